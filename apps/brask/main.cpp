@@ -1,0 +1,2 @@
+// Entry point of the game program.
+int main() { return 0; }
