@@ -42,7 +42,8 @@ TEST(FunctorHolder, AssignmentClonesAndFreesTheOldFunctor) {
         a = ten;                          // replacing frees the old copy
         EXPECT_EQ(Live, 3);
         const CFunctor<int>* held = a.Get();
-        a = a;                            // self-assignment keeps it
+        FunctorHolder<int>& same = a;
+        a = same;                         // self-assignment keeps it
         EXPECT_EQ(a.Get(), held);
 
         a = b;                            // an empty holder empties a full one
