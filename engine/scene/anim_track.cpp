@@ -8,7 +8,7 @@ namespace Zarngen {
 
 namespace {
 
-CTransform* ParentOf(CTransform& node) { return node.Parent(); }
+CTransform* ParentOf(CTransform& node) { return node.parent; }
 
 bool Selected(int mask, int channel) { return (mask & 7) == 0 || (mask & channel) != 0; }
 

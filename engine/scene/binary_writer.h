@@ -12,6 +12,7 @@
 
 #include "engine/core/binary_stream.h"
 #include "engine/core/matrix3.h"
+#include "engine/core/oriented_box.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3.h"
 

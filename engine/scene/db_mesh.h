@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/matrix3.h"
+#include "engine/core/oriented_box.h"
 #include "engine/core/vector3.h"
 #include "engine/scene/binary_writer.h"
 

@@ -155,19 +155,10 @@ CVector3 Combine(float a, const CVector3& p, float b, const CVector3& q) {
 
 CVector3 Difference(const CVector3& a, const CVector3& b) { return CVector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-CQuaternion Conjugate(const CQuaternion& q) {
-    CQuaternion c;
-    c.x = -q.x;
-    c.y = -q.y;
-    c.z = -q.z;
-    c.w = q.w;
-    return c;
-}
-
 // Rotation vector of conj(a) x b.
 CQuaternion LogRelative(const CQuaternion& a, const CQuaternion& b) {
     CQuaternion product, result;
-    Conjugate(a).Multiply(product, b);
+    a.MultiplyConjugate(product, b);
     CQuaternion::Log(result, product);
     return result;
 }
