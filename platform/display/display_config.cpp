@@ -15,7 +15,7 @@ PixelFormatDesc RgbFormat(std::uint32_t bits, std::uint32_t r, std::uint32_t g, 
   return f;
 }
 
-PixelFormatDesc DepthFormat(std::uint32_t bits, std::uint32_t mask) {
+PixelFormatDesc DepthPixelFormat(std::uint32_t bits, std::uint32_t mask) {
   PixelFormatDesc f;
   f.flags = pf::ZBuffer;
   f.bitCount = bits;
@@ -85,7 +85,7 @@ DisplayConfig MakeDefault() {
   hal.emulation = DefaultEmulationDeviceDesc();
   c.devices.push_back(hal);
 
-  c.zBufferFormats = {DepthFormat(16, 0xFFFF), DepthFormat(32, 0xFFFFFFFF)};
+  c.zBufferFormats = {DepthPixelFormat(16, 0xFFFF), DepthPixelFormat(32, 0xFFFFFFFF)};
   c.textureFormats = {RgbFormat(16, 0xF800, 0x7E0, 0x1F), RgbFormat(16, 0x7C00, 0x3E0, 0x1F),
                       RgbFormat(16, 0x7C00, 0x3E0, 0x1F, 0x8000), RgbFormat(16, 0xF00, 0xF0, 0xF, 0xF000),
                       RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)};

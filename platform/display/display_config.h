@@ -79,6 +79,6 @@ DeviceDesc DefaultEmulationDeviceDesc();
 // Formats by their layout words.
 PixelFormatDesc RgbFormat(std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b,
                           std::uint32_t a = 0);
-PixelFormatDesc DepthFormat(std::uint32_t bits, std::uint32_t mask);
+PixelFormatDesc DepthPixelFormat(std::uint32_t bits, std::uint32_t mask);
 
 }  // namespace platform

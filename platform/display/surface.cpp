@@ -45,7 +45,7 @@ bool InjectedPresentLoss(DrawObject* owner) {
 void SetPresentHandler(PresentHandler handler) { Presenter() = std::move(handler); }
 std::uint64_t PresentCount() { return presentCount; }
 
-void ConvertFrameToXrgb(const PresentFrame& frame, std::uint32_t* out, std::int32_t outPitch) {
+void ConvertFrameToXrgb(const PresentRequest& frame, std::uint32_t* out, std::int32_t outPitch) {
   const std::uint32_t bytes = pixels::BytesPerPixel(frame.format);
   if (!bytes || !frame.bits || !out) return;
   const pixels::Codec codec(frame.format);
@@ -389,7 +389,7 @@ Result Surface::Present(const Rect* destRect, Surface* source, const Rect* sourc
   if (r != ResultOk) return r;
   ++presentCount;
   if (Presenter()) {
-    PresentFrame frame;
+    PresentRequest frame;
     frame.source = source;
     frame.bits = source->memory_.data();
     frame.pitch = source->desc_.pitch;
@@ -419,7 +419,7 @@ Result Surface::Flip(Surface* target, std::uint32_t) {
   if (r != ResultOk) return r;
   ++presentCount;
   if (Presenter()) {
-    PresentFrame frame;
+    PresentRequest frame;
     frame.source = back;
     frame.bits = back->memory_.data();
     frame.pitch = back->desc_.pitch;

@@ -102,7 +102,7 @@ class GammaControl {
 // One presented frame: the source's memory in its own format, where it goes
 // (the whole window for a flip, the destination rectangle in screen
 // coordinates for a blit onto the primary) and the gamma ramp to apply.
-struct PresentFrame {
+struct PresentRequest {
   const Surface* source = nullptr;
   const std::uint8_t* bits = nullptr;
   std::int32_t pitch = 0;  // bytes
@@ -115,7 +115,7 @@ struct PresentFrame {
   WindowHandle window = nullptr;
   const GammaRamp* gamma = nullptr;
 };
-using PresentHandler = std::function<void(const PresentFrame&)>;
+using PresentHandler = std::function<void(const PresentRequest&)>;
 // Installs the window layer's presenter (an empty handler presents nothing).
 void SetPresentHandler(PresentHandler handler);
 // Number of frames presented since the start (flips and blits onto a primary).
@@ -124,7 +124,7 @@ std::uint64_t PresentCount();
 // Converts a presented frame to 0x00RRGGBB pixels through its gamma ramp
 // (5- and 6-bit channels widen by repeating their top bits). out has
 // frame.width x frame.height pixels at outPitch pixels per row.
-void ConvertFrameToXrgb(const PresentFrame& frame, std::uint32_t* out, std::int32_t outPitch);
+void ConvertFrameToXrgb(const PresentRequest& frame, std::uint32_t* out, std::int32_t outPitch);
 
 class Surface : public Object {
  public:
