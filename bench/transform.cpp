@@ -15,7 +15,7 @@ constexpr int BONES = 30;
 
 // Parent of each bone (-1: the character's own node): pelvis, spine, neck and head, two arms with
 // hands and fingers, two legs, and a few attachments.
-constexpr int BONE_PARENT[BONES] = {-1, 0,  1,  2,  3, 4, 5, 4,  7, 8, 9, 10, 4, 12, 13,
+constexpr int BONE_PARENT[BONES] = {-1, 0,  1, 2,  3,  4,  5, 4,  7,  8,  9,  10, 4, 12, 13,
                                     14, 15, 0, 17, 18, 19, 0, 21, 22, 23, 10, 15, 6, 6,  6};
 
 struct Character {

@@ -85,7 +85,7 @@ void ExpectListsConsistent(const CTransform& node) {
 }
 
 class TransformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetRootTransform(); }
     void TearDown() override {
         nodes.clear();
@@ -101,11 +101,10 @@ protected:
         std::uniform_real_distribution<float> s(0.5f, 2.0f);
         for (int i = 0; i < count; ++i) {
             CTransform* parent = RootTransform;
-            if (i > 0 && rng() % 4 != 0)
-                parent = nodes[rng() % nodes.size()].get();
+            if (i > 0 && rng() % 4 != 0) parent = nodes[rng() % nodes.size()].get();
             const CQuaternion rotation = AxisAngle(Vec(u(rng), u(rng), u(rng)), u(rng) * PI);
-            nodes.push_back(
-                std::make_unique<CTransform>(*parent, Vec(2 * u(rng), 2 * u(rng), 2 * u(rng)), rotation, s(rng)));
+            nodes.push_back(std::make_unique<CTransform>(*parent, Vec(2 * u(rng), 2 * u(rng), 2 * u(rng)),
+                                                         rotation, s(rng)));
         }
     }
 
@@ -181,8 +180,7 @@ TEST_F(TransformTest, PosesRelativeToEveryReferenceNode) {
             node.SetPosition(*r, position);
             node.SetRotation(*r, rotation);
             node.SetScale(*r, scale);
-            if (r == &node || node.IsInSubtree(*r, false))
-                continue; // the frame moved with the node
+            if (r == &node || node.IsInSubtree(*r, false)) continue; // the frame moved with the node
             EXPECT_TRUE(VectorNear(node.GetPosition(p, *r), position, 5e-5f));
             EXPECT_TRUE(SameRotation(node.GetRotation(q, *r), rotation, 2e-5f));
             EXPECT_NEAR(node.GetScale(s, *r), scale, 5e-6f);
@@ -243,8 +241,9 @@ TEST_F(TransformTest, TranslateRotateAndScaleByAgainstReferences) {
     // The scale relative to any reference is multiplied by the factor; against the node itself the
     // local scale is multiplied as well.
     float s0, s1;
-    for (const CTransform* r : {static_cast<const CTransform*>(&parent), static_cast<const CTransform*>(&node),
-                                static_cast<const CTransform*>(&other), static_cast<const CTransform*>(RootTransform)}) {
+    for (const CTransform* r :
+         {static_cast<const CTransform*>(&parent), static_cast<const CTransform*>(&node),
+          static_cast<const CTransform*>(&other), static_cast<const CTransform*>(RootTransform)}) {
         const float local = node.localScale;
         node.GetScale(s0, other);
         node.ScaleBy(*r, 1.25f);
@@ -370,8 +369,9 @@ TEST_F(TransformTest, TheRootCannotBeChanged) {
     const WorldPose expected = InFrame(WorldOf(node), WorldOf(root));
     CQuaternion q;
     float s;
-    EXPECT_TRUE(SamePose(WorldPose{root.GetPosition(p, node), root.GetRotation(q, node), root.GetScale(s, node)},
-                         expected, 1e-6f));
+    EXPECT_TRUE(
+        SamePose(WorldPose{root.GetPosition(p, node), root.GetRotation(q, node), root.GetScale(s, node)},
+                 expected, 1e-6f));
 }
 
 TEST_F(TransformTest, DetachMovesChildrenUpAndTheNodeUnderTheRoot) {
@@ -408,7 +408,7 @@ TEST_F(TransformTest, ZeroScaleAgainstTheParentIsStored) {
     top.SetScale(*RootTransform, zero); // the parent is the root
     EXPECT_EQ(top.localScale, 0.0f);
     float s;
-    EXPECT_EQ(top.GetScale(s, *RootTransform), 0.0f); // copied for a child of the root
+    EXPECT_EQ(top.GetScale(s, *RootTransform), 0.0f);   // copied for a child of the root
     EXPECT_EQ(child.GetScale(s, *RootTransform), 1.0f); // 0 x 1 becomes 1
     EXPECT_EQ(grandchild.GetScale(s, *RootTransform), 5.0f);
     CVector3 p;
@@ -505,9 +505,18 @@ TEST_F(TransformTest, IsInSubtree) {
         const CTransform* node;
         bool siblings, expected;
     } cases[] = {
-        {&a, &a1, false, true},    {&a, &a11, false, true},  {&a, &a, false, false},  {&a, &b, false, false},
-        {&a1, &a11, false, true},  {&a1, &a2, false, false}, {&a2, &a1, false, false}, {&a2, &a1, true, true},
-        {&a2, &a11, true, true},   {&a1, &a2, true, false},  {&a1, &a21, true, false}, {&a11, &a, true, false},
+        {&a, &a1, false, true},
+        {&a, &a11, false, true},
+        {&a, &a, false, false},
+        {&a, &b, false, false},
+        {&a1, &a11, false, true},
+        {&a1, &a2, false, false},
+        {&a2, &a1, false, false},
+        {&a2, &a1, true, true},
+        {&a2, &a11, true, true},
+        {&a1, &a2, true, false},
+        {&a1, &a21, true, false},
+        {&a11, &a, true, false},
         {&a, RootTransform, false, false},
     };
     for (const Case& c : cases)

@@ -30,7 +30,7 @@ CVector3 Map(const RelativePose& pose, const CVector3& p) {
 }
 
 class RelativePoseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetRootTransform(); }
     void TearDown() override { EXPECT_EQ(RootTransform->firstChild, nullptr); }
 };
@@ -119,7 +119,8 @@ TEST_F(RelativePoseTest, ZeroWorldScaleOfTheSourceCountsAsOneInTheRatio) {
     RelativePose pose;
     pose.RelativeTransform(a, b, RelativePose::MODE_FULL);
     EXPECT_EQ(pose.scale, 0.25f);
-    EXPECT_TRUE(MatrixNear(pose.matrix, CMatrix3{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, 0)); // B collapses points
+    EXPECT_TRUE(
+        MatrixNear(pose.matrix, CMatrix3{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, 0)); // B collapses points
 }
 
 } // namespace
