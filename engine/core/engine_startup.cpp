@@ -4,7 +4,9 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/cpu.h"
+#include "engine/core/sqrt_tables.h"
 #include "engine/core/task.h"
+#include "engine/core/transform.h"
 
 namespace Zarngen {
 
@@ -29,8 +31,10 @@ void Nothing() {}
 // The application's hooks are installed by the program before AppMain.
 const StartupStep StartupSteps[] = {
     {"TaskList", [] { TaskList.Acquire(); }, [] { TaskList.Release(); }},
+    {"RootTransform", &CreateRootTransform, &ReleaseRootTransform},
     {"DetectCpu", &DetectCpu, nullptr},
     {"ClockInit", &ClockInit, nullptr},
+    {"SqrtTables", &InitSqrtTables, nullptr},
     {"DebugStream", &Nothing, nullptr},
 };
 
