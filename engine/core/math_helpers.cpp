@@ -12,8 +12,7 @@ namespace {
 
 float ApplyScaleRule(float value) {
     // NaN fails the comparison with itself.
-    if (value == 0.0f || value != value)
-        return 1.0f;
+    if (value == 0.0f || value != value) return 1.0f;
     return value;
 }
 
@@ -22,18 +21,18 @@ constexpr float RADIANS_PER_DEGREE = 0.017453292f;
 constexpr double UNITS_PER_DEGREE = 11.377777777777778;
 
 // Radians to game units, unwrapped.
-double RadiansToUnits(double radians) { return radians / static_cast<double>(RADIANS_PER_DEGREE) * UNITS_PER_DEGREE; }
+double RadiansToUnits(double radians) {
+    return radians / static_cast<double>(RADIANS_PER_DEGREE) * UNITS_PER_DEGREE;
+}
 
 // Truncates toward zero and keeps the low 12 bits. A value with no integer form (not a number, or out
 // of range) gives 0, as the processor's integer indefinite value does.
 int32_t UnitsOf(double value) {
-    if (!(value > -2147483648.0 && value < 2147483648.0))
-        return 0;
+    if (!(value > -2147483648.0 && value < 2147483648.0)) return 0;
     return static_cast<int32_t>(value) & ANGLE_MASK;
 }
 
 // Arcsine of component / length, the quotient clamped to [-1, 1] against rounding.
-
 double ArcsineOfRatio(float component, float length) {
     double ratio = static_cast<double>(component / length);
     if (ratio > 1.0)
@@ -46,14 +45,11 @@ double ArcsineOfRatio(float component, float length) {
 // Heading of d (x/z plane): 0 when the horizontal distance is 0 or the quotient is not a number.
 int32_t HeadingOf(const CVector3& d, float& horizontal) {
     horizontal = std::sqrt(d.x * d.x + d.z * d.z);
-    if (horizontal == 0.0f || !(horizontal == horizontal))
-        return 0;
+    if (horizontal == 0.0f || !(horizontal == horizontal)) return 0;
     const float ratio = d.x / horizontal;
-    if (ratio != ratio)
-        return 0;
+    if (ratio != ratio) return 0;
     double units = RadiansToUnits(ArcsineOfRatio(d.x, horizontal));
-    if (!(d.z > 0.0f))
-        units = ANGLE_HALF_TURN - units;
+    if (!(d.z > 0.0f)) units = ANGLE_HALF_TURN - units;
     return UnitsOf(units);
 }
 
@@ -70,14 +66,14 @@ float& DivideScale(float& result, const float& a, const float& b) {
 }
 
 float LerpClamped(float a, float b, float t) {
-    if (t <= 0.0f)
-        return a;
-    if (t >= 1.0f)
-        return b;
+    if (t <= 0.0f) return a;
+    if (t >= 1.0f) return b;
     return a + (b - a) * t;
 }
 
-float LerpRatio(float a, float b, float n, float d) { return a + (b - a) * n / d; }
+float LerpRatio(float a, float b, float n, float d) {
+    return a + (b - a) * n / d;
+}
 
 CVector3& LerpVectorClamped(CVector3& result, const CVector3& a, const CVector3& b, float t) {
     return result.Set(LerpClamped(a.x, b.x, t), LerpClamped(a.y, b.y, t), LerpClamped(a.z, b.z, t));
@@ -101,30 +97,25 @@ double DistanceBetween(const CVector3& p, const CVector3& q) {
 }
 
 int32_t AngleDelta(int32_t a, int32_t b) {
-    if (a == b)
-        return 0;
+    if (a == b) return 0;
     const int32_t c = a > b ? a - b : b - a;
     return c < ANGLE_HALF_TURN ? c : ANGLE_UNITS - c;
 }
 
 int32_t AngleTurnDirection(int32_t a, int32_t b) {
-    if (a == b)
-        return 0;
+    if (a == b) return 0;
     const int32_t d = a - b;
-    if ((d > 0 && d < ANGLE_HALF_TURN) || -d >= ANGLE_HALF_TURN)
-        return 1;
+    if ((d > 0 && d < ANGLE_HALF_TURN) || -d >= ANGLE_HALF_TURN) return 1;
     return -1;
 }
 
 float LerpAngleRatio(float a, float b, float n, float d) {
     if (b > a) {
-        if (b - a < ANGLE_HALF_TURN)
-            return a + (b - a) * n / d;
+        if (b - a < ANGLE_HALF_TURN) return a + (b - a) * n / d;
         const float from = a + ANGLE_UNITS;
         return static_cast<float>(UnitsOf(from + (b - from) * n / d));
     }
-    if (a - b < ANGLE_HALF_TURN)
-        return a + (b - a) * n / d;
+    if (a - b < ANGLE_HALF_TURN) return a + (b - a) * n / d;
     return static_cast<float>(UnitsOf(a + (b + ANGLE_UNITS - a) * n / d));
 }
 

@@ -21,7 +21,9 @@ float& MultiplyScale(float& result, const float& a, const float& b);
 // b divided by a, under the scale rule.
 float& DivideScale(float& result, const float& a, const float& b);
 
-inline float AbsFloat(float x) { return x < 0.0f ? -x : x; }
+inline float AbsFloat(float x) {
+    return x < 0.0f ? -x : x;
+}
 
 // a when t <= 0, b when t >= 1, else a + (b - a) t.
 float LerpClamped(float a, float b, float t);

@@ -20,10 +20,12 @@ CVector3 ScaledToUnit(const CVector3& v) {
 
 } // namespace
 
-CMatrix3& CMatrix3::SetIdentity() { return Set(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f); }
+CMatrix3& CMatrix3::SetIdentity() {
+    return Set(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+}
 
-CMatrix3& CMatrix3::Set(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
-                        float m22) {
+CMatrix3& CMatrix3::Set(float m00, float m01, float m02, float m10, float m11, float m12, float m20,
+                        float m21, float m22) {
     m[0][0] = m00;
     m[0][1] = m01;
     m[0][2] = m02;
@@ -77,7 +79,8 @@ CMatrix3& CMatrix3::LookAt(const CVector3& direction, const CVector3& up) {
 }
 
 CVector3& CMatrix3::Transform(CVector3& result, const CVector3& v) const {
-    return result.Set(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+    return result.Set(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+                      m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
                       m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
 }
 

@@ -12,14 +12,15 @@ namespace {
 constexpr float FLOAT_EPSILON = 1.1920929e-7f;
 constexpr float PI_FLOAT = 3.14159265358979f;
 
-float Length3(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
+float Length3(float x, float y, float z) {
+    return std::sqrt(x * x + y * y + z * z);
+}
 
 } // namespace
 
 CQuaternion& CQuaternion::SetAxisAngle(const CVector3& axis, float angle) {
     const float n = Length3(axis.x, axis.y, axis.z);
-    if (n < FLOAT_EPSILON)
-        return Set(0.0f, 0.0f, 0.0f, 1.0f);
+    if (n < FLOAT_EPSILON) return Set(0.0f, 0.0f, 0.0f, 1.0f);
     const float h = angle * 0.5f;
     const float s = std::sin(h) / n;
     return Set(axis.x * s, axis.y * s, axis.z * s, std::cos(h));
@@ -43,10 +44,8 @@ CQuaternion& CQuaternion::FromMatrix(const CMatrix3& matrix) {
     }
     static constexpr int next[3] = {1, 2, 0};
     int i = 0;
-    if (m[1][1] > m[0][0])
-        i = 1;
-    if (m[2][2] > m[i][i])
-        i = 2;
+    if (m[1][1] > m[0][0]) i = 1;
+    if (m[2][2] > m[i][i]) i = 2;
     const int j = next[i];
     const int k = next[j];
     const float s = std::sqrt(m[i][i] - (m[k][k] + m[j][j]) + 1.0f);
@@ -91,8 +90,7 @@ CQuaternion& CQuaternion::MultiplyConjugate(CQuaternion& result, const CQuaterni
 CQuaternion& CQuaternion::Slerp(CQuaternion& result, const CQuaternion& q1, const CQuaternion& q2, float t) {
     float c = q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w;
     const bool flip = c < 0.0f;
-    if (flip)
-        c = -c;
+    if (flip) c = -c;
     float weight1, weight2;
     if (1.0f - c > FLOAT_EPSILON) {
         const float angle = std::acos(c);
@@ -103,18 +101,16 @@ CQuaternion& CQuaternion::Slerp(CQuaternion& result, const CQuaternion& q1, cons
         weight1 = 1.0f - t;
         weight2 = t;
     }
-    if (flip)
-        weight2 = -weight2;
+    if (flip) weight2 = -weight2;
     return result.Set(weight1 * q1.x + weight2 * q2.x, weight1 * q1.y + weight2 * q2.y,
                       weight1 * q1.z + weight2 * q2.z, weight1 * q1.w + weight2 * q2.w);
 }
 
-CQuaternion& CQuaternion::SlerpSpin(CQuaternion& result, const CQuaternion& q1, const CQuaternion& q2, float t,
-                                    int spin) {
+CQuaternion& CQuaternion::SlerpSpin(CQuaternion& result, const CQuaternion& q1, const CQuaternion& q2,
+                                    float t, int spin) {
     float c = q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w;
     const bool flip = c < 0.0f;
-    if (flip)
-        c = -c;
+    if (flip) c = -c;
     float weight1, weight2;
     if (1.0f - c < 1e-7f) {
         weight1 = 1.0f - t;
@@ -126,8 +122,7 @@ CQuaternion& CQuaternion::SlerpSpin(CQuaternion& result, const CQuaternion& q1, 
         weight1 = std::sin(angle - t * p) / s;
         weight2 = std::sin(t * p) / s;
     }
-    if (flip)
-        weight2 = -weight2;
+    if (flip) weight2 = -weight2;
     return result.Set(weight1 * q1.x + weight2 * q2.x, weight1 * q1.y + weight2 * q2.y,
                       weight1 * q1.z + weight2 * q2.z, weight1 * q1.w + weight2 * q2.w);
 }
@@ -150,7 +145,8 @@ CVector3& QuatRotate(CVector3& result, const CQuaternion& q, const CVector3& v) 
     const float l = w * v.x - z * v.y + y * v.z;
     const float m = w * v.z - y * v.x + x * v.y;
     const float k = w * v.y - x * v.z + z * v.x;
-    return result.Set(x * g + w * l + y * m - z * k, z * l + w * k + y * g - x * m, z * g + x * k + w * m - y * l);
+    return result.Set(x * g + w * l + y * m - z * k, z * l + w * k + y * g - x * m,
+                      z * g + x * k + w * m - y * l);
 }
 
 CVector3& QuatInverseRotate(CVector3& result, const CQuaternion& q, const CVector3& v) {

@@ -9,17 +9,13 @@ RelativePose& RelativePose::RelativeTransform(const CTransform& a, const CTransf
     translation.Set(0.0f, 0.0f, 0.0f);
     matrix.SetIdentity();
     scale = 1.0f;
-    if (!a.worldValid)
-        a.UpdateWorld();
-    if (!b.worldValid)
-        b.UpdateWorld();
-    if (mode != MODE_ROTATION && mode != MODE_FULL)
-        return *this;
+    if (!a.worldValid) a.UpdateWorld();
+    if (!b.worldValid) b.UpdateWorld();
+    if (mode != MODE_ROTATION && mode != MODE_FULL) return *this;
     CQuaternion relative;
     a.worldRotation.MultiplyConjugate(relative, b.worldRotation);
     matrix.FromQuaternion(relative);
-    if (mode == MODE_ROTATION)
-        return *this;
+    if (mode == MODE_ROTATION) return *this;
 
     const float k = 1.0f / a.worldScale;
     CVector3 offset, scaled;

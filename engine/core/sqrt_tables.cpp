@@ -12,7 +12,9 @@ namespace {
 
 bool tablesBuilt = false;
 
-uint16_t MantissaBits(float value) { return static_cast<uint16_t>((std::bit_cast<uint32_t>(value) >> 7) & 0xFFFFu); }
+uint16_t MantissaBits(float value) {
+    return static_cast<uint16_t>((std::bit_cast<uint32_t>(value) >> 7) & 0xFFFFu);
+}
 
 } // namespace
 
@@ -33,8 +35,7 @@ void BuildSqrtTables() {
 }
 
 void InitSqrtTables() {
-    if (!tablesBuilt)
-        BuildSqrtTables();
+    if (!tablesBuilt) BuildSqrtTables();
 }
 
 } // namespace Zarngen

@@ -20,12 +20,13 @@ void BuildSqrtTables();
 void InitSqrtTables();
 
 // Table index of a float: its lowest exponent bit followed by its top 11 mantissa bits.
-inline uint32_t SqrtTableIndex(uint32_t bits) { return (bits >> 12) & 4095u; }
+inline uint32_t SqrtTableIndex(uint32_t bits) {
+    return (bits >> 12) & 4095u;
+}
 
 // Square root of a positive float from the table; 0 for 0.
 inline float FastSqrt(float x) {
-    if (x == 0.0f)
-        return 0.0f;
+    if (x == 0.0f) return 0.0f;
     const uint32_t bits = std::bit_cast<uint32_t>(x);
     const uint32_t exponent = ((bits + 0x3F800000u) >> 1) & 0x7F800000u;
     return std::bit_cast<float>(exponent | (static_cast<uint32_t>(SqrtTable[SqrtTableIndex(bits)]) << 7));
@@ -33,8 +34,7 @@ inline float FastSqrt(float x) {
 
 // Reciprocal square root of a positive float from the table; 0 for 0.
 inline float InverseSqrt(float x) {
-    if (x == 0.0f)
-        return 0.0f;
+    if (x == 0.0f) return 0.0f;
     const uint32_t bits = std::bit_cast<uint32_t>(x);
     const uint32_t exponent = (0x5F000000u - ((bits >> 23) << 22)) & 0xFF800000u;
     return std::bit_cast<float>(exponent | (static_cast<uint32_t>(InvSqrtTable[SqrtTableIndex(bits)]) << 7));

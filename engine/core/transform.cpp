@@ -28,8 +28,7 @@ CVector3 ToFrame(const CTransform& r, const CVector3& w) {
 }
 
 void BringUpToDate(const CTransform& node) {
-    if (!node.worldValid)
-        node.UpdateWorld();
+    if (!node.worldValid) node.UpdateWorld();
 }
 
 void SetIdentityValues(CTransform& node) {
@@ -69,7 +68,9 @@ CTransform::CTransform(CTransform& newParent, const CVector3& position, const CQ
     LinkToParent(newParent);
 }
 
-CTransform::CTransform(const CTransform& other) : CTransform() { Assign(other); }
+CTransform::CTransform(const CTransform& other) : CTransform() {
+    Assign(other);
+}
 
 CTransform::~CTransform() {
     if (parent) {
@@ -78,8 +79,7 @@ CTransform::~CTransform() {
         return;
     }
     // The root or a node cut loose: nothing to hand the children to.
-    if (firstChild)
-        firstChild->InvalidateSubtree();
+    if (firstChild) firstChild->InvalidateSubtree();
     for (CTransform* child = firstChild; child;) {
         CTransform* next = child->nextSibling;
         child->parent = nullptr;
@@ -91,8 +91,7 @@ CTransform::~CTransform() {
 }
 
 CTransform& CTransform::Assign(const CTransform& other) {
-    if (IsRoot() || &other == this)
-        return *this;
+    if (IsRoot() || &other == this) return *this;
     if (!other.IsRoot() && other.parent && (other.parent == this || IsInSubtree(*other.parent, false)))
         return *this;
     Unlink();
@@ -111,7 +110,9 @@ CTransform& CTransform::Assign(const CTransform& other) {
     return *this;
 }
 
-bool CTransform::IsRoot() const { return this == RootTransform; }
+bool CTransform::IsRoot() const {
+    return this == RootTransform;
+}
 
 const CTransform& CTransform::DetachedFrame() {
     static const CTransform identity{RootTag{}};
@@ -122,15 +123,12 @@ const CTransform& CTransform::DetachedFrame() {
 
 CVector3& CTransform::GetPosition(CVector3& result, const CTransform& r) const {
     if (IsRoot()) {
-        if (r.IsRoot())
-            return result = localPosition;
+        if (r.IsRoot()) return result = localPosition;
         BringUpToDate(r);
         return result = ToFrame(r, localPosition);
     }
-    if (&r == this)
-        return result.Set(0.0f, 0.0f, 0.0f);
-    if (&r == parent)
-        return result = localPosition;
+    if (&r == this) return result.Set(0.0f, 0.0f, 0.0f);
+    if (&r == parent) return result = localPosition;
     if (r.IsRoot()) {
         BringUpToDate(*this);
         return result = worldPosition;
@@ -142,8 +140,7 @@ CVector3& CTransform::GetPosition(CVector3& result, const CTransform& r) const {
 }
 
 CTransform& CTransform::SetPosition(const CTransform& r, const CVector3& v) {
-    if (IsRoot())
-        return *this;
+    if (IsRoot()) return *this;
     const CTransform& p = parent ? *parent : DetachedFrame();
     if (&r == parent) {
         localPosition = v;
@@ -160,8 +157,7 @@ CTransform& CTransform::SetPosition(const CTransform& r, const CVector3& v) {
 }
 
 CTransform& CTransform::Translate(const CTransform& r, const CVector3& v) {
-    if (IsRoot())
-        return *this;
+    if (IsRoot()) return *this;
     const CTransform& p = parent ? *parent : DetachedFrame();
     if (&r == parent) {
         localPosition.Add(localPosition, v);
@@ -184,15 +180,12 @@ CTransform& CTransform::Translate(const CTransform& r, const CVector3& v) {
 
 CQuaternion& CTransform::GetRotation(CQuaternion& result, const CTransform& r) const {
     if (IsRoot()) {
-        if (r.IsRoot())
-            return result = localRotation;
+        if (r.IsRoot()) return result = localRotation;
         BringUpToDate(r);
         return r.worldRotation.MultiplyConjugate(result, localRotation);
     }
-    if (&r == this)
-        return result.Set(0.0f, 0.0f, 0.0f, 1.0f);
-    if (&r == parent)
-        return result = localRotation;
+    if (&r == this) return result.Set(0.0f, 0.0f, 0.0f, 1.0f);
+    if (&r == parent) return result = localRotation;
     if (r.IsRoot()) {
         BringUpToDate(*this);
         return result = worldRotation;
@@ -206,8 +199,7 @@ CQuaternion& CTransform::GetRotation(CQuaternion& result, const CTransform& r) c
 }
 
 CTransform& CTransform::SetRotation(const CTransform& r, const CQuaternion& q) {
-    if (IsRoot())
-        return *this;
+    if (IsRoot()) return *this;
     const CTransform& p = parent ? *parent : DetachedFrame();
     if (&r == parent) {
         localRotation = q;
@@ -226,8 +218,7 @@ CTransform& CTransform::SetRotation(const CTransform& r, const CQuaternion& q) {
 }
 
 CTransform& CTransform::Rotate(const CTransform& r, const CQuaternion& q) {
-    if (IsRoot())
-        return *this;
+    if (IsRoot()) return *this;
     const CTransform& p = parent ? *parent : DetachedFrame();
     if (&r == parent) {
         CQuaternion rotated;
@@ -253,15 +244,12 @@ CTransform& CTransform::Rotate(const CTransform& r, const CQuaternion& q) {
 
 float& CTransform::GetScale(float& result, const CTransform& r) const {
     if (IsRoot()) {
-        if (r.IsRoot())
-            return result = localScale;
+        if (r.IsRoot()) return result = localScale;
         BringUpToDate(r);
         return DivideScale(result, r.worldScale, localScale);
     }
-    if (&r == this)
-        return result = 1.0f;
-    if (&r == parent)
-        return result = localScale;
+    if (&r == this) return result = 1.0f;
+    if (&r == parent) return result = localScale;
     if (r.IsRoot()) {
         BringUpToDate(*this);
         return result = worldScale;
@@ -275,8 +263,7 @@ float& CTransform::GetScale(float& result, const CTransform& r) const {
 }
 
 CTransform& CTransform::SetScale(const CTransform& r, const float& s) {
-    if (IsRoot())
-        return *this;
+    if (IsRoot()) return *this;
     const CTransform& p = parent ? *parent : DetachedFrame();
     if (&r == parent) {
         localScale = s;
@@ -295,8 +282,7 @@ CTransform& CTransform::SetScale(const CTransform& r, const float& s) {
 }
 
 CTransform& CTransform::ScaleBy(const CTransform& r, const float& f) {
-    if (IsRoot())
-        return *this;
+    if (IsRoot()) return *this;
     const CTransform& p = parent ? *parent : DetachedFrame();
     if (&r == parent || &r == this) {
         MultiplyScale(localScale, localScale, f);
@@ -317,12 +303,9 @@ CTransform& CTransform::ScaleBy(const CTransform& r, const float& f) {
 // ---- hierarchy ----------------------------------------------------------------------------------
 
 CTransform& CTransform::SetParent(CTransform& newParent, bool keepWorldPose) {
-    if (IsRoot() || &newParent == this || &newParent == parent)
-        return *this;
-    if (IsInSubtree(newParent, false))
-        return *this;
-    if (keepWorldPose)
-        KeepWorldUnder(newParent);
+    if (IsRoot() || &newParent == this || &newParent == parent) return *this;
+    if (IsInSubtree(newParent, false)) return *this;
+    if (keepWorldPose) KeepWorldUnder(newParent);
     Unlink();
     LinkToParent(newParent);
     Invalidate();
@@ -330,8 +313,7 @@ CTransform& CTransform::SetParent(CTransform& newParent, bool keepWorldPose) {
 }
 
 CTransform& CTransform::Detach(bool keepWorldPose) {
-    if (IsRoot() || !parent || parent->IsRoot())
-        return *this;
+    if (IsRoot() || !parent || parent->IsRoot()) return *this;
     ReparentChildren(*parent);
     SetParent(*RootTransform, keepWorldPose);
     return *this;
@@ -346,13 +328,11 @@ void CTransform::ReparentChildren(CTransform& newParent) {
 }
 
 void CTransform::LinkToParent(CTransform& newParent) {
-    if (IsRoot())
-        return;
+    if (IsRoot()) return;
     parent = &newParent;
     previousSibling = nullptr;
     nextSibling = newParent.firstChild;
-    if (nextSibling)
-        nextSibling->previousSibling = this;
+    if (nextSibling) nextSibling->previousSibling = this;
     newParent.firstChild = this;
 }
 
@@ -361,8 +341,7 @@ void CTransform::Unlink() {
         previousSibling->nextSibling = nextSibling;
     else if (parent && parent->firstChild == this)
         parent->firstChild = nextSibling;
-    if (nextSibling)
-        nextSibling->previousSibling = previousSibling;
+    if (nextSibling) nextSibling->previousSibling = previousSibling;
     previousSibling = nullptr;
     nextSibling = nullptr;
 }
@@ -385,22 +364,17 @@ bool CTransform::IsInSubtree(const CTransform& node, bool includeFollowingSiblin
     // following sibling's when its ancestor chain (itself included) meets one of them.
     const CTransform* sibling = nullptr;
     for (const CTransform* n = &node; n; n = n->parent) {
-        if (n != &node && n == this)
-            return true;
-        if (n->parent == parent && n != this)
-            sibling = n;
+        if (n != &node && n == this) return true;
+        if (n->parent == parent && n != this) sibling = n;
     }
-    if (!includeFollowingSiblings || !sibling || !parent)
-        return false;
+    if (!includeFollowingSiblings || !sibling || !parent) return false;
     for (const CTransform* s = nextSibling; s; s = s->nextSibling)
-        if (s == sibling)
-            return true;
+        if (s == sibling) return true;
     return false;
 }
 
 void CTransform::UpdateWorld() const {
-    if (worldValid)
-        return;
+    if (worldValid) return;
     const CTransform* p = parent;
     if (!p || p->IsRoot()) {
         worldRotation = localRotation;
@@ -409,8 +383,7 @@ void CTransform::UpdateWorld() const {
         worldValid = 1;
         return;
     }
-    if (!p->worldValid)
-        p->UpdateWorld();
+    if (!p->worldValid) p->UpdateWorld();
     p->worldRotation.Multiply(worldRotation, localRotation);
     worldPosition = FromFrame(*p, localPosition);
     MultiplyScale(worldScale, p->worldScale, localScale);
@@ -419,42 +392,34 @@ void CTransform::UpdateWorld() const {
 
 void CTransform::InvalidateSubtree() {
     for (CTransform* n = this; n; n = n->nextSibling) {
-        if (!n->worldValid)
-            continue;
-        if (n->firstChild)
-            n->firstChild->InvalidateSubtree();
+        if (!n->worldValid) continue;
+        if (n->firstChild) n->firstChild->InvalidateSubtree();
         n->worldValid = 0;
     }
 }
 
 void CTransform::Invalidate() {
-    if (!worldValid)
-        return;
-    if (firstChild)
-        firstChild->InvalidateSubtree();
+    if (!worldValid) return;
+    if (firstChild) firstChild->InvalidateSubtree();
     worldValid = 0;
 }
 
 // ---- the root -----------------------------------------------------------------------------------
 
 void CreateRootTransform() {
-    if (rootUseCount++ == 0)
-        RootTransform = new CTransform(CTransform::RootTag{});
+    if (rootUseCount++ == 0) RootTransform = new CTransform(CTransform::RootTag{});
 }
 
 void ReleaseRootTransform() {
-    if (rootUseCount <= 0 || --rootUseCount > 0)
-        return;
+    if (rootUseCount <= 0 || --rootUseCount > 0) return;
     delete RootTransform;
     RootTransform = nullptr;
 }
 
 void ResetRootTransform() {
-    if (!RootTransform)
-        return;
+    if (!RootTransform) return;
     CTransform& root = *RootTransform;
-    if (root.firstChild)
-        root.firstChild->InvalidateSubtree();
+    if (root.firstChild) root.firstChild->InvalidateSubtree();
     for (CTransform* child = root.firstChild; child;) {
         CTransform* next = child->nextSibling;
         child->parent = nullptr;
@@ -473,7 +438,8 @@ CVector3& GetWorldPosition(CVector3& result, const CTransform& node) {
     return node.GetPosition(result, *RootTransform);
 }
 
-CVector3& TransformPointBetween(CVector3& result, const CTransform& a, const CTransform& b, const CVector3& p) {
+CVector3& TransformPointBetween(CVector3& result, const CTransform& a, const CTransform& b,
+                                const CVector3& p) {
     BringUpToDate(a);
     BringUpToDate(b);
     return result = ToFrame(a, FromFrame(b, p));

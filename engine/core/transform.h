@@ -11,7 +11,7 @@
 namespace Zarngen {
 
 class CTransform {
-public:
+  public:
     // Identity local values, invalid cache, linked as the first child of RootTransform.
     CTransform();
     // Local values from the arguments, linked as the first child of the parent.
@@ -79,7 +79,7 @@ public:
     CTransform* nextSibling;
     CTransform* firstChild;
 
-private:
+  private:
     struct RootTag {};
     explicit CTransform(RootTag);
     void Invalidate();
@@ -103,7 +103,8 @@ void ResetRootTransform();
 // The node's world position.
 CVector3& GetWorldPosition(CVector3& result, const CTransform& node);
 // Point p of node b's frame expressed in node a's frame.
-CVector3& TransformPointBetween(CVector3& result, const CTransform& a, const CTransform& b, const CVector3& p);
+CVector3& TransformPointBetween(CVector3& result, const CTransform& a, const CTransform& b,
+                                const CVector3& p);
 
 namespace detail {
 // Every file that uses transforms counts itself in, so the root exists before its static objects.

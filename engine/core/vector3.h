@@ -45,7 +45,9 @@ struct CVector3 {
     float LengthSquared() const { return x * x + y * y + z * z; }
 };
 
-inline float DotProduct(const CVector3& a, const CVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float DotProduct(const CVector3& a, const CVector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // s x v into the result.
 inline CVector3& ScaleVector3(CVector3& result, const float& s, const CVector3& v) {
@@ -60,8 +62,7 @@ inline CVector3& DivideVector3(CVector3& result, const float& s, const CVector3&
 
 // Copies the source; does nothing when the destination is absent.
 inline void CopyVector3(CVector3* destination, const CVector3& source) {
-    if (destination)
-        *destination = source;
+    if (destination) *destination = source;
 }
 
 } // namespace Zarngen

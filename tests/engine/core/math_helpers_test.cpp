@@ -54,8 +54,8 @@ TEST(MathVector, NormalizedGivesUnitVectorsAndZeroForZero) {
         {Vec(0, 0, 0), Vec(0, 0, 0)},
         {Vec(3, 4, 0), Vec(0.6f, 0.8f, 0)},
         {Vec(0, -2, 0), Vec(0, -1, 0)},
-        {Vec(1e-30f, 0, 0), Vec(1, 0, 0)}, // squares underflow in single precision
-        {Vec(0, 0, -1e-40f), Vec(0, 0, -1)}, // subnormal component
+        {Vec(1e-30f, 0, 0), Vec(1, 0, 0)},                        // squares underflow in single precision
+        {Vec(0, 0, -1e-40f), Vec(0, 0, -1)},                      // subnormal component
         {Vec(3e38f, 3e38f, 0), Vec(0.70710678f, 0.70710678f, 0)}, // squares overflow in single precision
     };
     for (const Case& c : cases) {
@@ -69,13 +69,11 @@ TEST(MathScale, ProductsAndQuotientsOfZeroOrNotANumberBecomeOne) {
     struct Case {
         float a, b, product, quotient; // quotient = b / a
     } cases[] = {
-        {0, 5, 1, 1},        // 0 x 5 -> 1; 5 / 0 is infinite, kept
-        {2, 6, 12, 3},
-        {5, 0, 1, 1},        // b = 0
-        {0, 0, 1, 1},        // 0 x 0; 0 / 0 is not a number
-        {NaN, 2, 1, 1},
-        {Inf, 0, 1, 1},      // inf x 0 is not a number; 0 / inf is 0
-        {Inf, 1, Inf, 1},    // 1 / inf = 0
+        {0, 5, 1, 1},                       // 0 x 5 -> 1; 5 / 0 is infinite, kept
+        {2, 6, 12, 3},      {5, 0, 1, 1},   // b = 0
+        {0, 0, 1, 1},                       // 0 x 0; 0 / 0 is not a number
+        {NaN, 2, 1, 1},     {Inf, 0, 1, 1}, // inf x 0 is not a number; 0 / inf is 0
+        {Inf, 1, Inf, 1},                   // 1 / inf = 0
         {-2, 3, -6, -1.5f},
     };
     for (const Case& c : cases) {
@@ -93,7 +91,8 @@ TEST(MathScale, ProductsAndQuotientsOfZeroOrNotANumberBecomeOne) {
 TEST(MathScalar, LerpsAndAbs) {
     struct Case {
         float a, b, t, expected;
-    } clamped[] = {{2, 4, 0.25f, 2.5f}, {2, 4, -1, 2}, {2, 4, 7, 4}, {2, 4, 0, 2}, {2, 4, 1, 4}, {4, 2, 0.5f, 3}};
+    } clamped[] = {{2, 4, 0.25f, 2.5f}, {2, 4, -1, 2}, {2, 4, 7, 4},
+                   {2, 4, 0, 2},        {2, 4, 1, 4},  {4, 2, 0.5f, 3}};
     for (const Case& c : clamped)
         EXPECT_FLOAT_EQ(LerpClamped(c.a, c.b, c.t), c.expected) << c.t;
 
@@ -127,9 +126,9 @@ TEST(MathAngles, AngleDeltaAndTurnDirection) {
     struct Case {
         int a, b, delta, direction;
     } cases[] = {
-        {100, 4000, 196, +1}, {4000, 100, 196, -1}, {0, 2048, 2048, +1}, {2048, 0, 2048, -1},
-        {5, 5, 0, 0},         {3000, 1000, 2000, +1}, {3100, 1000, 1996, -1}, {1000, 3000, 2000, -1},
-        {1000, 3100, 1996, +1}, {0, 4095, 1, +1},   {4095, 0, 1, -1},       {1, 2048, 2047, -1},
+        {100, 4000, 196, +1},   {4000, 100, 196, -1},   {0, 2048, 2048, +1},    {2048, 0, 2048, -1},
+        {5, 5, 0, 0},           {3000, 1000, 2000, +1}, {3100, 1000, 1996, -1}, {1000, 3000, 2000, -1},
+        {1000, 3100, 1996, +1}, {0, 4095, 1, +1},       {4095, 0, 1, -1},       {1, 2048, 2047, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AngleDelta(c.a, c.b), c.delta) << c.a << ", " << c.b;
@@ -142,14 +141,11 @@ TEST(MathAngles, LerpAngleRatioTakesTheShorterArc) {
         float a, b, n, d, expected;
     } cases[] = {
         {4000, 100, 1, 2, 2}, // 4098 AND 4095
-        {100, 4000, 1, 2, 2},
-        {100, 300, 1, 2, 200},
-        {300, 100, 1, 4, 250},
-        {100, 300, 3, 2, 400},     // unwrapped, no clamping
-        {4000, 100, 1, 1, 100},    // 4196 AND 4095
-        {10, 4090, 1, 2, 2}, // 4106 + (4090 - 4106) / 2 = 4098
-        {1000, 1000, 1, 2, 1000},
-        {2000.5f, 2100.25f, 1, 2, 2050.375f}, // fractions kept when not wrapping
+        {100, 4000, 1, 2, 2},     {100, 300, 1, 2, 200},
+        {300, 100, 1, 4, 250},    {100, 300, 3, 2, 400},                // unwrapped, no clamping
+        {4000, 100, 1, 1, 100},                                         // 4196 AND 4095
+        {10, 4090, 1, 2, 2},                                            // 4106 + (4090 - 4106) / 2 = 4098
+        {1000, 1000, 1, 2, 1000}, {2000.5f, 2100.25f, 1, 2, 2050.375f}, // fractions kept when not wrapping
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(LerpAngleRatio(c.a, c.b, c.n, c.d), c.expected) << c.a << " -> " << c.b;
@@ -200,7 +196,8 @@ TEST(MathAngles, HeadingBetweenGivesHeadingAndPitch) {
 
 TEST(MathAngles, HeadingOfDegenerateVectorsIsZeroNotUndefined) {
     const CVector3 cases[] = {
-        Vec(NaN, 0, 1), Vec(0, NaN, 0), Vec(Inf, 0, Inf), Vec(Inf, Inf, 0), Vec(1e-30f, 0, 0), Vec(0, 1e-30f, 0),
+        Vec(NaN, 0, 1),   Vec(0, NaN, 0),    Vec(Inf, 0, Inf),
+        Vec(Inf, Inf, 0), Vec(1e-30f, 0, 0), Vec(0, 1e-30f, 0),
     };
     for (const CVector3& d : cases) {
         HeadingBetween(d, Vec(0, 0, 0));

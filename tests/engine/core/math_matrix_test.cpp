@@ -19,7 +19,9 @@ using test::VectorNear;
 
 constexpr float PI = 3.14159265358979f;
 
-CVector3 Column(const CMatrix3& m, int c) { return Vec(m.m[0][c], m.m[1][c], m.m[2][c]); }
+CVector3 Column(const CMatrix3& m, int c) {
+    return Vec(m.m[0][c], m.m[1][c], m.m[2][c]);
+}
 
 CVector3 Cross(const CVector3& a, const CVector3& b) {
     return Vec(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
@@ -43,7 +45,8 @@ TEST(MathMatrix, StorageIsRowOrderAndColumnsAreAxisImages) {
 
 TEST(MathMatrix, FromQuaternionExamples) {
     CMatrix3 m;
-    EXPECT_TRUE(MatrixNear(m.FromQuaternion(Quat(0, 0, 0, 1)), CMatrix3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, 0));
+    EXPECT_TRUE(
+        MatrixNear(m.FromQuaternion(Quat(0, 0, 0, 1)), CMatrix3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, 0));
     m.FromQuaternion(Quat(0, 0, 0.7071068f, 0.7071068f));
     EXPECT_TRUE(MatrixNear(m, CMatrix3{{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, 1e-6f));
     CVector3 out;

@@ -39,8 +39,8 @@ TEST(MathQuaternion, AxisAngleIgnoresAxisLengthAndTinyAxesGiveIdentity) {
         CQuaternion expected;
     } cases[] = {
         {Vec(0, 0, 0), 1.0f, Quat(0, 0, 0, 1)},
-        {Vec(1e-8f, 0, 0), 1.0f, Quat(0, 0, 0, 1)},     // below the float epsilon
-        {Vec(0, 2, 0), PI, Quat(0, 1, 0, 0)},           // w is about 0
+        {Vec(1e-8f, 0, 0), 1.0f, Quat(0, 0, 0, 1)}, // below the float epsilon
+        {Vec(0, 2, 0), PI, Quat(0, 1, 0, 0)},       // w is about 0
         {Vec(0, 0, 5), PI / 2, Quat(0, 0, 0.70710678f, 0.70710678f)},
         {Vec(3, 0, 0), -PI / 2, Quat(-0.70710678f, 0, 0, 0.70710678f)},
         {Vec(1, 1, 1), 0, Quat(0, 0, 0, 1)},

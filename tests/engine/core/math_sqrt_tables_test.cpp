@@ -11,14 +11,18 @@ namespace Zarngen {
 namespace {
 
 class MathSqrtTables : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InitSqrtTables(); }
 };
 
 // Base value of entry i: 2 (1 + m / 2048) below 2048, 1 + m / 2048 from 2048 on.
-float BaseValue(int i) { return static_cast<float>(std::ldexp(1.0 + (i & 2047) / 2048.0, i < 2048 ? 1 : 0)); }
+float BaseValue(int i) {
+    return static_cast<float>(std::ldexp(1.0 + (i & 2047) / 2048.0, i < 2048 ? 1 : 0));
+}
 
-uint16_t TopMantissa(float value) { return static_cast<uint16_t>((std::bit_cast<uint32_t>(value) >> 7) & 0xFFFF); }
+uint16_t TopMantissa(float value) {
+    return static_cast<uint16_t>((std::bit_cast<uint32_t>(value) >> 7) & 0xFFFF);
+}
 
 TEST_F(MathSqrtTables, EveryEntryMatchesItsDefinition) {
     for (int i = 0; i < SQRT_TABLE_SIZE; ++i) {
@@ -43,16 +47,14 @@ TEST_F(MathSqrtTables, ReciprocalRootOfOneAndItsPowersOfFourIsNotHalved) {
 
 // The reader formulas, written out independently of the header's.
 float ReadSqrt(float x) {
-    if (x == 0.0f)
-        return 0.0f;
+    if (x == 0.0f) return 0.0f;
     const uint32_t b = std::bit_cast<uint32_t>(x);
     return std::bit_cast<float>((((b + 0x3F800000u) >> 1) & 0x7F800000u) |
                                 (static_cast<uint32_t>(SqrtTable[(b >> 12) & 0xFFF]) << 7));
 }
 
 float ReadInvSqrt(float x) {
-    if (x == 0.0f)
-        return 0.0f;
+    if (x == 0.0f) return 0.0f;
     const uint32_t b = std::bit_cast<uint32_t>(x);
     return std::bit_cast<float>(((0x5F000000u - ((b >> 23) << 22)) & 0xFF800000u) |
                                 (static_cast<uint32_t>(InvSqrtTable[(b >> 12) & 0xFFF]) << 7));
