@@ -67,8 +67,10 @@ public:
 
     // Stores a copy unless the name is present; an existing entry stays and comes back with false.
     std::pair<iterator, bool> Insert(const std::string& name, const Record& record) {
-        return entries_.emplace(name, record);
+        return entries_.try_emplace(name, record);
     }
+    // The same with a new default record.
+    std::pair<iterator, bool> Insert(const std::string& name) { return entries_.try_emplace(name); }
     Record* Find(const std::string& name) {
         auto it = entries_.find(name);
         return it == entries_.end() ? nullptr : &it->second;
