@@ -64,7 +64,7 @@ void CVertexBatch::Finish(BatchVertex* k) {
     }
 }
 
-void CVertexBatch::EmitVertex(const ScreenPoint& p) {
+void CVertexBatch::EmitVertex(const ProjectedPoint& p) {
     // A fan step takes three slots; a polygon that does not fit carries on in the next batch.
     if (writePtr - polygonStart >= 3 && vertices + MAX_BATCH_VERTICES - writePtr < 3)
         RestartPolygon();
@@ -77,7 +77,7 @@ void CVertexBatch::EmitVertex(const ScreenPoint& p) {
 }
 
 void CVertexBatch::EmitScreenVertex(const CVector3& p) {
-    ScreenPoint s{p.x, p.y, 1.0f - p.z, p.z};
+    ProjectedPoint s{p.x, p.y, 1.0f - p.z, p.z};
     EmitVertex(s);
 }
 
@@ -90,8 +90,8 @@ void CVertexBatch::Flush() {
     writePtr = vertices;
 }
 
-ScreenPoint ProjectToScreen(const CCamera& camera, const CVector3& p) {
-    ScreenPoint s;
+ProjectedPoint ProjectToScreen(const CCamera& camera, const CVector3& p) {
+    ProjectedPoint s;
     s.rhw = 1.0f / p.z;
     s.x = p.x * camera.scaleX * s.rhw + camera.centreX;
     s.y = p.y * camera.scaleY * s.rhw + camera.centreY;

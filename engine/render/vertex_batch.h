@@ -14,8 +14,9 @@ namespace Zarngen {
 
 class CCamera;
 
-// A projected point: pixels, depth 0 (near) to 1 (far), and 1 / camera-space depth.
-struct ScreenPoint {
+// A projected point: pixels, depth 0 (near) to 1 (far), and 1 / camera-space depth. (The image
+// library's ScreenPoint is the integer pixel position; this is the renderer's four-float form.)
+struct ProjectedPoint {
     float x, y, z, rhw;
 };
 
@@ -60,7 +61,7 @@ public:
     void SetTexCoords2(const Float2& uv);
     // Finishes the vertex under construction at p, stamps the constant colour or alpha, and adds a fan
     // triangle from the fourth vertex on.
-    void EmitVertex(const ScreenPoint& p);
+    void EmitVertex(const ProjectedPoint& p);
     // The 2D form: x, y as given, z = 1 - p.z, rhw = p.z.
     void EmitScreenVertex(const CVector3& p);
     // Draws the filled slots as one triangle list (nothing when empty) and empties the batch.
@@ -88,6 +89,6 @@ extern CVertexBatch VertexBatch;
 
 // Camera-space point in front of the camera (z > 0) to the screen, through the camera's scales, centre
 // and depth mapping.
-ScreenPoint ProjectToScreen(const CCamera& camera, const CVector3& p);
+ProjectedPoint ProjectToScreen(const CCamera& camera, const CVector3& p);
 
 } // namespace Zarngen

@@ -16,7 +16,7 @@ namespace {
 
 using test::RenderDeviceTest;
 
-ScreenPoint P(float x, float y = 0.0f) { return ScreenPoint{x, y, 0.5f, 1.0f}; }
+ProjectedPoint P(float x, float y = 0.0f) { return ProjectedPoint{x, y, 0.5f, 1.0f}; }
 
 std::vector<float> SlotXs(const CVertexBatch& b) {
     std::vector<float> xs;
@@ -250,7 +250,7 @@ TEST(ProjectToScreenTest, UsesScaleCentreAndDepthMapping) {
     camera.SetNear(2.0f);
     camera.SetFar(1000.0f);
     CVector3 p;
-    ScreenPoint s = ProjectToScreen(camera, p.Set(10.0f, -20.0f, 4.0f));
+    ProjectedPoint s = ProjectToScreen(camera, p.Set(10.0f, -20.0f, 4.0f));
     EXPECT_EQ(s.rhw, 0.25f);
     EXPECT_FLOAT_EQ(s.x, 10.0f * camera.scaleX * 0.25f + 320.0f);
     EXPECT_FLOAT_EQ(s.y, -20.0f * camera.scaleY * 0.25f + 240.0f);
