@@ -66,7 +66,7 @@ void CVertexBatch::Finish(BatchVertex* k) {
 
 void CVertexBatch::EmitVertex(const ProjectedPoint& p) {
     // A fan step takes three slots; a polygon that does not fit carries on in the next batch.
-    if (writePtr - polygonStart >= 3 && vertices + MAX_BATCH_VERTICES - writePtr < 3)
+    if (writePtr - polygonStart >= 3 && writePtr + 3 > vertices + MAX_BATCH_VERTICES)
         RestartPolygon();
     BatchVertex* k = writePtr;
     k->x = p.x;

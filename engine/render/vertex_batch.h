@@ -69,7 +69,9 @@ public:
 
     std::size_t FilledSlots() const { return writePtr ? static_cast<std::size_t>(writePtr - vertices) : 0; }
 
-    BatchVertex vertices[MAX_BATCH_VERTICES];
+    // One spare slot past the last one holds the vertex under construction while the batch is full;
+    // it is never drawn.
+    BatchVertex vertices[MAX_BATCH_VERTICES + 1];
     BatchVertex* writePtr;
     BatchVertex* polygonStart;
     Color32 constantColour;
