@@ -38,9 +38,9 @@ struct DbLight {
     std::uint32_t flags = 0;  // file bit layout, remapped by ConvertLightRecord
 };
 
-void ReadDbCamera(CBinaryInputStream& in, DbCamera& camera);
-void WriteDbCamera(CBinaryOutputStream& out, const DbCamera& camera);
-void ReadDbLight(CBinaryInputStream& in, DbLight& light);
-void WriteDbLight(CBinaryOutputStream& out, const DbLight& light);
+void ReadDbCamera(std::istream& in, DbCamera& camera);
+void WriteDbCamera(std::ostream& out, const DbCamera& camera);
+void ReadDbLight(std::istream& in, DbLight& light);
+void WriteDbLight(std::ostream& out, const DbLight& light);
 
 }  // namespace Zarngen

@@ -2,7 +2,7 @@
 
 namespace Zarngen {
 
-void ReadDbMaterial(CBinaryInputStream& in, DbMaterial& material) {
+void ReadDbMaterial(std::istream& in, DbMaterial& material) {
     std::uint32_t r = 0;
     ReadValue(in, r);
     if (r >= 1) {
@@ -18,7 +18,7 @@ void ReadDbMaterial(CBinaryInputStream& in, DbMaterial& material) {
         material.valueB = 1.0f;
 }
 
-void WriteDbMaterial(CBinaryOutputStream& out, const DbMaterial& material) {
+void WriteDbMaterial(std::ostream& out, const DbMaterial& material) {
     WriteValue(out, std::uint32_t{11});
     for (const std::string& name : material.names) WriteDbString(out, name);
     for (std::uint32_t colour : material.colours) WriteValue(out, colour);

@@ -29,7 +29,7 @@ struct DbMaterial {
 };
 
 // Reads one record of any version; value B becomes 1.0 below version 4.
-void ReadDbMaterial(CBinaryInputStream& in, DbMaterial& material);
-void WriteDbMaterial(CBinaryOutputStream& out, const DbMaterial& material);
+void ReadDbMaterial(std::istream& in, DbMaterial& material);
+void WriteDbMaterial(std::ostream& out, const DbMaterial& material);
 
 }  // namespace Zarngen

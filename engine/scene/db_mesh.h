@@ -46,8 +46,8 @@ struct DbMesh {
 
 // Reads one record of any version 0..11 into an existing record; members the
 // version lacks keep their values.
-void ReadDbMesh(CBinaryInputStream& in, DbMesh& mesh);
+void ReadDbMesh(std::istream& in, DbMesh& mesh);
 // Writes the record as version 11.
-void WriteDbMesh(CBinaryOutputStream& out, const DbMesh& mesh);
+void WriteDbMesh(std::ostream& out, const DbMesh& mesh);
 
 }  // namespace Zarngen

@@ -27,7 +27,7 @@ struct DbNode {
 };
 
 // Reads one record of any version; flags become 0 below version 7.
-void ReadDbNode(CBinaryInputStream& in, DbNode& node);
-void WriteDbNode(CBinaryOutputStream& out, const DbNode& node);
+void ReadDbNode(std::istream& in, DbNode& node);
+void WriteDbNode(std::ostream& out, const DbNode& node);
 
 }  // namespace Zarngen

@@ -14,9 +14,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 template <class F>
 Bytes Written(F write) {
-    CMemoryOutputStream out;
+    test::ByteOutput out;
     write(out);
-    return out.m_bytes;
+    return out.Bytes();
 }
 
 TEST(DbPrimitives, WrittenBytes) {

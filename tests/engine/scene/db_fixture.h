@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
 #include "engine/core/binary_stream.h"
 #include "engine/scene/scene_db.h"
 
@@ -154,15 +156,46 @@ public:
     }
 };
 
-// Reads bytes through an in-memory stream.
-inline CMemoryInputStream StreamOf(const std::vector<std::uint8_t>& bytes) {
-    return CMemoryInputStream(bytes.data(), bytes.size());
-}
+// An input stream over its own copy of the bytes.
+class ByteInput {
+public:
+    explicit ByteInput(std::vector<std::uint8_t> bytes)
+        : m_bytes(std::move(bytes)), m_in(m_bytes.data(), m_bytes.size()) {}
+    ByteInput(const ByteInput&) = delete;
+    ByteInput& operator=(const ByteInput&) = delete;
+
+    operator std::istream&() { return m_in; }
+    // Bytes not read yet.
+    std::size_t Remaining() {
+        const auto pos = m_in.tellg();
+        return pos < 0 ? 0 : m_bytes.size() - static_cast<std::size_t>(pos);
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    CMemoryInputStream m_in;
+};
+
+inline ByteInput StreamOf(const std::vector<std::uint8_t>& bytes) { return ByteInput(bytes); }
+
+// An output stream collecting bytes.
+class ByteOutput {
+public:
+    operator std::ostream&() { return m_out; }
+    std::vector<std::uint8_t> Bytes() const {
+        const std::string s = m_out.str();
+        return std::vector<std::uint8_t>(s.begin(), s.end());
+    }
+    void Clear() { m_out.str(""); }
+
+private:
+    std::ostringstream m_out;
+};
 
 inline std::vector<std::uint8_t> SavedBytes(const CSceneDb& db) {
-    CMemoryOutputStream out;
+    ByteOutput out;
     db.Save(out);
-    return out.m_bytes;
+    return out.Bytes();
 }
 
 }  // namespace Zarngen::test

@@ -178,12 +178,13 @@ TEST(SceneDb, OldFileIsWrittenBackAsVersionEleven) {
     expected.U32(0xFF).U32(11);
     expected.U32(1).Str("author").Str("me");
     expected.U32(1).Str("box");
-    CMemoryOutputStream mesh;
+    test::ByteOutput mesh;
     WriteDbMesh(mesh, db.meshes["box"]);
-    expected.Raw(mesh.m_bytes.data(), mesh.m_bytes.size());
+    const std::vector<std::uint8_t> meshBytes = mesh.Bytes();
+    expected.Raw(meshBytes.data(), meshBytes.size());
     ASSERT_GT(saved.size(), expected.bytes.size());
     EXPECT_TRUE(std::equal(expected.bytes.begin(), expected.bytes.end(), saved.begin()));
-    EXPECT_EQ(mesh.m_bytes[0], 11);
+    EXPECT_EQ(mesh.Bytes()[0], 11);
     auto again = StreamOf(saved);
     CSceneDb back;
     back.Load(again);
