@@ -29,22 +29,48 @@ CQuaternion SlerpKeys(const CQuaternion& p, const CQuaternion& k, float t, float
     return result;
 }
 
-// The value of a key array at time t: the end keys outside, an exact key as
-// it is, else between(previous key, key).
-template <class Key, class Value, class Between>
-Value Sample(const std::vector<Key>& keys, float t, Value (*value)(const Key&), Between between) {
-    auto it = std::lower_bound(keys.begin(), keys.end(), t, [](const Key& k, float time) { return k.time < time; });
-    if (it == keys.end()) return value(keys.back());
-    if (it->time == t || it == keys.begin()) return value(*it);
-    return between(*(it - 1), *it);
+CQuaternion KeyValue(const AnimRotKey& k) { return k.rotation; }
+CVector3 KeyValue(const AnimPosKey& k) { return k.position; }
+float KeyValue(const AnimScaleKey& k) { return k.scale; }
+CQuaternion KeyValue(const TcbRotKey& k) { return k.value; }
+CVector3 KeyValue(const TcbPosKey& k) { return k.value; }
+float KeyValue(const TcbScaleKey& k) { return k.scale; }
+
+float KeyParameter(float t, float pTime, float kTime) { return (t - pTime) / (kTime - pTime); }
+
+// The value at time t between keys p and k; eased selects the spline forms.
+CQuaternion Between(const AnimRotKey& p, const AnimRotKey& k, float t, bool) {
+    return SlerpKeys(p.rotation, k.rotation, t, p.time, k.time);
+}
+CVector3 Between(const AnimPosKey& p, const AnimPosKey& k, float t, bool) {
+    return LerpVector(p.position, k.position, t, p.time, k.time);
+}
+float Between(const AnimScaleKey& p, const AnimScaleKey& k, float t, bool) {
+    return LerpScale(p.scale, k.scale, t, p.time, k.time);
+}
+CQuaternion Between(const TcbRotKey& p, const TcbRotKey& k, float t, bool eased) {
+    if (!eased) return SlerpKeys(p.value, k.value, t, p.time, k.time);
+    CQuaternion r;
+    return SquadInterpolate(r, p, k, AnimEase(KeyParameter(t, p.time, k.time), k.easeTo, p.easeFrom));
+}
+CVector3 Between(const TcbPosKey& p, const TcbPosKey& k, float t, bool eased) {
+    if (!eased) return LerpVector(p.value, k.value, t, p.time, k.time);
+    CVector3 r;
+    return HermiteInterpolate(r, p, k, AnimEase(KeyParameter(t, p.time, k.time), k.easeTo, p.easeFrom));
+}
+float Between(const TcbScaleKey& p, const TcbScaleKey& k, float t, bool) {
+    return LerpScale(p.scale, k.scale, t, p.time, k.time);
 }
 
-CQuaternion RotOf(const AnimRotKey& k) { return k.rotation; }
-CVector3 PosOf(const AnimPosKey& k) { return k.position; }
-float ScaleOf(const AnimScaleKey& k) { return k.scale; }
-CQuaternion TcbRotOf(const TcbRotKey& k) { return k.value; }
-CVector3 TcbPosOf(const TcbPosKey& k) { return k.value; }
-float TcbScaleOf(const TcbScaleKey& k) { return k.scale; }
+// The value of a non-empty key array at time t: the end keys outside, an
+// exact key as it is, else between the previous key and the key.
+template <class Key>
+auto Sample(const std::vector<Key>& keys, float t, bool eased) {
+    auto it = std::lower_bound(keys.begin(), keys.end(), t, [](const Key& k, float time) { return k.time < time; });
+    if (it == keys.end()) return KeyValue(keys.back());
+    if (it->time == t || it == keys.begin()) return KeyValue(*it);
+    return Between(*(it - 1), *it, t, eased);
+}
 
 // Writes a sampled pose, or blends toward it by weight when blend is set.
 struct PoseWriter {
@@ -91,44 +117,11 @@ void EvaluateTrack(const Track& track, float t, CTransform& node, int mask, bool
     CTransform* parent = ParentOf(node);
     if (parent == nullptr) return;
     const PoseWriter writer{node, *parent, blend, weight};
-    if (Selected(mask, ANIM_ROTATION) && !track.rotationKeys.empty()) {
-        using Key = typename decltype(track.rotationKeys)::value_type;
-        writer.Rotation(Sample(track.rotationKeys, t, +[](const Key& k) -> CQuaternion {
-            if constexpr (std::is_same_v<Key, AnimRotKey>) return RotOf(k); else return TcbRotOf(k);
-        }, [&](const Key& p, const Key& k) {
-            if constexpr (std::is_same_v<Key, TcbRotKey>) {
-                if (eased) {
-                    CQuaternion r;
-                    return SquadInterpolate(r, p, k, AnimEase((t - p.time) / (k.time - p.time), k.easeTo, p.easeFrom));
-                }
-                return SlerpKeys(p.value, k.value, t, p.time, k.time);
-            } else {
-                return SlerpKeys(p.rotation, k.rotation, t, p.time, k.time);
-            }
-        }));
-    }
-    if (Selected(mask, ANIM_POSITION) && !track.positionKeys.empty()) {
-        using Key = typename decltype(track.positionKeys)::value_type;
-        writer.Position(Sample(track.positionKeys, t, +[](const Key& k) -> CVector3 {
-            if constexpr (std::is_same_v<Key, AnimPosKey>) return PosOf(k); else return TcbPosOf(k);
-        }, [&](const Key& p, const Key& k) {
-            if constexpr (std::is_same_v<Key, TcbPosKey>) {
-                if (eased) {
-                    CVector3 r;
-                    return HermiteInterpolate(r, p, k, AnimEase((t - p.time) / (k.time - p.time), k.easeTo, p.easeFrom));
-                }
-                return LerpVector(p.value, k.value, t, p.time, k.time);
-            } else {
-                return LerpVector(p.position, k.position, t, p.time, k.time);
-            }
-        }));
-    }
-    if (Selected(mask, ANIM_SCALE) && !track.scaleKeys.empty()) {
-        using Key = typename decltype(track.scaleKeys)::value_type;
-        writer.Scale(Sample(track.scaleKeys, t, +[](const Key& k) -> float {
-            if constexpr (std::is_same_v<Key, AnimScaleKey>) return ScaleOf(k); else return TcbScaleOf(k);
-        }, [&](const Key& p, const Key& k) { return LerpScale(p.scale, k.scale, t, p.time, k.time); }));
-    }
+    if (Selected(mask, ANIM_ROTATION) && !track.rotationKeys.empty())
+        writer.Rotation(Sample(track.rotationKeys, t, eased));
+    if (Selected(mask, ANIM_POSITION) && !track.positionKeys.empty())
+        writer.Position(Sample(track.positionKeys, t, eased));
+    if (Selected(mask, ANIM_SCALE) && !track.scaleKeys.empty()) writer.Scale(Sample(track.scaleKeys, t, eased));
 }
 
 const std::string& EventText(const std::map<float, std::string>& events, float t) {
