@@ -53,7 +53,8 @@ std::string LevelFile() {
             anim.positionSamples.push_back(DbVecSample{k, CVector3{1.0f, 2.0f, static_cast<float>(k)}});
             anim.scaleSamples.push_back(DbVecSample{k, CVector3{1.0f, 1.0f, 1.0f}});
         }
-        for (int e = 0; e < 10; ++e) anim.eventKeys.push_back(DbEventKey{e * 24, "step"});
+        for (int e = 0; e < 10; ++e)
+            anim.eventKeys.push_back(DbEventKey{e * 24, "step"});
     }
     std::ostringstream out;
     db.Save(out);
@@ -73,7 +74,8 @@ void BM_LoadSceneDb(benchmark::State& state) {
         db.Load(in);
         benchmark::DoNotOptimize(db.meshes.size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.size()));
 }
 BENCHMARK(BM_LoadSceneDb)->Unit(benchmark::kMillisecond);
 
@@ -85,8 +87,9 @@ void BM_ReadSameBytes(benchmark::State& state) {
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.size()));
 }
 BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ std::string Saved(const CSceneDb& db) {
     return out.str();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CSceneDb db;

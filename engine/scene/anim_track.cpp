@@ -8,11 +8,17 @@ namespace Zarngen {
 
 namespace {
 
-CTransform* ParentOf(CTransform& node) { return node.parent; }
+CTransform* ParentOf(CTransform& node) {
+    return node.parent;
+}
 
-bool Selected(int mask, int channel) { return (mask & 7) == 0 || (mask & channel) != 0; }
+bool Selected(int mask, int channel) {
+    return (mask & 7) == 0 || (mask & channel) != 0;
+}
 
-float ScaleRule(float s) { return s == 0.0f ? 1.0f : s; }
+float ScaleRule(float s) {
+    return s == 0.0f ? 1.0f : s;
+}
 
 CVector3 LerpVector(const CVector3& p, const CVector3& k, float t, float pTime, float kTime) {
     const float f = (t - pTime) * (1.0f / (kTime - pTime));
@@ -29,14 +35,28 @@ CQuaternion SlerpKeys(const CQuaternion& p, const CQuaternion& k, float t, float
     return result;
 }
 
-CQuaternion KeyValue(const AnimRotKey& k) { return k.rotation; }
-CVector3 KeyValue(const AnimPosKey& k) { return k.position; }
-float KeyValue(const AnimScaleKey& k) { return k.scale; }
-CQuaternion KeyValue(const TcbRotKey& k) { return k.value; }
-CVector3 KeyValue(const TcbPosKey& k) { return k.value; }
-float KeyValue(const TcbScaleKey& k) { return k.scale; }
+CQuaternion KeyValue(const AnimRotKey& k) {
+    return k.rotation;
+}
+CVector3 KeyValue(const AnimPosKey& k) {
+    return k.position;
+}
+float KeyValue(const AnimScaleKey& k) {
+    return k.scale;
+}
+CQuaternion KeyValue(const TcbRotKey& k) {
+    return k.value;
+}
+CVector3 KeyValue(const TcbPosKey& k) {
+    return k.value;
+}
+float KeyValue(const TcbScaleKey& k) {
+    return k.scale;
+}
 
-float KeyParameter(float t, float pTime, float kTime) { return (t - pTime) / (kTime - pTime); }
+float KeyParameter(float t, float pTime, float kTime) {
+    return (t - pTime) / (kTime - pTime);
+}
 
 // The value at time t between keys p and k; eased selects the spline forms.
 CQuaternion Between(const AnimRotKey& p, const AnimRotKey& k, float t, bool) {
@@ -64,9 +84,9 @@ float Between(const TcbScaleKey& p, const TcbScaleKey& k, float t, bool) {
 
 // The value of a non-empty key array at time t: the end keys outside, an
 // exact key as it is, else between the previous key and the key.
-template <class Key>
-auto Sample(const std::vector<Key>& keys, float t, bool eased) {
-    auto it = std::lower_bound(keys.begin(), keys.end(), t, [](const Key& k, float time) { return k.time < time; });
+template <class Key> auto Sample(const std::vector<Key>& keys, float t, bool eased) {
+    auto it =
+        std::lower_bound(keys.begin(), keys.end(), t, [](const Key& k, float time) { return k.time < time; });
     if (it == keys.end()) return KeyValue(keys.back());
     if (it->time == t || it == keys.begin()) return KeyValue(*it);
     return Between(*(it - 1), *it, t, eased);
@@ -96,7 +116,8 @@ struct PoseWriter {
         }
         CVector3 c;
         node.GetPosition(c, parent);
-        const CVector3 result{c.x + weight * (p.x - c.x), c.y + weight * (p.y - c.y), c.z + weight * (p.z - c.z)};
+        const CVector3 result{c.x + weight * (p.x - c.x), c.y + weight * (p.y - c.y),
+                              c.z + weight * (p.z - c.z)};
         node.SetPosition(parent, result);
     }
     void Scale(float s) const {
@@ -113,7 +134,8 @@ struct PoseWriter {
 
 // The track forms share one evaluation: eased selects squad and Hermite.
 template <class Track>
-void EvaluateTrack(const Track& track, float t, CTransform& node, int mask, bool blend, float weight, bool eased) {
+void EvaluateTrack(const Track& track, float t, CTransform& node, int mask, bool blend, float weight,
+                   bool eased) {
     CTransform* parent = ParentOf(node);
     if (parent == nullptr) return;
     const PoseWriter writer{node, *parent, blend, weight};
@@ -121,7 +143,8 @@ void EvaluateTrack(const Track& track, float t, CTransform& node, int mask, bool
         writer.Rotation(Sample(track.rotationKeys, t, eased));
     if (Selected(mask, ANIM_POSITION) && !track.positionKeys.empty())
         writer.Position(Sample(track.positionKeys, t, eased));
-    if (Selected(mask, ANIM_SCALE) && !track.scaleKeys.empty()) writer.Scale(Sample(track.scaleKeys, t, eased));
+    if (Selected(mask, ANIM_SCALE) && !track.scaleKeys.empty())
+        writer.Scale(Sample(track.scaleKeys, t, eased));
 }
 
 const std::string& EventText(const std::map<float, std::string>& events, float t) {
@@ -134,15 +157,15 @@ const std::string& EventText(const std::map<float, std::string>& events, float t
 }
 
 void ConvertEvents(const DbAnimation& record, std::map<float, std::string>& events) {
-    for (const DbEventKey& e : record.eventKeys) events.emplace(static_cast<float>(e.time), e.text);
+    for (const DbEventKey& e : record.eventKeys)
+        events.emplace(static_cast<float>(e.time), e.text);
 }
 
-template <class T>
-void Reserve(std::vector<T>& list, std::size_t n) {
+template <class T> void Reserve(std::vector<T>& list, std::size_t n) {
     if (list.capacity() < n) list.reserve(n);
 }
 
-}  // namespace
+} // namespace
 
 void CAnimTrack::Evaluate(float time, CTransform& node, int mask) const {
     EvaluateTrack(*this, time, node, mask, false, 1.0f, false);
@@ -152,7 +175,9 @@ void CAnimTrack::EvaluateBlended(float time, float weight, CTransform& node, int
     EvaluateTrack(*this, time, node, mask, true, weight, false);
 }
 
-const std::string& CAnimTrack::EventAt(float time) const { return EventText(events, time); }
+const std::string& CAnimTrack::EventAt(float time) const {
+    return EventText(events, time);
+}
 
 void ConvertDbAnimation(const DbAnimation& record, CAnimTrack& track) {
     track.name = record.name;
@@ -197,7 +222,9 @@ void CTcbAnimTrack::EvaluateBlended(float time, float weight, CTransform& node, 
     EvaluateTrack(*this, time, node, mask, true, weight, true);
 }
 
-const std::string& CTcbAnimTrack::EventAt(float time) const { return EventText(events, time); }
+const std::string& CTcbAnimTrack::EventAt(float time) const {
+    return EventText(events, time);
+}
 
 void ConvertDbAnimationTcb(const DbAnimation& record, CTcbAnimTrack& track) {
     track.name = record.name;
@@ -205,12 +232,12 @@ void ConvertDbAnimationTcb(const DbAnimation& record, CTcbAnimTrack& track) {
     if (!record.rotationKeys.empty() || !record.positionKeys.empty() || !record.scaleKeys.empty()) {
         Reserve(track.rotationKeys, record.rotationKeys.size());
         for (const DbRotKey& k : record.rotationKeys)
-            track.rotationKeys.push_back(TcbRotKey{static_cast<float>(k.time), k.value, k.inControl, k.outControl,
-                                                   k.params.extra1, k.params.extra2});
+            track.rotationKeys.push_back(TcbRotKey{static_cast<float>(k.time), k.value, k.inControl,
+                                                   k.outControl, k.params.extra1, k.params.extra2});
         Reserve(track.positionKeys, record.positionKeys.size());
         for (const DbPosKey& k : record.positionKeys)
-            track.positionKeys.push_back(TcbPosKey{static_cast<float>(k.time), k.value, k.inTangent, k.outTangent,
-                                                   k.params.extra1, k.params.extra2});
+            track.positionKeys.push_back(TcbPosKey{static_cast<float>(k.time), k.value, k.inTangent,
+                                                   k.outTangent, k.params.extra1, k.params.extra2});
     }
     ConvertEvents(record, track.events);
 }
@@ -247,4 +274,4 @@ CVector3& HermiteInterpolate(CVector3& result, const TcbPosKey& from, const TcbP
     return result;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -9,7 +9,9 @@ namespace Zarngen {
 
 const char* const kInvalidDbFile = "Load, invalid .db file";
 
-void ThrowInvalidDbFile() { throw CException(kInvalidDbFile); }
+void ThrowInvalidDbFile() {
+    throw CException(kInvalidDbFile);
+}
 
 void ReadDbBytes(std::istream& in, void* dst, std::size_t n) {
     if (n == 0) return;
@@ -23,54 +25,110 @@ void WriteDbBytes(std::ostream& out, const void* src, std::size_t n) {
 
 namespace {
 
-template <class T>
-void WriteRaw(std::ostream& out, const T& v) {
+template <class T> void WriteRaw(std::ostream& out, const T& v) {
     WriteDbBytes(out, &v, sizeof(T));
 }
 
-template <class T>
-void ReadRaw(std::istream& in, T& v) {
+template <class T> void ReadRaw(std::istream& in, T& v) {
     ReadDbBytes(in, &v, sizeof(T));
 }
 
-}  // namespace
+} // namespace
 
-void WriteDbMagic(std::ostream& out) { WriteValue(out, std::uint32_t{0xFF}); }
+void WriteDbMagic(std::ostream& out) {
+    WriteValue(out, std::uint32_t{0xFF});
+}
 
 void SkipDbMagic(std::istream& in) {
     std::uint32_t magic = 0;
     ReadRaw(in, magic);
 }
 
-void WriteValue(std::ostream& out, std::int8_t v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, std::uint8_t v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, std::int16_t v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, std::uint16_t v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, std::int32_t v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, std::uint32_t v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, float v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, double v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, const DbPair& v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, const CVector3& v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, const CQuaternion& v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, const DbPlane& v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, const CMatrix3& v) { WriteRaw(out, v); }
-void WriteValue(std::ostream& out, const DbAxisBox& v) { WriteRaw(out, v); }
+void WriteValue(std::ostream& out, std::int8_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::uint8_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::int16_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::uint16_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::int32_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::uint32_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, float v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, double v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const DbPair& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const CVector3& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const CQuaternion& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const DbPlane& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const CMatrix3& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const DbAxisBox& v) {
+    WriteRaw(out, v);
+}
 
-void ReadValue(std::istream& in, std::int8_t& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, std::uint8_t& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, std::int16_t& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, std::uint16_t& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, std::int32_t& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, std::uint32_t& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, float& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, double& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, DbPair& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, CVector3& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, CQuaternion& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, DbPlane& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, CMatrix3& v) { ReadRaw(in, v); }
-void ReadValue(std::istream& in, DbAxisBox& v) { ReadRaw(in, v); }
+void ReadValue(std::istream& in, std::int8_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::uint8_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::int16_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::uint16_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::int32_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::uint32_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, float& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, double& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, DbPair& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, CVector3& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, CQuaternion& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, DbPlane& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, CMatrix3& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, DbAxisBox& v) {
+    ReadRaw(in, v);
+}
 
 void WriteDbString(std::ostream& out, const std::string& s) {
     WriteValue(out, static_cast<std::uint32_t>(s.size() + 1));
@@ -111,11 +169,12 @@ void ReadDbOrientedBox(std::istream& in, OrientedBox& box) {
 
 void WriteDbList(std::ostream& out, const std::vector<std::string>& list) {
     WriteValue(out, static_cast<std::uint32_t>(list.size()));
-    for (const std::string& s : list) WriteDbString(out, s);
+    for (const std::string& s : list)
+        WriteDbString(out, s);
 }
 
 void ReadDbList(std::istream& in, std::vector<std::string>& list) {
     ReadDbRecordList(in, list, [&](std::string& s) { ReadDbString(in, s); });
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

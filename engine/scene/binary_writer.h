@@ -58,8 +58,7 @@ inline constexpr std::size_t kDbReadChunk = 1 << 20;
 
 // Replaces list with count elements read as one block, growing it only as
 // the bytes arrive.
-template <class T>
-void ReadDbBlock(std::istream& in, std::vector<T>& list, std::uint32_t count) {
+template <class T> void ReadDbBlock(std::istream& in, std::vector<T>& list, std::uint32_t count) {
     list.clear();
     const std::size_t perChunk = std::max<std::size_t>(1, kDbReadChunk / sizeof(T));
     std::size_t done = 0;
@@ -118,20 +117,17 @@ void ReadDbOrientedBox(std::istream& in, OrientedBox& box);
 // Element types stored as one block in a counted list.
 template <class T>
 concept DbBlockElement = std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t> ||
-                         std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> || std::is_same_v<T, float> ||
-                         std::is_same_v<T, CVector3> || std::is_same_v<T, DbPair> ||
-                         std::is_same_v<T, DbPlane>;
+    std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> || std::is_same_v<T, float> ||
+    std::is_same_v<T, CVector3> || std::is_same_v<T, DbPair> || std::is_same_v<T, DbPlane>;
 
 // u32 count, then the elements as one block.
-template <DbBlockElement T>
-void WriteDbList(std::ostream& out, const std::vector<T>& list) {
+template <DbBlockElement T> void WriteDbList(std::ostream& out, const std::vector<T>& list) {
     WriteValue(out, static_cast<std::uint32_t>(list.size()));
     if (!list.empty()) WriteDbBytes(out, list.data(), list.size() * sizeof(T));
 }
 
 // Replaces list with the N stored elements.
-template <DbBlockElement T>
-void ReadDbList(std::istream& in, std::vector<T>& list) {
+template <DbBlockElement T> void ReadDbList(std::istream& in, std::vector<T>& list) {
     std::uint32_t count = 0;
     ReadValue(in, count);
     ReadDbBlock(in, list, count);
@@ -149,13 +145,15 @@ void ReadDbRecordList(std::istream& in, std::vector<T>& list, ReadOne readOne) {
     ReadValue(in, count);
     list.clear();
     list.reserve(std::min<std::size_t>(count, 1024));
-    for (std::uint32_t i = 0; i < count; ++i) readOne(list.emplace_back());
+    for (std::uint32_t i = 0; i < count; ++i)
+        readOne(list.emplace_back());
 }
 
 template <class T, class WriteOne>
 void WriteDbRecordList(std::ostream& out, const std::vector<T>& list, WriteOne writeOne) {
     WriteValue(out, static_cast<std::uint32_t>(list.size()));
-    for (const T& item : list) writeOne(item);
+    for (const T& item : list)
+        writeOne(item);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

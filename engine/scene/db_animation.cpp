@@ -25,7 +25,7 @@ void Skip(std::istream& in, std::size_t n) {
     ReadDbBytes(in, bytes, n);
 }
 
-}  // namespace
+} // namespace
 
 void ReadDbRotKey(std::istream& in, DbRotKey& key, std::uint32_t version) {
     ReadValue(in, key.time);
@@ -151,4 +151,4 @@ void WriteDbAnimation(std::ostream& out, const DbAnimation& a) {
     WriteDbRecordList(out, a.positionSamples, writeVec);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

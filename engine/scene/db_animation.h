@@ -33,7 +33,7 @@ struct DbRotKey {
 
 struct DbScaleKey {
     std::int32_t time = 0;
-    CVector3 value{0.0f, 0.0f, 0.0f};  // x is the uniform scale
+    CVector3 value{0.0f, 0.0f, 0.0f}; // x is the uniform scale
     DbTcbParams params;
 };
 
@@ -77,7 +77,7 @@ struct DbAnimation {
     std::vector<DbMorphKey> morphKeys;
     std::vector<DbEventKey> eventKeys;
     std::vector<DbRotSample> rotationSamples;
-    std::vector<DbVecSample> scaleSamples;  // x is the scale
+    std::vector<DbVecSample> scaleSamples; // x is the scale
     std::vector<DbVecSample> positionSamples;
 };
 
@@ -98,4 +98,4 @@ void ReadDbAnimation(std::istream& in, DbAnimation& animation);
 // Writes version 11, spline keys in their 76/36/60-byte forms.
 void WriteDbAnimation(std::ostream& out, const DbAnimation& animation);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -56,4 +56,4 @@ void WriteDbLight(std::ostream& out, const DbLight& l) {
     WriteValue(out, l.flags);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -100,4 +100,4 @@ void WriteDbMesh(std::ostream& out, const DbMesh& mesh) {
     WriteDbList(out, mesh.edgePlanes);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

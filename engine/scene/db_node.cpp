@@ -42,4 +42,4 @@ void WriteDbNode(std::ostream& out, const DbNode& node) {
     WriteDbList(out, node.listH);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

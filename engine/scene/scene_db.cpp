@@ -31,7 +31,7 @@ void WriteSection(std::ostream& out, const std::map<std::string, T>& map, WriteO
     }
 }
 
-}  // namespace
+} // namespace
 
 void CSceneDb::Clear() {
     environment.clear();
@@ -53,7 +53,9 @@ void CSceneDb::Load(std::istream& in) {
     }
 }
 
-void CSceneDb::Save(std::ostream& out) const { WriteSceneDb(out, *this); }
+void CSceneDb::Save(std::ostream& out) const {
+    WriteSceneDb(out, *this);
+}
 
 void ReadSceneDb(std::istream& in, CSceneDb& db) {
     SkipDbMagic(in);
@@ -96,4 +98,4 @@ void WriteSceneDb(std::ostream& out, const CSceneDb& db) {
     WriteSection(out, db.lights, [&](const DbLight& l) { WriteDbLight(out, l); });
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

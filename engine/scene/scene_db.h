@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kDbVersion = 11;
 
 // Keys compare byte by byte as unsigned characters, shorter prefix first.
 class CSceneDb {
-public:
+  public:
     std::uint32_t version = 0;
     std::map<std::string, std::string> environment;
     std::map<std::string, DbMesh> meshes;
@@ -62,4 +62,4 @@ std::ostream& DumpSceneDb(std::ostream& out, const CSceneDb& db);
 // cycle is printed once and not followed again.
 void DumpHierarchy(std::ostream& out, const CSceneDb& db, const std::string& parent, int depth);
 
-}  // namespace Zarngen
+} // namespace Zarngen

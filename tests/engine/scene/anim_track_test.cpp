@@ -57,7 +57,7 @@ TEST(AnimTrack, ConversionTakesSplineKeysElseSamples) {
     EXPECT_EQ(track.positionKeys[1].time, 10.0f);
     EXPECT_EQ(track.rotationKeys.size(), 2u);
     ASSERT_EQ(track.scaleKeys.size(), 2u);
-    EXPECT_EQ(track.scaleKeys[0].scale, 1.0f);  // x = 0 becomes 1
+    EXPECT_EQ(track.scaleKeys[0].scale, 1.0f); // x = 0 becomes 1
     ASSERT_EQ(track.events.size(), 2u);
     EXPECT_EQ(track.events[4.0f], "first");
 
@@ -82,12 +82,8 @@ TEST(AnimTrack, SamplingBetweenAndOutsideTheKeys) {
         float angle;
         float scale;
     } cases[] = {
-        {5, 5, 0.5f, 1.0f},  // the scale passes through 0, which becomes 1
-        {-3, 0, 0, -1},
-        {12, 10, 1, 1},
-        {10, 10, 1, 1},
-        {0, 0, 0, -1},
-        {2.5f, 2.5f, 0.25f, -0.5f},
+        {5, 5, 0.5f, 1.0f}, // the scale passes through 0, which becomes 1
+        {-3, 0, 0, -1},     {12, 10, 1, 1}, {10, 10, 1, 1}, {0, 0, 0, -1}, {2.5f, 2.5f, 0.25f, -0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
@@ -133,8 +129,9 @@ TEST(AnimTrack, EmptyChannelsAndMasksLeaveTheNodeAlone) {
         int mask;
         bool rotation, position, scale;
     } cases[] = {
-        {&rotTrack, 31, true, false, false}, {&full, 0, true, true, true}, {&full, 8, true, true, true},
-        {&full, 2, false, true, false},      {&full, 5, true, false, true}, {&full, 16 | 4, false, false, true},
+        {&rotTrack, 31, true, false, false}, {&full, 0, true, true, true},
+        {&full, 8, true, true, true},        {&full, 2, false, true, false},
+        {&full, 5, true, false, true},       {&full, 16 | 4, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
@@ -193,8 +190,9 @@ TEST(AnimTrack, EventAt) {
         float time;
         const char* text;
     } cases[] = {{10, "B"}, {9.5f, "A"}, {-1, ""}, {100, "B"}, {0, "A"}, {0.5f, "A"}};
-    for (const Case& c : cases) EXPECT_EQ(track.EventAt(c.time), c.text) << c.time;
-    EXPECT_EQ(&empty.EventAt(1), &track.EventAt(-5));  // one shared empty text
+    for (const Case& c : cases)
+        EXPECT_EQ(track.EventAt(c.time), c.text) << c.time;
+    EXPECT_EQ(&empty.EventAt(1), &track.EventAt(-5)); // one shared empty text
 }
 
 TEST(AnimTrack, FloatKeyMapLookups) {
@@ -210,19 +208,20 @@ TEST(AnimTrack, AnimEase) {
     struct Case {
         float t, easeTo, easeFrom, expected;
     } cases[] = {
-        {0.3f, 0, 0, 0.3f},     {0.25f, 0.5f, 0.5f, 0.125f}, {0.5f, 0.5f, 0.5f, 0.5f},
-        {0.75f, 0.5f, 0.5f, 0.875f}, {0.5f, 1, 1, 0.5f},  // sums above 1 are scaled down
+        {0.3f, 0, 0, 0.3f},          {0.25f, 0.5f, 0.5f, 0.125f}, {0.5f, 0.5f, 0.5f, 0.5f},
+        {0.75f, 0.5f, 0.5f, 0.875f}, {0.5f, 1, 1, 0.5f}, // sums above 1 are scaled down
         {1, 0.2f, 0.3f, 1},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(AnimEase(c.t, c.easeTo, c.easeFrom), c.expected) << c.t;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(AnimEase(c.t, c.easeTo, c.easeFrom), c.expected) << c.t;
 }
 
 TEST(TcbAnimTrack, ConversionAndEasedEvaluation) {
     DbAnimation a = Linear();
     a.positionKeys[0].outTangent = CVector3{4, 0, 0};
     a.positionKeys[1].inTangent = CVector3{8, 0, 0};
-    a.positionKeys[0].params.extra2 = 0.0f;  // ease from of the first key
-    a.positionKeys[1].params.extra1 = 0.0f;  // ease to of the second
+    a.positionKeys[0].params.extra2 = 0.0f; // ease from of the first key
+    a.positionKeys[1].params.extra1 = 0.0f; // ease to of the second
     a.rotationKeys[0].params.extra1 = 0.25f;
     a.rotationKeys[0].params.extra2 = 0.75f;
     a.eventKeys = {{2, "e"}};
@@ -255,5 +254,5 @@ TEST(TcbAnimTrack, ConversionAndEasedEvaluation) {
     EXPECT_NEAR(2 * std::atan2(q.z, q.w), 0.5f, 1e-5f);
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen

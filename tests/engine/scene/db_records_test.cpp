@@ -28,11 +28,11 @@ TEST(DbRecords, EmptyRecordSizesPerVersion) {
         std::uint32_t version;
         std::size_t bytes;
     } cases[] = {
-        {"mesh", 0, 4},       {"mesh", 3, 174},     {"mesh", 4, 222},     {"mesh", 5, 230},
-        {"mesh", 6, 186},     {"mesh", 7, 186},     {"mesh", 8, 178},     {"mesh", 11, 178},
-        {"node", 0, 4},       {"node", 6, 56},      {"node", 7, 60},      {"node", 8, 60},
-        {"node", 9, 64},      {"node", 10, 76},     {"node", 11, 76},     {"material", 0, 4},
-        {"material", 3, 67},  {"material", 4, 71},  {"material", 11, 71}, {"animation", 0, 4},
+        {"mesh", 0, 4},       {"mesh", 3, 174},     {"mesh", 4, 222},      {"mesh", 5, 230},
+        {"mesh", 6, 186},     {"mesh", 7, 186},     {"mesh", 8, 178},      {"mesh", 11, 178},
+        {"node", 0, 4},       {"node", 6, 56},      {"node", 7, 60},       {"node", 8, 60},
+        {"node", 9, 64},      {"node", 10, 76},     {"node", 11, 76},      {"material", 0, 4},
+        {"material", 3, 67},  {"material", 4, 71},  {"material", 11, 71},  {"animation", 0, 4},
         {"animation", 3, 34}, {"animation", 4, 38}, {"animation", 10, 38}, {"animation", 11, 50},
     };
     for (const Case& c : cases) {
@@ -149,7 +149,7 @@ TEST(DbRecords, MeshVersionsKeepWhatTheyCarry) {
             EXPECT_EQ(m.facePlanes[0].z, 2.0f);
             EXPECT_EQ(m.facePlanes[0].d, 0.0f);
             EXPECT_EQ(m.facePlanes[1].y, 1.0f);
-            EXPECT_EQ(m.facePlanes[1].d, 1.0f);  // first vertex of face 1 is (1, 1, 2)
+            EXPECT_EQ(m.facePlanes[1].d, 1.0f); // first vertex of face 1 is (1, 1, 2)
             EXPECT_TRUE(m.edgePlanes.empty());
         } else {
             EXPECT_EQ(m.facePlanes.size(), 2u);
@@ -221,7 +221,8 @@ TEST(DbRecords, NodeVersions) {
 
 TEST(DbRecords, MaterialVersions) {
     DbMaterial mat;
-    for (int i = 0; i < 7; ++i) mat.names[i] = "n" + std::to_string(i);
+    for (int i = 0; i < 7; ++i)
+        mat.names[i] = "n" + std::to_string(i);
     mat.colours[0] = 0xFF102030;
     mat.colours[3] = 0x01020304;
     mat.valueA = 0.25f;
@@ -314,7 +315,7 @@ TEST(DbRecords, CameraAndLightRoundTrip) {
     cam.rotation = CQuaternion{0.5f, 0.5f, 0.5f, 0.5f};
     cam.position = CVector3{1, 2, 3};
     cam.fieldOfView = 0.8f;
-    cam.nearPlane = 0.25f;  // kept below 1.0 as stored
+    cam.nearPlane = 0.25f; // kept below 1.0 as stored
     cam.farPlane = 5000;
     cam.value = 9;
     DbLight light;
@@ -348,5 +349,5 @@ TEST(DbRecords, CameraAndLightRoundTrip) {
     EXPECT_EQ(l2.flags, 0x601u);
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen

@@ -53,9 +53,15 @@ TEST(Light, FlagRemapping) {
     struct Case {
         std::uint32_t source, expected;
     } cases[] = {
-        {0x1F, 0x1F},       {0x40, 0x100},       {0x100, 0x1000},     {0x200, 0x3000},
-        {0x400, 0x5000},    {0x601, 0x7001},     {0x10000000, 0x20000000},
-        {0x01000000, 0},    {0x20 | 0x80 | 0x800, 0},
+        {0x1F, 0x1F},
+        {0x40, 0x100},
+        {0x100, 0x1000},
+        {0x200, 0x3000},
+        {0x400, 0x5000},
+        {0x601, 0x7001},
+        {0x10000000, 0x20000000},
+        {0x01000000, 0},
+        {0x20 | 0x80 | 0x800, 0},
     };
     for (const Case& c : cases) {
         DbLight record;
@@ -140,5 +146,5 @@ TEST(Colours, PackAndSet) {
     ExpectColour(f, 1, 2, 3, 4);
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen
