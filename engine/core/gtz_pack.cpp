@@ -15,7 +15,6 @@
 namespace Zarngen {
 namespace {
 
-constexpr const char* kGetFileCaption = "GTZ get file error";
 constexpr const char* kSizeMismatch = " la taille du fichier ne correspond pas !";
 
 GtzWarningHandler& WarningHandler() {
