@@ -39,7 +39,7 @@ std::unique_ptr<WindowBackendOps>& BackendSlot() {
   return b;
 }
 
-WindowBackendOps& Backend() {
+WindowBackendOps& Ops() {
   auto& b = BackendSlot();
   if (!b) b.reset(ActiveWindowBackend() == WindowBackend::Sdl ? CreateSdlWindowBackend() : CreateNullWindowBackend());
   return *b;
@@ -160,9 +160,9 @@ WindowRect ClientRectOnScreen(const WindowRecord& w) {
   return r;
 }
 
-int32_t ScreenWidth() { return Backend().ScreenWidth(); }
-int32_t ScreenHeight() { return Backend().ScreenHeight(); }
-WindowRect GetWorkArea() { return Backend().WorkArea(); }
+int32_t ScreenWidth() { return Ops().ScreenWidth(); }
+int32_t ScreenHeight() { return Ops().ScreenHeight(); }
+WindowRect GetWorkArea() { return Ops().WorkArea(); }
 
 // --- classes -----------------------------------------------------------------------------
 
@@ -205,7 +205,7 @@ WindowHandle CreateWindow(uint32_t exStyle, const char* className, const char* t
   if (x == CW_USEDEFAULT) x = 0;
   if (y == CW_USEDEFAULT) y = 0;
   w.outer = WindowRect{x, y, x + std::max(width, 1), y + std::max(height, 1)};
-  if (!Backend().Create(w)) {
+  if (!Ops().Create(w)) {
     w = WindowRecord{};
     return nullptr;
   }
@@ -218,7 +218,7 @@ bool DestroyWindow(WindowHandle h) {
   if (!w) return false;
   SendMessage(h, WM_DESTROY, 0, 0);
   if (!w->alive) return true;  // destroyed from inside the procedure
-  Backend().Destroy(*w);
+  Ops().Destroy(*w);
   w->alive = false;
   w->visible = false;
   w->focused = false;
@@ -304,7 +304,7 @@ bool SetWindowPos(WindowHandle h, intptr_t insertAfter, int32_t x, int32_t y, in
     if (insertAfter == HWND_TOPMOST) w->topmost = true;
     if (insertAfter == HWND_NOTOPMOST) w->topmost = false;
   }
-  Backend().Apply(*w);
+  Ops().Apply(*w);
   return true;
 }
 
@@ -314,7 +314,7 @@ bool ShowWindow(WindowHandle h, int cmd) {
   const bool was = w->visible;
   w->visible = cmd != SW_HIDE;
   w->minimized = cmd == SW_SHOWMINIMIZED;
-  Backend().Apply(*w);
+  Ops().Apply(*w);
   return was;
 }
 
@@ -360,7 +360,7 @@ void PostQuitMessage(int code) {
   State().queue.push_back(Message{nullptr, WM_QUIT, static_cast<uintptr_t>(code), 0});
 }
 
-void PumpEvents() { Backend().Pump(); }
+void PumpEvents() { Ops().Pump(); }
 
 bool PeekMessage(Message* out, bool remove) {
   PumpEvents();
@@ -473,6 +473,8 @@ void TranslateWindowEvent(WindowEvent e, int32_t a, int32_t b) {
 
 void ScriptWindowEvent(WindowEvent e, int32_t a, int32_t b) { TranslateWindowEvent(e, a, b); }
 
+void ScriptPointerMotion(int32_t dx, int32_t dy) { TranslatePointerMotion(dx, dy, nullptr, 0); }
+
 void TranslatePointerMotion(int32_t dx, int32_t dy, const WindowPoint* absoluteScreen, uint32_t time) {
   auto& s = State();
   if (absoluteScreen && !s.relative) {
@@ -496,13 +498,13 @@ WindowPoint GetPointerPosition() { return State().pointer; }
 void SetPointerPosition(WindowPoint p) {
   auto& s = State();
   s.pointer = p;
-  Backend().WarpPointer(s.window.alive ? &s.window : nullptr, p);
+  Ops().WarpPointer(s.window.alive ? &s.window : nullptr, p);
 }
 
 int ShowPointer(bool show) {
   auto& s = State();
   s.pointerCounter += show ? 1 : -1;
-  Backend().ShowPointer(s.pointerCounter >= 0);
+  Ops().ShowPointer(s.pointerCounter >= 0);
   return s.pointerCounter;
 }
 
@@ -510,7 +512,7 @@ void SetRelativePointerMode(bool on) {
   auto& s = State();
   if (s.relative == on) return;
   s.relative = on;
-  Backend().SetRelativePointer(on);
+  Ops().SetRelativePointer(on);
 }
 
 bool RelativePointerMode() { return State().relative; }
@@ -530,7 +532,7 @@ bool PresentFrame(const FrameSource& src, GammaLevels ramp, const WindowRect* sc
   WindowRecord& w = s.window;
   if (!w.alive || !src.pixels || src.width <= 0 || src.height <= 0) return false;
   FrameTarget t;
-  if (!Backend().BeginFrame(w, &t)) return false;
+  if (!Ops().BeginFrame(w, &t)) return false;
   const uint32_t* lut = TableFor(src, ramp);
   if (IsFullScreenStyle(w.style)) {
     // Largest rectangle of the source's aspect ratio inside the window, centred.
@@ -552,7 +554,7 @@ bool PresentFrame(const FrameSource& src, GammaLevels ramp, const WindowRect* sc
                                    screenRect->bottom - c.top};
     ConvertInto(src, lut, t, d);
   }
-  Backend().EndFrame(w);
+  Ops().EndFrame(w);
   ++s.frame.count;
   return true;
 }
@@ -564,9 +566,9 @@ PresentedFrame& MutablePresentedFrame() { return State().frame; }
 void ResetWindowLayer() {
   auto& s = State();
   if (s.window.alive) {
-    Backend().Destroy(s.window);
+    Ops().Destroy(s.window);
   }
-  if (s.relative) Backend().SetRelativePointer(false);
+  if (s.relative) Ops().SetRelativePointer(false);
   BackendSlot().reset();
   s.classes.clear();
   s.classNames.clear();

@@ -248,6 +248,9 @@ void SetNullDesktop(int32_t width, int32_t height, WindowRect workArea);
 // Scripted window events: the same translation as the sdl backend's events.
 enum class WindowEvent { FocusGained, FocusLost, Minimized, Restored, Maximized, Moved, Resized, Exposed, Close };
 void ScriptWindowEvent(WindowEvent e, int32_t a = 0, int32_t b = 0);
+// Scripted relative pointer motion: moves the logical pointer and reaches the
+// raw input stream.
+void ScriptPointerMotion(int32_t dx, int32_t dy);
 
 // Back to the start state: no window, no class, empty queue (tests).
 void ResetWindowLayer();
