@@ -1,2 +1,4 @@
 // Entry point of the game program.
-int main() { return 0; }
+#include "engine/core/app_main.h"
+
+int main(int argc, char** argv) { Zarngen::AppMain(argc, argv); }
