@@ -31,9 +31,10 @@ struct InputLayer {
   uint32_t clock = 0;  // time stamps of scripted events
 };
 
+// Kept alive to the very end: devices held by static objects release late.
 InputLayer& Layer() {
-  static InputLayer l;
-  return l;
+  static InputLayer* l = new InputLayer;
+  return *l;
 }
 
 uint32_t TypeIndex(uint32_t devType) { return devType & 7; }

@@ -29,9 +29,10 @@ struct LayerState {
   PresentedFrame frame;
 };
 
+// Kept alive to the very end: static objects may close the window late.
 LayerState& State() {
-  static LayerState s;
-  return s;
+  static LayerState* s = new LayerState;
+  return *s;
 }
 
 std::unique_ptr<WindowBackendOps>& BackendSlot() {
@@ -527,14 +528,14 @@ void DeliverRawInput(const RawInputEvent& e) {
 
 // --- presentation -------------------------------------------------------------------------
 
-bool PresentFrame(const FrameSource& src, GammaLevels ramp, const WindowRect* screenRect) {
+bool PresentToWindow(const FrameSource& src, GammaLevels ramp, const WindowRect* screenRect, bool fit) {
   auto& s = State();
   WindowRecord& w = s.window;
   if (!w.alive || !src.pixels || src.width <= 0 || src.height <= 0) return false;
   FrameTarget t;
   if (!Ops().BeginFrame(w, &t)) return false;
   const uint32_t* lut = TableFor(src, ramp);
-  if (IsFullScreenStyle(w.style)) {
+  if (fit || IsFullScreenStyle(w.style)) {
     // Largest rectangle of the source's aspect ratio inside the window, centred.
     int32_t dw = t.width, dh = static_cast<int32_t>(static_cast<int64_t>(t.width) * src.height / src.width);
     if (dh > t.height) {

@@ -213,11 +213,11 @@ struct FrameSource {
   uint32_t redMask = 0x7C00, greenMask = 0x03E0, blueMask = 0x001F;
 };
 
-// Presents a frame: in full screen scaled to the window keeping the aspect
+// Presents a frame: in full screen (or with fit) scaled to the window keeping the aspect
 // ratio (bars black); windowed, copied 1:1 at the client rectangle given in
 // screen coordinates (clipped to the client area). Pixels pass through the
 // gamma ramp. Returns false when there is no window.
-bool PresentFrame(const FrameSource& src, GammaLevels ramp, const WindowRect* screenRect);
+bool PresentToWindow(const FrameSource& src, GammaLevels ramp, const WindowRect* screenRect, bool fit = false);
 
 // Widens a 5- or 6-bit channel value to 8 bits ((v << 3) | (v >> 2) for 5 bits).
 inline uint8_t WidenChannel(uint32_t v, int bits) {

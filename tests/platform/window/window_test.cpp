@@ -173,7 +173,7 @@ TEST_F(PresentTest, WindowedCopiesThroughTheGammaRamp) {
   FrameSource src{px.data(), 4, 2, 8};
   const WindowPoint o = ClientToScreen(w, WindowPoint{0, 0});
   const WindowRect dst{o.x, o.y, o.x + 4, o.y + 2};
-  ASSERT_TRUE(PresentFrame(src, nullptr, &dst));
+  ASSERT_TRUE(PresentToWindow(src, nullptr, &dst));
   const PresentedFrame& f = LastPresentedFrame();
   ASSERT_EQ(f.width, 4);
   ASSERT_EQ(f.height, 2);
@@ -188,7 +188,7 @@ TEST_F(PresentTest, WindowedCopiesThroughTheGammaRamp) {
     ramp[256 + i] = static_cast<uint16_t>(i * 257);
     ramp[512 + i] = 0;
   }
-  ASSERT_TRUE(PresentFrame(src, ramp.data(), &dst));
+  ASSERT_TRUE(PresentToWindow(src, ramp.data(), &dst));
   EXPECT_EQ(f.Pixel(0, 0), 0x000000u);
   EXPECT_EQ(f.Pixel(1, 0), 0xFFFF00u);
   EXPECT_EQ(f.Pixel(3, 0), 0xF70800u);
@@ -198,7 +198,7 @@ TEST_F(PresentTest, SixBitGreen) {
   Open(WS_OVERLAPPEDWINDOW);
   std::vector<uint16_t> px = {0x07E0, 0x0400, 0xF800};
   FrameSource src{px.data(), 3, 1, 6, 0xF800, 0x07E0, 0x001F};
-  ASSERT_TRUE(PresentFrame(src, nullptr, nullptr));
+  ASSERT_TRUE(PresentToWindow(src, nullptr, nullptr));
   const PresentedFrame& f = LastPresentedFrame();
   EXPECT_EQ(f.Pixel(0, 0), 0x00FF00u);
   EXPECT_EQ(f.Pixel(1, 0), 0x008200u);
@@ -211,7 +211,7 @@ TEST_F(PresentTest, FullScreenKeepsTheAspectRatio) {
   ASSERT_NE(w, nullptr);
   auto px = Picture(640, 480, 0x7FFF);
   FrameSource src{px.data(), 640, 480, 1280};
-  ASSERT_TRUE(PresentFrame(src, nullptr, nullptr));
+  ASSERT_TRUE(PresentToWindow(src, nullptr, nullptr));
   const PresentedFrame& f = LastPresentedFrame();
   ASSERT_EQ(f.width, 1000);
   ASSERT_EQ(f.height, 500);
@@ -225,7 +225,7 @@ TEST_F(PresentTest, FullScreenKeepsTheAspectRatio) {
 TEST_F(PresentTest, NoWindowNoFrame) {
   auto px = Picture(2, 2, 0);
   FrameSource src{px.data(), 2, 2, 4};
-  EXPECT_FALSE(PresentFrame(src, nullptr, nullptr));
+  EXPECT_FALSE(PresentToWindow(src, nullptr, nullptr));
 }
 
 }  // namespace
