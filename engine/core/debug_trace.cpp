@@ -38,11 +38,14 @@ TraceCallback GetTraceCallback() { return g_traceCallback; }
 
 void TraceMessage(const char* format, ...) {
     char buffer[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
-    va_end(args);
-    if (n < 0) buffer[0] = '\0';
+    buffer[0] = '\0';
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+        if (n < 0) buffer[0] = '\0';
+    }
     Emit(buffer);
 }
 

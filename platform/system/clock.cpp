@@ -8,6 +8,7 @@ namespace {
 bool g_testClock = false;
 std::uint64_t g_testFrequency = 0;
 std::uint64_t g_testTicks = 0;
+std::uint64_t g_testStep = 0;
 }  // namespace
 
 bool QueryCounterFrequency(std::uint64_t* frequency) {
@@ -18,7 +19,15 @@ bool QueryCounterFrequency(std::uint64_t* frequency) {
 }
 
 std::uint64_t ReadCounter() {
-    if (g_testClock) return g_testTicks;
+    if (g_testClock) {
+        const std::uint64_t now = g_testTicks;
+        g_testTicks += g_testStep;
+        return now;
+    }
+    return ReadMonotonicCounter();
+}
+
+std::uint64_t ReadMonotonicCounter() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::uint64_t>(ts.tv_sec) * MONOTONIC_COUNTER_FREQUENCY +
@@ -29,9 +38,12 @@ void UseTestClock(std::uint64_t frequency, std::uint64_t ticks) {
     g_testClock = true;
     g_testFrequency = frequency;
     g_testTicks = ticks;
+    g_testStep = 0;
 }
 
 void SetTestClockTicks(std::uint64_t ticks) { g_testTicks = ticks; }
+
+void SetTestClockStep(std::uint64_t ticksPerRead) { g_testStep = ticksPerRead; }
 
 void AdvanceTestClock(std::uint64_t ticks) { g_testTicks += ticks; }
 

@@ -1,9 +1,56 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+};
+
+Outcome RunProgram(const std::string& command) {
+    Outcome result;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+    const int status = pclose(pipe);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+std::string Program(const char* relative) { return std::string(BRASK_BINARY_DIR) + "/" + relative; }
+
+}  // namespace
+
 TEST(BraskProgram, StartsAndEndsWithZero) {
-    std::string cmd = std::string(BRASK_BINARY_DIR) + "/apps/brask";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const Outcome run = RunProgram(Program("apps/brask") + " some args");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(AppHooks, RunInOrderAndEndWithTheRightCode) {
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"", 0, "init\nbegin\nupdate\nexit\n"},
+        // The error hook reports, then QuitApplication runs the exit hook and ends with 1.
+        {"throw", 1, "init\nbegin\nupdate\nerror: probe failure\nexit\n"},
+        // Without an error hook a fatal error still ends with 1, and no exit hook.
+        {"throw-bare", 1, "init\nbegin\nupdate\n"},
+        // QuitApplication from a task ends at once: no return to the scheduler.
+        {"quit", 0, "init\nbegin\nupdate\nexit\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunProgram(Program("tests/apps/hook_probe") + " " + c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
+        EXPECT_EQ(run.output, c.output) << c.args;
+    }
 }
