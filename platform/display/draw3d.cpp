@@ -8,6 +8,7 @@
 #include "platform/display/display_config.h"
 #include "platform/display/draw_object.h"
 #include "platform/display/pixel_ops.h"
+#include "platform/display/raster_link.h"
 
 namespace platform {
 
@@ -77,7 +78,8 @@ Result Draw3D::CreateDevice(const Guid& device, Surface* target, Device3D** out,
   if (outer) return ErrNoAggregation;
   if (!target || !FindDevice(device)) return ErrInvalidParams;
   if (!(target->Caps().caps & caps::Device3D)) return ErrInvalidCaps;
-  if (!pixels::HasColorChannels(target->Format())) return ErrInvalidPixelFormat;
+  ColourFormat colour;
+  if (!raster_link::ColourFormatOf(*target, &colour)) return ErrInvalidPixelFormat;
   const Result r = DisplayConfiguration().createDeviceResult;
   if (r != ResultOk) return r;
   *out = new Device3D(draw_, target);
@@ -98,6 +100,24 @@ Device3D::Device3D(DrawObject* draw, Surface* target) : draw_(draw), target_(tar
   draw_->AddRef();
   target_->AddRef();
   recording_ = DisplayConfiguration().recordDeviceCalls;
+  rasterDepth_ = target_->AttachedDepth();
+  raster_.SetTarget(raster_link::MakeTarget(*target_, rasterDepth_));
+}
+
+void Device3D::SyncTarget() {
+  if (target_->AttachedDepth() == rasterDepth_) return;
+  rasterDepth_ = target_->AttachedDepth();
+  raster_.SetTarget(raster_link::MakeTarget(*target_, rasterDepth_));
+  ApplyViewport(current_);
+}
+
+void Device3D::ApplyViewport(const Viewport3D* viewport) {
+  if (viewport && viewport->set_) {
+    const ViewportDesc& d = viewport->desc_;
+    raster_.SetViewport(int(d.x), int(d.y), int(d.width), int(d.height));
+  } else {
+    raster_.SetViewport(0, 0, int(target_->Width()), int(target_->Height()));
+  }
 }
 
 Device3D::~Device3D() {
@@ -140,6 +160,7 @@ Result Device3D::SetRenderState(std::uint32_t state, std::uint32_t value) {
   if (state >= RenderStateCount) return ErrInvalidParams;
   Record(MakeCall(DeviceCallKind::SetRenderState, state, value));
   renderStates_[state] = value;
+  raster_.SetRenderState(state, value);
   return ResultOk;
 }
 
@@ -153,6 +174,7 @@ Result Device3D::SetTextureStageState(std::uint32_t stage, std::uint32_t state, 
   if (stage >= MaxTextureStages || state >= StageStateCount) return ErrInvalidParams;
   Record(MakeCall(DeviceCallKind::SetTextureStageState, stage, state, value));
   stageStates_[stage][state] = value;
+  raster_.SetTextureStageState(stage, state, value);
   return ResultOk;
 }
 
@@ -170,6 +192,10 @@ Result Device3D::SetTexture(std::uint32_t stage, Texture* texture) {
   if (texture) texture->AddRef();
   if (textures_[stage]) textures_[stage]->Release();
   textures_[stage] = texture;
+  if (stage < Rasterizer::MAX_STAGES) {
+    const raster_link::TextureSlot* slot = texture ? texture->Owner()->Raster() : nullptr;
+    raster_.SetTexture(stage, slot ? &slot->texture : nullptr);
+  }
   return ResultOk;
 }
 
@@ -191,7 +217,12 @@ Result Device3D::DrawPrimitive(std::uint32_t primitive, std::uint32_t vertexForm
     if (count) call.data.assign(bytes, bytes + std::size_t(count) * VertexSize);
     calls_.push_back(std::move(call));
   }
-  if (target_) target_->MarkWritten();
+  if (count >= 3) {
+    if (target_->Lost()) return ErrSurfaceLost;
+    SyncTarget();
+    raster_.DrawTriangleList(vertices, count - count % 3);
+    target_->MarkWritten();
+  }
   return ResultOk;
 }
 
@@ -263,6 +294,7 @@ Result Device3D::SetCurrentViewport(Viewport3D* viewport) {
   if (!viewport || viewport->device_ != this) return ErrInvalidParams;
   Record(MakeCall(DeviceCallKind::SetCurrentViewport));
   current_ = viewport;
+  ApplyViewport(current_);
   return ResultOk;
 }
 
@@ -288,6 +320,7 @@ Result Viewport3D::SetViewport2(const ViewportDesc* desc) {
   if (desc->width == 0 || desc->height == 0) return ErrInvalidParams;
   desc_ = *desc;
   set_ = true;
+  if (device_ && device_->current_ == this) device_->ApplyViewport(this);
   return ResultOk;
 }
 
@@ -305,6 +338,7 @@ Result Viewport3D::Clear2(std::uint32_t count, const ClearRect* rects, std::uint
   Surface* target = device_->Target();
   Surface* depth = device_->Depth();
   if ((flags & clearf::ZBuffer) && !depth) return ErrNoZBufferHw;
+  if (count == 0) return ResultOk;
   if (target->Lost() || (depth && depth->Lost())) return ErrSurfaceLost;
   if (target->IsLocked() || (depth && depth->IsLocked())) return ErrSurfaceBusy;
   if (device_->recording_) {
@@ -315,40 +349,15 @@ Result Viewport3D::Clear2(std::uint32_t count, const ClearRect* rects, std::uint
     device_->calls_.push_back(std::move(call));
   }
 
-  // The viewport bounds every rectangle.
-  std::int32_t vx0 = 0, vy0 = 0, vx1 = std::int32_t(target->Width()), vy1 = std::int32_t(target->Height());
-  if (set_) {
-    vx0 = std::int32_t(desc_.x);
-    vy0 = std::int32_t(desc_.y);
-    vx1 = std::min<std::int64_t>(vx1, std::int64_t(desc_.x) + desc_.width);
-    vy1 = std::min<std::int64_t>(vy1, std::int64_t(desc_.y) + desc_.height);
-  }
-  const std::uint32_t targetBytes = pixels::BytesPerPixel(target->Format());
-  const std::uint32_t pixel = pixels::Codec(target->Format()).FromArgb(color);
-  std::uint32_t depthBytes = 0, depthValue = 0;
-  if (depth) {
-    depthBytes = pixels::BytesPerPixel(depth->Format());
-    const pixels::Channel channel = pixels::MakeChannel(depth->Format().greenMask);
-    const float zc = std::isnan(z) ? 1.0f : std::clamp(z, 0.0f, 1.0f);
-    const double range = channel.bits >= 32 ? 4294967295.0 : double((1ull << channel.bits) - 1);
-    depthValue = std::uint32_t(std::uint64_t(double(zc) * range + 0.5) << channel.shift) & channel.mask;
-  }
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::int32_t x0 = std::max(rects[i].x1, vx0), y0 = std::max(rects[i].y1, vy0);
-    const std::int32_t x1 = std::min(rects[i].x2, vx1), y1 = std::min(rects[i].y2, vy1);
-    if (x0 >= x1 || y0 >= y1) continue;
-    for (std::int32_t y = y0; y < y1; ++y) {
-      if ((flags & clearf::Target) && targetBytes) {
-        std::uint8_t* row = target->Bits() + std::size_t(y) * target->Pitch();
-        for (std::int32_t x = x0; x < x1; ++x) pixels::WritePixel(row + std::size_t(x) * targetBytes, targetBytes, pixel);
-      }
-      if ((flags & clearf::ZBuffer) && depthBytes && y < std::int32_t(depth->Height())) {
-        std::uint8_t* row = depth->Bits() + std::size_t(y) * depth->Pitch();
-        const std::int32_t dx1 = std::min(x1, std::int32_t(depth->Width()));
-        for (std::int32_t x = x0; x < dx1; ++x) pixels::WritePixel(row + std::size_t(x) * depthBytes, depthBytes, depthValue);
-      }
-    }
-  }
+  // The rasterizer clears inside this viewport, then goes back to the
+  // current one.
+  device_->SyncTarget();
+  device_->ApplyViewport(this);
+  std::vector<RasterRect> boxes(count);
+  for (std::uint32_t i = 0; i < count; ++i) boxes[i] = RasterRect{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2};
+  const float depthValue = std::isnan(z) ? 1.0f : std::clamp(z, 0.0f, 1.0f);
+  device_->raster_.Clear(flags & (clearf::Target | clearf::ZBuffer), color, depthValue, boxes.data(), count);
+  device_->ApplyViewport(device_->current_);
   if (flags & clearf::Target) target->MarkWritten();
   if ((flags & clearf::ZBuffer) && depth) depth->MarkWritten();
   return ResultOk;

@@ -9,6 +9,7 @@
 
 #include "platform/display/display_object.h"
 #include "platform/display/display_types.h"
+#include "platform/display/rasterizer.h"
 #include "platform/display/surface.h"
 
 namespace platform {
@@ -107,6 +108,7 @@ class Device3D : public Object {
   const std::vector<DeviceCall>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
   void SetRecording(bool on) { recording_ = on; }
+  Rasterizer& Raster() { return raster_; }
 
  private:
   friend class Draw3D;
@@ -114,6 +116,9 @@ class Device3D : public Object {
   Device3D(DrawObject* draw, Surface* target);
   ~Device3D() override;
   void Record(DeviceCall call);
+  // Points the rasterizer at the target and its current depth buffer.
+  void SyncTarget();
+  void ApplyViewport(const Viewport3D* viewport);
 
   DrawObject* draw_;
   Surface* target_;
@@ -127,6 +132,8 @@ class Device3D : public Object {
   std::vector<Viewport3D*> viewports_;  // referenced
   Viewport3D* current_ = nullptr;
   std::vector<DeviceCall> calls_;
+  Rasterizer raster_;
+  Surface* rasterDepth_ = nullptr;
 };
 
 class Viewport3D : public Object {
