@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/display/surface.h"
 #include "platform/system/backend.h"
 #include "platform/window/window_backend.h"
 
@@ -136,6 +137,25 @@ void FillRows(const FrameTarget& t, int32_t y0, int32_t y1, int32_t x0, int32_t 
     for (int32_t x = std::max(x0, 0); x < std::min(x1, t.width); ++x) t.pixels[static_cast<ptrdiff_t>(y) * t.pitchPixels + x] = 0;
 }
 
+// The display layer's presentations reach the window here.
+void PresentRequestToWindow(const PresentRequest& r) {
+  if (!r.bits || r.format.bitCount != 16) return;
+  const int32_t sw = r.sourceRect.right - r.sourceRect.left, sh = r.sourceRect.bottom - r.sourceRect.top;
+  if (sw <= 0 || sh <= 0 || r.sourceRect.left < 0 || r.sourceRect.top < 0 ||
+      r.sourceRect.right > static_cast<int32_t>(r.width) || r.sourceRect.bottom > static_cast<int32_t>(r.height))
+    return;
+  FrameSource src;
+  src.pixels = r.bits + static_cast<ptrdiff_t>(r.sourceRect.top) * r.pitch + r.sourceRect.left * 2;
+  src.width = sw;
+  src.height = sh;
+  src.pitchBytes = r.pitch;
+  src.redMask = r.format.redMask;
+  src.greenMask = r.format.greenMask;
+  src.blueMask = r.format.blueMask;
+  const WindowRect dest{r.destination.left, r.destination.top, r.destination.right, r.destination.bottom};
+  PresentToWindow(src, r.gamma ? &r.gamma->red[0] : nullptr, &dest, r.fullScreen);
+}
+
 }  // namespace
 
 // --- metrics -------------------------------------------------------------------------
@@ -211,6 +231,7 @@ WindowHandle CreateWindow(uint32_t exStyle, const char* className, const char* t
     return nullptr;
   }
   w.alive = true;
+  SetPresentHandler(&PresentRequestToWindow);
   return &w;
 }
 
@@ -305,6 +326,8 @@ bool SetWindowPos(WindowHandle h, intptr_t insertAfter, int32_t x, int32_t y, in
     if (insertAfter == HWND_TOPMOST) w->topmost = true;
     if (insertAfter == HWND_NOTOPMOST) w->topmost = false;
   }
+  // A full-screen window covers the desktop whatever its size was.
+  if (IsFullScreenStyle(w->style)) w->outer = WindowRect{0, 0, Ops().ScreenWidth(), Ops().ScreenHeight()};
   Ops().Apply(*w);
   return true;
 }
@@ -329,7 +352,8 @@ bool UpdateWindow(WindowHandle h) {
 WindowHandle SetFocus(WindowHandle h) {
   WindowRecord* w = Live(h);
   if (!w) return nullptr;
-  w->focused = true;
+  // Taking the focus activates the application.
+  TranslateWindowEvent(WindowEvent::FocusGained, 0, 0);
   return w;
 }
 
