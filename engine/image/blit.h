@@ -1,0 +1,63 @@
+// Copies between images with pixel-format conversion, colour key and depth conversion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/clip_rect.h"
+#include "engine/image/image.h"
+
+namespace Zarngen {
+
+// Locks what is not locked (destination for writing, source for reading), blits, unlocks what
+// it locked. Images already locked are used as they are and stay locked.
+void CopyImage(CImage& destination, CImage& source);
+void CopyImageKeyed(CImage& destination, CImage& source, uint32_t key);
+void LockAndBlit(CImage& destination, CImage& source, bool keyed, uint32_t key);
+void CopyImagePaletted(CImage& destination, CImage& source, CImage& palette);
+void CopyImagePalettedKeyed(CImage& destination, CImage& source, CImage& palette, uint32_t key);
+void LockAndBlitPaletted(CImage& destination, CImage& source, CImage& palette, bool keyed, uint32_t key);
+
+// Copies the top-left min(width) x min(height) pixels of two locked images: straight copy for
+// equal formats without a key, colour kernels for rgb to rgb, palette lookup for an 8-bit
+// paletted source with an rgb palette, depth conversion for depth to depth; any other pair of
+// formats copies nothing.
+void BlitImage(CImage& destination, const CImage& source, const CImage* palette, bool keyed, uint32_t key);
+
+// Float depth to integer depth (x 2^31 into 32 bits, x 65535 into 16 bits) or to 16-bit
+// floating depth (exponent in bits 11 to 15, 11 mantissa bits).
+void ConvertDepthImage(CImage& destination, const CImage& source);
+
+// Copies a block between images of the same format. Both rectangles are clipped to their
+// images; a cut on one side shifts the other image's start by the same amount.
+void BlitImageRect(CImage& destination, const ClipRect& destinationRect, const CImage& source,
+                   const ClipRect& sourceRect);
+void LockAndBlitRect(CImage& destination, const ClipRect& destinationRect, CImage& source,
+                     const ClipRect& sourceRect);
+
+// Header of a bitmap shown in a window (the 40-byte device-independent bitmap header).
+struct BitmapHeader {
+    uint32_t size = 40;
+    int32_t width = 0;
+    int32_t height = 0; // negative: rows run top-down
+    uint16_t planes = 1;
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;
+    uint32_t sizeImage = 0;
+    int32_t xPelsPerMeter = 1;
+    int32_t yPelsPerMeter = 1;
+    uint32_t colorsUsed = 0;
+    uint32_t colorsImportant = 0;
+};
+
+// Shows pixels 1:1 at a window's top-left corner; rowBytes is the signed distance between the
+// rows of bits. The window layer installs one; without it the debug view shows nothing.
+using WindowBitmapPresenter = void (*)(void* window, const BitmapHeader& header, const void* bits,
+                                       std::ptrdiff_t rowBytes);
+void SetWindowBitmapPresenter(WindowBitmapPresenter presenter);
+WindowBitmapPresenter GetWindowBitmapPresenter();
+
+// Debug view: the whole image at the window's top-left corner.
+void ShowPlainImageInWindow(void* window, CImage& image);
+
+} // namespace Zarngen
