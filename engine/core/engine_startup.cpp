@@ -4,6 +4,8 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/cpu.h"
+#include "engine/core/dx_registry.h"
+#include "engine/core/dx_version_probe.h"
 #include "engine/core/task.h"
 
 namespace Zarngen {
@@ -31,6 +33,8 @@ const StartupStep StartupSteps[] = {
     {"TaskList", [] { TaskList.Acquire(); }, [] { TaskList.Release(); }},
     {"DetectCpu", &DetectCpu, nullptr},
     {"ClockInit", &ClockInit, nullptr},
+    {"DirectXRegistry", [] { DirectXRegistry.CountIn(); }, [] { DirectXRegistry.CountOut(); }},
+    {"GetDirectXVersion", &GetDirectXVersion, nullptr},
     {"DebugStream", &Nothing, nullptr},
 };
 

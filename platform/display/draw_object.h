@@ -18,6 +18,9 @@ using DriverEnumCallbackEx = std::uint32_t (*)(const Guid* driver, const char* d
                                                const char* name, void* context, void* monitor);
 using DriverEnumCallback = std::uint32_t (*)(const Guid* driver, const char* description,
                                              const char* name, void* context);
+// Export signatures of the driver enumerations.
+using DrawEnumerateExProc = Result (*)(DriverEnumCallbackEx callback, void* context, std::uint32_t flags);
+using DrawEnumerateProc = Result (*)(DriverEnumCallback callback, void* context);
 
 class DrawObject : public Object {
  public:
