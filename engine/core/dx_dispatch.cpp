@@ -40,11 +40,15 @@ constexpr int MAX_ACQUIRE_TRIES = 8;
 
 bool IsLostOrUnacquired(std::uint32_t r) { return r == platform::ErrInputLost || r == platform::ErrInputNotAcquired; }
 
-// Acquires after a lost or unacquired answer; raises on a refusal.
-void Reacquire(platform::InputDevice* device, const char* context) {
+// Acquires after a lost or unacquired answer; raises on a refusal. False
+// when the application lost the foreground since the last pass: the device
+// waits for the activation message, which the pump delivers next.
+bool Reacquire(platform::InputDevice* device, const char* context) {
     const std::uint32_t a = device->Acquire();
+    if (a == platform::ErrInputOtherAppHasPrio && !platform::WindowHasFocus()) return false;
     if (a != platform::InputOk && a != platform::InputFalse)
         ThrowDirectInputError(context, static_cast<std::int32_t>(a));
+    return true;
 }
 
 void ReadKeyboard() {
@@ -55,7 +59,7 @@ void ReadKeyboard() {
     std::uint32_t r = kb->GetDeviceData(sizeof(platform::InputObjectData), events, &count, 0);
     for (int tries = 0; IsLostOrUnacquired(r); ++tries) {
         if (tries == MAX_ACQUIRE_TRIES) return;
-        Reacquire(kb, "DXDispatch, cannot acquire keyboard");
+        if (!Reacquire(kb, "DXDispatch, cannot acquire keyboard")) return;
         count = 256;
         r = kb->GetDeviceData(sizeof(platform::InputObjectData), events, &count, 0);
     }
@@ -81,7 +85,7 @@ void ReadMouse() {
     std::uint32_t r = mouse->GetDeviceState(sizeof s, &s);
     for (int tries = 0; IsLostOrUnacquired(r); ++tries) {
         if (tries == MAX_ACQUIRE_TRIES) return;
-        Reacquire(mouse, "DXDispatch, cannot acquire mouse");
+        if (!Reacquire(mouse, "DXDispatch, cannot acquire mouse")) return;
         r = mouse->GetDeviceState(sizeof s, &s);
     }
     if (r & 0x80000000u) ThrowDirectInputError("DXDispatch, mouse handling", static_cast<std::int32_t>(r));

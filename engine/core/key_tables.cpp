@@ -65,6 +65,13 @@ constexpr char ShiftChars[] = "\0\0" "!@#$%^&*()_+\0\0" "QWERTYUIOP{}\0\0" "ASDF
 
 }  // namespace
 
+void InitKeyTables();
+
+namespace {
+// The tables exist from static initialisation on.
+const bool KeyTablesBuilt = (InitKeyTables(), true);
+}  // namespace
+
 void InitKeyTables() {
     std::memset(KeyState, 0, sizeof KeyState);
     TabKeyToVirtualKey[0] = 0;

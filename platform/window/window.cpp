@@ -37,8 +37,8 @@ LayerState& State() {
 }
 
 std::unique_ptr<WindowBackendOps>& BackendSlot() {
-  static std::unique_ptr<WindowBackendOps> b;
-  return b;
+  static auto* b = new std::unique_ptr<WindowBackendOps>;
+  return *b;
 }
 
 WindowBackendOps& Ops() {

@@ -15,6 +15,7 @@
 #include "engine/core/direct_input.h"
 #include "engine/core/dx_dispatch.h"
 #include "engine/core/dx_registry.h"
+#include "engine/core/engine_startup.h"
 #include "engine/core/key_tables.h"
 #include "engine/core/task.h"
 #include "engine/image/pixel_format.h"
@@ -37,6 +38,7 @@ protected:
     }
 
     static void ResetLayers() {
+        EngineStartup();
         KeyboardDevice.Release();
         MouseDevice.Release();
         {
@@ -78,7 +80,9 @@ protected:
     }
 
     void OpenGame(std::uint32_t flags, std::uint32_t width = 640, std::uint32_t height = 480, bool select = true) {
-        if (select) ASSERT_TRUE(SelectDevices("display", "Direct3D HAL"));
+        if (select) {
+            ASSERT_TRUE(SelectDevices("display", "Direct3D HAL"));
+        }
         window->Open(width, height, PixelFormatFromId(136), flags, BestDepthFormat(), "Brask");
     }
 

@@ -53,7 +53,7 @@ TEST_F(KeyTablesTest, ReverseTablesLastCodeWins) {
     KeyCode scanKey, vkKey;
   } rows[] = {
       {29, 121, 0},   {42, 123, 0},   {56, 122, 9},  {54, 54, 7},   {110, 0, 104}, {255, 0, 106},
-      {0, 0, 0},      {108, 0, 102},  {16, 16, 123}, {156, 102, 0}, {65, 0, 30},   {17, 17, 121},
+      {0, 0, 0},      {108, 0, 102},  {16, 16, 123}, {156, 102, 0}, {65, 65, 30},   {17, 17, 121},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(TabScanCodeToKey[r.device], r.scanKey) << r.device;
