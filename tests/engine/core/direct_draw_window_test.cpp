@@ -198,9 +198,24 @@ TEST_F(DirectDrawWindowTest, ReadinessAndReactivation) {
 TEST_F(DirectDrawWindowTest, DeviceFormatsViewportAndGamma) {
     OpenGame(DDW_3D);
     EXPECT_EQ(DirectXRegistry.TextureFormatList.size(), 5u);
-    std::vector<std::uint32_t> ids;
-    for (const CPixelFormat& f : DirectXRegistry.TextureFormatList) ids.push_back(f.GetId());
-    for (std::uint32_t id : {PixelFormatFromId(136).GetId()}) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end());
+    // The game's choices over the list: the alpha format, the 16-bit colour
+    // format and the 16-bit alpha format.
+    CPixelFormat alpha, colour16, alpha16;
+    for (const CPixelFormat& f : DirectXRegistry.TextureFormatList) {
+        const std::uint32_t a = MaskBitCount(f.maskA), rgb = MaskBitCount(f.maskR) + MaskBitCount(f.maskG) +
+                                                              MaskBitCount(f.maskB);
+        if (a >= 1 && a <= MaskBitCount(f.maskR) && a >= MaskBitCount(alpha.maskA)) alpha = f;
+        if (f.bitsPerPixel == 16 &&
+            rgb > MaskBitCount(colour16.maskR) + MaskBitCount(colour16.maskG) + MaskBitCount(colour16.maskB))
+            colour16 = f;
+        if (f.bitsPerPixel == 16 && a >= 1 && a <= 8 && (alpha16.bitsPerPixel == 0 || a <= MaskBitCount(alpha16.maskA)))
+            alpha16 = f;
+    }
+    EXPECT_EQ(PixelFormatDescription(alpha), "a8r8g8b8");
+    EXPECT_EQ(PixelFormatDescription(colour16), "r5g6b5");
+    EXPECT_EQ(PixelFormatDescription(alpha16), "a1r5g5b5");
+    EXPECT_EQ(PixelFormatDescription(BestDepthFormat()), "d32");
+    EXPECT_EQ(DirectXRegistry.selectedDevice->name, "Direct3D HAL");
 
     struct Case {
         ClipRect rect;
