@@ -120,14 +120,21 @@ TEST_F(WindowLayerTest, WindowEventsBecomeMessages) {
 
 TEST_F(WindowLayerTest, ClientSizeFromAdjustedRectangle) {
   WindowHandle w = Open();
-  for (uint32_t style : {uint32_t{WS_OVERLAPPEDWINDOW}, uint32_t{WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX}, uint32_t{WS_POPUP}}) {
-    SetWindowStyle(w, style);
-    const WindowRect outer = AdjustWindowRect(WindowRect{0, 0, 640, 480}, style, false, 0);
+  struct Case {
+    uint32_t style;
+    int32_t width, height;
+  } cases[] = {{WS_OVERLAPPEDWINDOW, 640, 480},
+               {WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX, 640, 480},
+               {WS_POPUP, 1024, 768},  // full screen covers the desktop
+               {WS_OVERLAPPEDWINDOW, 640, 480}};
+  for (const Case& k : cases) {
+    SetWindowStyle(w, k.style);
+    const WindowRect outer = AdjustWindowRect(WindowRect{0, 0, 640, 480}, k.style, false, 0);
     SetWindowPos(w, HWND_NOTOPMOST, 0, 0, outer.Width(), outer.Height(), SWP_NOMOVE);
     WindowRect c;
     ASSERT_TRUE(GetClientRect(w, &c));
-    EXPECT_EQ(c.Width(), 640);
-    EXPECT_EQ(c.Height(), 480);
+    EXPECT_EQ(c.Width(), k.width) << k.style;
+    EXPECT_EQ(c.Height(), k.height) << k.style;
   }
 }
 
