@@ -66,6 +66,13 @@ void CDirectXRegistry::CountOut() {
     DestroyLists();
 }
 
+void CDirectXRegistry::Reset() {
+    ReleaseAllDirectX();
+    DestroyLists();
+    driversEnumerated = false;
+    referenceCount = 0;
+}
+
 void CDirectXRegistry::DestroyLists() {
     selectedDriver = nullptr;
     selectedDevice = nullptr;

@@ -104,6 +104,10 @@ struct CDirectXRegistry {
     uint32_t directXVersion = 0;
     uint32_t directXPlatform = 0;
 
+    // Back to the empty start state (tests): releases everything, empties
+    // the lists, clears the enumerated flag and the selections.
+    void Reset();
+
   private:
     void DestroyLists();
 };

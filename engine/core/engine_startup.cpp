@@ -6,7 +6,9 @@
 #include "engine/core/cpu.h"
 #include "engine/core/dx_registry.h"
 #include "engine/core/dx_version_probe.h"
+#include "engine/core/sqrt_tables.h"
 #include "engine/core/task.h"
+#include "engine/core/transform.h"
 
 namespace Zarngen {
 
@@ -31,10 +33,12 @@ void Nothing() {}
 // The application's hooks are installed by the program before AppMain.
 const StartupStep StartupSteps[] = {
     {"TaskList", [] { TaskList.Acquire(); }, [] { TaskList.Release(); }},
+    {"RootTransform", &CreateRootTransform, &ReleaseRootTransform},
     {"DetectCpu", &DetectCpu, nullptr},
     {"ClockInit", &ClockInit, nullptr},
     {"DirectXRegistry", [] { DirectXRegistry.CountIn(); }, [] { DirectXRegistry.CountOut(); }},
     {"GetDirectXVersion", &GetDirectXVersion, nullptr},
+    {"SqrtTables", &InitSqrtTables, nullptr},
     {"DebugStream", &Nothing, nullptr},
 };
 

@@ -75,7 +75,6 @@ DisplayConfig MakeDefault() {
   const std::uint32_t sizes[][2] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
                                     {1280, 960},  {1280, 1024}, {1600, 1200}};
   for (const auto& s : sizes) c.modes.push_back({s[0], s[1], 60, c.desktopFormat});
-  c.modes.push_back({c.desktopWidth, c.desktopHeight, 60, c.desktopFormat});
 
   DeviceEntry hal;
   hal.guid = HalDeviceGuid;

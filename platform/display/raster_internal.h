@@ -67,10 +67,13 @@ inline uint32_t* DepthRow32(const RasterTarget& t, int y) {
                                      static_cast<ptrdiff_t>(y) * t.depthPitch);
 }
 
-// round(a * b / 255) for 8-bit a and b.
-inline uint32_t Mul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
+// round(t / 255) for t in [0, 255 * 255].
+inline uint32_t Div255(uint32_t t) {
+  t += 128;
   return (t + (t >> 8)) >> 8;
 }
+
+// round(a * b / 255) for 8-bit a and b.
+inline uint32_t Mul255(uint32_t a, uint32_t b) { return Div255(a * b); }
 
 }  // namespace platform::raster

@@ -157,8 +157,9 @@ TEST_F(AppMainTest, MissingHooksAreSkipped) {
 TEST(EngineStartup, StepsRunInOrderOnce) {
     ASSERT_GE(EngineStartupStepCount(), 3);
     EXPECT_STREQ(EngineStartupStepName(0), "TaskList");
-    EXPECT_STREQ(EngineStartupStepName(1), "DetectCpu");
-    EXPECT_STREQ(EngineStartupStepName(2), "ClockInit");
+    EXPECT_STREQ(EngineStartupStepName(1), "RootTransform");
+    EXPECT_STREQ(EngineStartupStepName(2), "DetectCpu");
+    EXPECT_STREQ(EngineStartupStepName(3), "ClockInit");
     EngineStartup();
     const std::int32_t uses = TaskList.UseCount();
     EXPECT_GE(uses, 1);

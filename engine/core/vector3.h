@@ -1,0 +1,68 @@
+// CVector3: the three-float vector of the math library and its free helpers.
+#pragma once
+
+namespace Zarngen {
+
+// Plain value type: x, y, z and nothing else. No constructor does work; callers clear or set it.
+// y is the vertical axis. Operations that take a result write into it and return it.
+struct CVector3 {
+    float x, y, z;
+
+    CVector3& Clear() {
+        x = 0.0f;
+        y = 0.0f;
+        z = 0.0f;
+        return *this;
+    }
+    CVector3& Set(float ax, float ay, float az) {
+        x = ax;
+        y = ay;
+        z = az;
+        return *this;
+    }
+    CVector3& Add(CVector3& result, const CVector3& other) const {
+        return result.Set(x + other.x, y + other.y, z + other.z);
+    }
+    CVector3& Sub(CVector3& result, const CVector3& other) const {
+        return result.Set(x - other.x, y - other.y, z - other.z);
+    }
+    CVector3& Scale(CVector3& result, float s) const { return result.Set(x * s, y * s, z * s); }
+    // One reciprocal, three products.
+    CVector3& Divide(CVector3& result, float s) const {
+        const float k = 1.0f / s;
+        return result.Set(x * k, y * k, z * k);
+    }
+    // Scales this vector in place.
+    CVector3& ScaleBy(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    // Unit vector into the result; a vector of length exactly 0 gives (0, 0, 0). The length is taken
+    // at double precision so that vectors with tiny components still normalise.
+    CVector3& Normalized(CVector3& result) const;
+    float LengthSquared() const { return x * x + y * y + z * z; }
+};
+
+inline float DotProduct(const CVector3& a, const CVector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// s x v into the result.
+inline CVector3& ScaleVector3(CVector3& result, const float& s, const CVector3& v) {
+    return result.Set(s * v.x, s * v.y, s * v.z);
+}
+
+// v x (1 / s) into the result; s is not checked.
+inline CVector3& DivideVector3(CVector3& result, const float& s, const CVector3& v) {
+    const float k = 1.0f / s;
+    return result.Set(v.x * k, v.y * k, v.z * k);
+}
+
+// Copies the source; does nothing when the destination is absent.
+inline void CopyVector3(CVector3* destination, const CVector3& source) {
+    if (destination) *destination = source;
+}
+
+} // namespace Zarngen
