@@ -15,7 +15,8 @@ namespace {
 
 void FillPattern(CImage& image) {
     const size_t bytes = size_t(image.width) * image.height * (image.format.bitsPerPixel / 8);
-    for (size_t i = 0; i < bytes; ++i) image.bits[i] = uint8_t(i * 2654435761u >> 13);
+    for (size_t i = 0; i < bytes; ++i)
+        image.bits[i] = uint8_t(i * 2654435761u >> 13);
     // Some black pixels so the key test matches now and then.
     std::memset(image.bits, 0, bytes / 16);
 }

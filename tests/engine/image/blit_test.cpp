@@ -61,7 +61,7 @@ TEST(ConversionKernels, ExamplesOfTheChannelRules) {
         {PF_A8R8G8B8, PF_A4R4G4B4, 0x00000000, true, 0, 0x0000}, // alpha 0, the key is ignored
         {PF_A8R8G8B8, PF_A4R4G4B4, 0x80FF8040, true, 0x80FF8040, 0x8F84},
         {PF_A8R8G8B8, PF_R5G5B5, 0x12345678, false, 0, 0x194F},
-        {PF_R8G8B8, PF_R8G8B8, 0xFF00FF, true, 0xFF00FF, 0},        // 24-bit key, same format: kernel runs
+        {PF_R8G8B8, PF_R8G8B8, 0xFF00FF, true, 0xFF00FF, 0},         // 24-bit key, same format: kernel runs
         {PF_R8G8B8, PF_R8G8B8, 0xFF00FF, true, 0x1FF00FF, 0xFF00FF}, // a key above 24 bits never matches
         {PF_R8G8B8, PF_R3G3B2, 0xFF8040, false, 0, 0xF1},
         {PF_R3G3B2, PF_A8R8G8B8, 0xFF, false, 0, 0xFFE0E0C0},
@@ -87,7 +87,8 @@ TEST(ConversionKernels, EveryPairOfRgbFormatsFollowsTheChannelRule) {
             src.Lock(0);
             dst.Lock(0);
             for (uint32_t y = 0; y < 3; ++y)
-                for (uint32_t x = 0; x < 5; ++x) WriteAt(src, x, y, random() & srcMask);
+                for (uint32_t x = 0; x < 5; ++x)
+                    WriteAt(src, x, y, random() & srcMask);
             const uint32_t key = ReadAt(src, 1, 1);
             for (bool keyed : {false, true}) {
                 std::fill(dst.Memory().begin(), dst.Memory().end(), 0xEE);
@@ -114,22 +115,26 @@ TEST(ConversionKernels, EveryPairOfRgbFormatsFollowsTheChannelRule) {
 
 TEST(ConversionKernels, KernelTableCoversEverySizePair) {
     for (uint32_t s : {8u, 16u, 24u, 32u})
-        for (uint32_t d : {8u, 16u, 24u, 32u}) EXPECT_NE(FindRgbKernel(s, d), nullptr);
+        for (uint32_t d : {8u, 16u, 24u, 32u})
+            EXPECT_NE(FindRgbKernel(s, d), nullptr);
     EXPECT_EQ(FindRgbKernel(4, 16), nullptr);
     EXPECT_EQ(FindRgbKernel(16, 0), nullptr);
     EXPECT_EQ(FindPaletteKernel(8, 16), nullptr);
     for (uint32_t p : {16u, 24u, 32u})
-        for (uint32_t d : {8u, 16u, 24u, 32u}) EXPECT_NE(FindPaletteKernel(p, d), nullptr);
+        for (uint32_t d : {8u, 16u, 24u, 32u})
+            EXPECT_NE(FindPaletteKernel(p, d), nullptr);
 }
 
 TEST(Blit, CopiesTheTopLeftOfTheSmallerImage) {
     CMemoryImage big(640, 480, PixelFormatFromId(PF_R5G6B5));
     for (uint32_t y = 0; y < 480; ++y)
-        for (uint32_t x = 0; x < 640; ++x) WriteAt(big, x, y, (x * 7 + y * 13) & 0xFFFF);
+        for (uint32_t x = 0; x < 640; ++x)
+            WriteAt(big, x, y, (x * 7 + y * 13) & 0xFFFF);
     CMemoryImage small(256, 256, PixelFormatFromId(PF_R5G6B5));
     CopyImage(small, big);
     for (uint32_t y = 0; y < 256; y += 15)
-        for (uint32_t x = 0; x < 256; x += 17) ASSERT_EQ(ReadAt(small, x, y), (x * 7 + y * 13) & 0xFFFF);
+        for (uint32_t x = 0; x < 256; x += 17)
+            ASSERT_EQ(ReadAt(small, x, y), (x * 7 + y * 13) & 0xFFFF);
     EXPECT_EQ(ReadAt(small, 255, 255), (255 * 20) & 0xFFFFu);
 
     // A narrower source: only its width of each destination row changes.
@@ -139,16 +144,15 @@ TEST(Blit, CopiesTheTopLeftOfTheSmallerImage) {
     std::memset(narrow.bits, 0x11, 12);
     CopyImage(wide, narrow);
     EXPECT_EQ(std::vector<uint8_t>(wide.bits, wide.bits + 16),
-              (std::vector<uint8_t>{0x11, 0x11, 0x11, 0x77, 0x77, 0x77, 0x77, 0x77, 0x11, 0x11, 0x11, 0x77, 0x77,
-                                    0x77, 0x77, 0x77}));
+              (std::vector<uint8_t>{0x11, 0x11, 0x11, 0x77, 0x77, 0x77, 0x77, 0x77, 0x11, 0x11, 0x11, 0x77,
+                                    0x77, 0x77, 0x77, 0x77}));
 }
 
 TEST(Blit, UnsupportedPairsCopyNothing) {
     struct Case {
         uint32_t src, dst;
-    } cases[] = {{PF_R5G6B5, PF_L8},     {PF_PALETTE8, PF_R5G6B5}, {PF_L8, PF_R5G6B5},
-                 {PF_R5G6B5, PF_D16},    {PF_DXT1, PF_R5G6B5},     {PF_PALETTE4, PF_PALETTE8},
-                 {PF_S8, PF_S16},        {PF_A8L8, PF_L8A8}};
+    } cases[] = {{PF_R5G6B5, PF_L8},   {PF_PALETTE8, PF_R5G6B5},   {PF_L8, PF_R5G6B5}, {PF_R5G6B5, PF_D16},
+                 {PF_DXT1, PF_R5G6B5}, {PF_PALETTE4, PF_PALETTE8}, {PF_S8, PF_S16},    {PF_A8L8, PF_L8A8}};
     for (const Case& c : cases) {
         CMemoryImage src(2, 2, PixelFormatFromId(c.src)), dst(2, 2, PixelFormatFromId(c.dst));
         if (src.bits) std::memset(src.bits, 0x3C, 2 * 2 * (src.format.bitsPerPixel / 8));
@@ -162,7 +166,8 @@ TEST(Blit, UnsupportedPairsCopyNothing) {
 TEST(Blit, PaletteLookup) {
     CMemoryImage palette(4, 1, PixelFormatFromId(PF_R8G8B8));
     const uint32_t entries[4] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-    for (uint32_t i = 0; i < 4; ++i) WriteAt(palette, i, 0, entries[i]);
+    for (uint32_t i = 0; i < 4; ++i)
+        WriteAt(palette, i, 0, entries[i]);
     uint8_t indices[6] = {0, 1, 2, 3, 200, 2};
     CMemoryImage src(6, 1, PixelFormatFromId(PF_PALETTE8), indices);
 
@@ -170,11 +175,13 @@ TEST(Blit, PaletteLookup) {
     CopyImagePaletted(argb, src, palette);
     // Index 0 stays black and opaque without a key; an index past the palette gives 0.
     const uint32_t plain[6] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0, 0xFF00FF00};
-    for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(ReadAt(argb, x, 0), plain[x]) << x;
+    for (uint32_t x = 0; x < 6; ++x)
+        EXPECT_EQ(ReadAt(argb, x, 0), plain[x]) << x;
 
     CopyImagePalettedKeyed(argb, src, palette, 2);
     const uint32_t keyed[6] = {0xFF000000, 0xFFFF0000, 0, 0xFF0000FF, 0, 0};
-    for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(ReadAt(argb, x, 0), keyed[x]) << x;
+    for (uint32_t x = 0; x < 6; ++x)
+        EXPECT_EQ(ReadAt(argb, x, 0), keyed[x]) << x;
 
     // A palette already in the destination's format is copied entry for entry.
     CMemoryImage rgb(6, 1, PixelFormatFromId(PF_R8G8B8));
@@ -197,8 +204,14 @@ TEST(Blit, DepthConversion) {
         float depth;
         uint32_t dst, expected;
     } cases[] = {
-        {0.25f, PF_D16, 0xE800}, {0.25f, PF_Z16, 16383}, {0.25f, PF_Z32, 536870912}, {1.0f, PF_D16, 0xF800},
-        {0.5f, PF_D16, 0xF000},  {0.0f, PF_D16, 0},      {1.0f, PF_Z16, 65535},      {1.0f, PF_Z32, 0x80000000},
+        {0.25f, PF_D16, 0xE800},
+        {0.25f, PF_Z16, 16383},
+        {0.25f, PF_Z32, 536870912},
+        {1.0f, PF_D16, 0xF800},
+        {0.5f, PF_D16, 0xF000},
+        {0.0f, PF_D16, 0},
+        {1.0f, PF_Z16, 65535},
+        {1.0f, PF_Z32, 0x80000000},
         // v = 3 (e = 1): the bit below the top shifted up to the mantissa's top.
         {float(3.0 / 2147483648.0), PF_D16, (1u << 11) | 0x400},
     };
@@ -248,7 +261,8 @@ TEST(Blit, StraightCopyWithBlockOrRows) {
     CRecordingImage padded(3, 2, f, 5);
     padded.Lock(0);
     CMemoryImage src(3, 2, f);
-    for (uint32_t i = 0; i < 6; ++i) WriteAt(src, i % 3, i / 3, 0x01010101 * (i + 1));
+    for (uint32_t i = 0; i < 6; ++i)
+        WriteAt(src, i % 3, i / 3, 0x01010101 * (i + 1));
     BlitImage(padded, src, nullptr, false, 0);
     EXPECT_EQ(ReadAt(padded, 2, 1), 0x06060606u);
     uint32_t gap;
@@ -259,7 +273,8 @@ TEST(Blit, StraightCopyWithBlockOrRows) {
 TEST(BlitRect, ClipsBothRectanglesAndShiftsTheOtherStart) {
     const CPixelFormat f = PixelFormatFromId(PF_PALETTE8);
     CMemoryImage src(4, 4, f);
-    for (uint32_t i = 0; i < 16; ++i) src.bits[i] = uint8_t(i + 1);
+    for (uint32_t i = 0; i < 16; ++i)
+        src.bits[i] = uint8_t(i + 1);
     struct Case {
         ClipRect dst, src;
         std::vector<uint8_t> expected; // 4 x 4 destination, 0 untouched

@@ -36,8 +36,10 @@ TEST(Draw, PixelOnTheClipBoundsIsDrawnAndOneBeyondIsNot) {
     const ClipRect clip{5, 10, 12, 3}; // top, bottom, right, left
     const std::pair<int, int> inside[] = {{3, 5}, {12, 5}, {3, 10}, {12, 10}, {7, 7}};
     const std::pair<int, int> outside[] = {{2, 7}, {13, 7}, {7, 4}, {7, 11}, {-1, -1}, {25, 7}};
-    for (auto [x, y] : inside) PutImagePixel(image, {x, y}, clip, White);
-    for (auto [x, y] : outside) PutImagePixel(image, {x, y}, clip, White);
+    for (auto [x, y] : inside)
+        PutImagePixel(image, {x, y}, clip, White);
+    for (auto [x, y] : outside)
+        PutImagePixel(image, {x, y}, clip, White);
     Points expected(std::begin(inside), std::end(inside));
     EXPECT_EQ(Lit(image), expected);
     EXPECT_EQ(ReadAt(image, 3, 5), 0xFFFFu);
@@ -46,7 +48,8 @@ TEST(Draw, PixelOnTheClipBoundsIsDrawnAndOneBeyondIsNot) {
 TEST(Draw, FullFormsClipToTheWholeImage) {
     CMemoryImage image(640, 480, PixelFormatFromId(PF_PALETTE8));
     const uint32_t index = 9;
-    for (auto [x, y] : {std::pair{0, 0}, {639, 479}, {640, 0}, {0, 480}, {-1, 3}}) PutImagePixelFull(image, {x, y}, index);
+    for (auto [x, y] : {std::pair{0, 0}, {639, 479}, {640, 0}, {0, 480}, {-1, 3}})
+        PutImagePixelFull(image, {x, y}, index);
     EXPECT_EQ(Lit(image), (Points{{0, 0}, {639, 479}}));
     EXPECT_EQ(image.bits[0], 9);
     const ClipRect bounds = ImageBounds(image);
@@ -66,10 +69,15 @@ TEST(Draw, EveryDepthAndFormatFamily) {
         uint32_t expected; // 0 with nothing drawn means unsupported
         bool drawn;
     } cases[] = {
-        {PF_PALETTE8, 7, 7, true},       {PF_PALETTE16, 0x1234, 0x1234, true}, {PF_R3G3B2, White, 0xFF, true},
-        {PF_R5G6B5, White, 0xFFFF, true}, {PF_R8G8B8, 0x123456, 0x123456, true}, {PF_A8R8G8B8, White, 0xFFFFFF, true},
+        {PF_PALETTE8, 7, 7, true},
+        {PF_PALETTE16, 0x1234, 0x1234, true},
+        {PF_R3G3B2, White, 0xFF, true},
+        {PF_R5G6B5, White, 0xFFFF, true},
+        {PF_R8G8B8, 0x123456, 0x123456, true},
+        {PF_A8R8G8B8, White, 0xFFFFFF, true},
         {PF_L8, White, 0, true}, // drawn with the value 0
-        {PF_PALETTE4, 3, 0, false},      {PF_DXT1, White, 0, false},
+        {PF_PALETTE4, 3, 0, false},
+        {PF_DXT1, White, 0, false},
     };
     for (const Case& c : cases) {
         CMipImage image(4, 4, PixelFormatFromId(c.id), 0, 1);
@@ -84,7 +92,8 @@ TEST(Draw, EveryDepthAndFormatFamily) {
             EXPECT_EQ(ReadAt(image, 3, 3), c.expected) << c.id;
             EXPECT_EQ(ReadAt(image, 0, 0), c.expected) << c.id; // the A's apex lands at column 0
         } else {
-            for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(image.bits[i], 0xAA) << c.id;
+            for (size_t i = 0; i < bytes; ++i)
+                ASSERT_EQ(image.bits[i], 0xAA) << c.id;
         }
     }
 }
@@ -114,8 +123,10 @@ TEST(Draw, FillImageLeavesPaddingUntouched) {
         FillImage(padded, color);
         padded.Lock(0);
         for (uint32_t y = 0; y < 2; ++y) {
-            for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(ReadAt(padded, x, y), color & 0xFFFFFF);
-            for (uint32_t b = 9; b < 15; ++b) EXPECT_EQ(padded.Memory()[y * 15 + b], 0xEE) << color;
+            for (uint32_t x = 0; x < 3; ++x)
+                EXPECT_EQ(ReadAt(padded, x, y), color & 0xFFFFFF);
+            for (uint32_t b = 9; b < 15; ++b)
+                EXPECT_EQ(padded.Memory()[y * 15 + b], 0xEE) << color;
         }
     }
     CRecordingImage gapless(3, 2, PixelFormatFromId(PF_R8G8B8));
@@ -130,15 +141,15 @@ TEST(Draw, ClipLineExamples) {
         bool visible;
         int ex0, ey0, ex1, ey1;
     } cases[] = {
-        {2, 3, 7, 8, true, 2, 3, 7, 8},          // inside
-        {-10, 5, 20, 5, true, 0, 5, 9, 5},       // through both vertical edges
-        {5, -4, 5, 30, true, 5, 0, 5, 9},        // through both horizontal edges
-        {-5, -3, -1, 8, false, 0, 0, 0, 0},      // wholly left
-        {-3, 1, 1, -3, false, 0, 0, 0, 0},       // outside on two sides, missing the corner
-        {-2, 12, 12, -2, true, 1, 9, 9, 1},      // both ends outside: end first, then start
-        {4, 4, 20, 12, true, 4, 4, 9, 7},        // end clipped at the right edge, y rounded
-        {20, 12, 4, 4, true, 9, 7, 4, 4},        // the same from the other end
-        {3, 3, 3, 3, true, 3, 3, 3, 3},          // a point
+        {2, 3, 7, 8, true, 2, 3, 7, 8},     // inside
+        {-10, 5, 20, 5, true, 0, 5, 9, 5},  // through both vertical edges
+        {5, -4, 5, 30, true, 5, 0, 5, 9},   // through both horizontal edges
+        {-5, -3, -1, 8, false, 0, 0, 0, 0}, // wholly left
+        {-3, 1, 1, -3, false, 0, 0, 0, 0},  // outside on two sides, missing the corner
+        {-2, 12, 12, -2, true, 1, 9, 9, 1}, // both ends outside: end first, then start
+        {4, 4, 20, 12, true, 4, 4, 9, 7},   // end clipped at the right edge, y rounded
+        {20, 12, 4, 4, true, 9, 7, 4, 4},   // the same from the other end
+        {3, 3, 3, 3, true, 3, 3, 3, 3},     // a point
     };
     for (const Case& c : cases) {
         int32_t x0 = c.x0, y0 = c.y0, x1 = c.x1, y1 = c.y1;
@@ -194,9 +205,11 @@ TEST(Draw, RectangleOutline) {
 
 TEST(Font, FixedGlyphs) {
     const uint8_t* font = DebugFontGlyphs.data();
-    const uint8_t a[16] = {0x00, 0x18, 0x24, 0x42, 0x81, 0x81, 0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0, 0, 0, 0};
+    const uint8_t a[16] = {0x00, 0x18, 0x24, 0x42, 0x81, 0x81, 0xFF, 0x81,
+                           0x81, 0x81, 0x81, 0x81, 0,    0,    0,    0};
     EXPECT_EQ(std::memcmp(font + 'A' * 16, a, 16), 0);
-    for (int r = 0; r < 16; ++r) EXPECT_EQ(font[219 * 16 + r], r < 14 ? 0xFF : 0x00) << r;
+    for (int r = 0; r < 16; ++r)
+        EXPECT_EQ(font[219 * 16 + r], r < 14 ? 0xFF : 0x00) << r;
     for (int r = 0; r < 16; ++r) {
         EXPECT_EQ(font[r], 0);
         EXPECT_EQ(font[' ' * 16 + r], 0);
@@ -212,7 +225,8 @@ TEST(Font, FixedGlyphs) {
         EXPECT_NE(font[g * 16 + 11], 0) << char(g);
         EXPECT_EQ(font[g * 16 + 12], 0) << char(g);
     }
-    for (int g : std::string("gjpqy")) EXPECT_NE(font[g * 16 + 13], 0) << char(g);
+    for (int g : std::string("gjpqy"))
+        EXPECT_NE(font[g * 16 + 13], 0) << char(g);
     // Glyph 200 is a box-drawing corner: lines reach the top and the right edge, nothing below.
     EXPECT_NE(font[200 * 16 + 0], 0);
     EXPECT_NE(font[200 * 16 + 7] & 0x01, 0);
@@ -233,7 +247,8 @@ TEST(Font, TextPlacement) {
     DrawImageTextFull(image, {0, 0}, "AB", White);
     const Points lit = Lit(image);
     Points a, b;
-    for (auto [x, y] : lit) (x <= 10 ? a : b).insert({x, y});
+    for (auto [x, y] : lit)
+        (x <= 10 ? a : b).insert({x, y});
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
     for (auto [x, y] : a) {
@@ -251,7 +266,8 @@ TEST(Font, TextPlacement) {
     CMemoryImage line(40, 16, PixelFormatFromId(PF_A8R8G8B8));
     DrawImageTextFull(line, {0, 0}, "\n\xC8", White);
     bool newlineDrawn = false, boxDrawn = false;
-    for (auto [x, y] : Lit(line)) (x <= 10 ? newlineDrawn : boxDrawn) = true;
+    for (auto [x, y] : Lit(line))
+        (x <= 10 ? newlineDrawn : boxDrawn) = true;
     EXPECT_TRUE(newlineDrawn);
     EXPECT_TRUE(boxDrawn);
     EXPECT_NE(ReadAt(line, 13 + 2, 0), 0u); // glyph 200's outer line at column 2 of its cell, row 0
@@ -271,7 +287,8 @@ TEST(Font, EmboldenAndReplacement) {
     const ClipRect clip = ImageBounds(plain);
     DrawImageText16(plain, 0, 0, "|", clip, 0xFFFF, false, 10, 16);
     DrawImageText16(bold, 0, 0, "|", clip, 0xFFFF, true, 10, 16);
-    for (auto [x, y] : Lit(plain)) EXPECT_TRUE(Lit(bold).count({x - 1, y}));
+    for (auto [x, y] : Lit(plain))
+        EXPECT_TRUE(Lit(bold).count({x - 1, y}));
     EXPECT_EQ(Lit(bold).size(), 2 * Lit(plain).size());
 
     std::vector<uint8_t> custom(DEBUG_FONT_BYTES, 0);
@@ -306,8 +323,10 @@ TEST(Draw, Checkerboards) {
     DrawCheckerboard(image, 2);
     struct Case {
         uint32_t x, y, expected;
-    } cases[] = {{0, 0, 0xFFFFFF}, {3, 3, 0xFFFFFF}, {2, 0, 0}, {0, 2, 0}, {1, 1, 0xFFFFFF}, {31, 31, 0xFFFFFF}, {31, 0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(ReadAt(image, c.x, c.y), c.expected) << c.x << "," << c.y;
+    } cases[] = {{0, 0, 0xFFFFFF}, {3, 3, 0xFFFFFF},   {2, 0, 0}, {0, 2, 0},
+                 {1, 1, 0xFFFFFF}, {31, 31, 0xFFFFFF}, {31, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadAt(image, c.x, c.y), c.expected) << c.x << "," << c.y;
 
     CMemoryImage part(8, 8, PixelFormatFromId(PF_PALETTE8));
     std::memset(part.bits, 0x33, 64);

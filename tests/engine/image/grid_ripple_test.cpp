@@ -84,10 +84,12 @@ TEST(GridRipple, RippleFromTheCentre) {
 
 TEST(GridRipple, SlotsAreReusedOnlyWhenFinished) {
     CGridRipple ripple = GameRipple();
-    for (int i = 0; i < 7; ++i) ripple.Apply(0.1f * i, 0.5f);
+    for (int i = 0; i < 7; ++i)
+        ripple.Apply(0.1f * i, 0.5f);
     EXPECT_EQ(ripple.RingColumn(6), 5);
     ripple.Apply(0.9f, 0.9f); // every ring runs: nothing changes
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(ripple.RingRadius(i), 28);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(ripple.RingRadius(i), 28);
     EXPECT_EQ(ripple.RingColumn(0), 0);
     // Points at or beyond the grid's far edge start on its last node.
     CGridRipple edge = GameRipple();

@@ -116,7 +116,8 @@ TEST(MipImage, SingleLevelLockChangesNothing) {
 TEST(MipImage, BottomUpRowsThroughTheBlitter) {
     // Pitch -width: bits point at the last row in memory, so memory holds the picture upside down.
     CMipImage image(3, 2, PixelFormatFromId(PF_PALETTE8), -3, 1);
-    EXPECT_EQ(image.bits - image.Allocation(), std::ptrdiff_t((64 - reinterpret_cast<uintptr_t>(image.Allocation()) % 64) % 64 + 3));
+    EXPECT_EQ(image.bits - image.Allocation(),
+              std::ptrdiff_t((64 - reinterpret_cast<uintptr_t>(image.Allocation()) % 64) % 64 + 3));
     uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
     CMemoryImage source(3, 2, PixelFormatFromId(PF_PALETTE8), pixels);
     CopyImage(image, source);

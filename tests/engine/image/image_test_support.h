@@ -16,14 +16,16 @@ inline uint32_t ReadAt(const CImage& image, uint32_t x, uint32_t y) {
     const uint32_t n = image.format.bitsPerPixel / 8;
     const uint8_t* p = image.Row(y) + size_t(x) * n;
     uint32_t v = 0;
-    for (uint32_t i = 0; i < n; ++i) v |= uint32_t(p[i]) << (8 * i);
+    for (uint32_t i = 0; i < n; ++i)
+        v |= uint32_t(p[i]) << (8 * i);
     return v;
 }
 
 inline void WriteAt(CImage& image, uint32_t x, uint32_t y, uint32_t v) {
     const uint32_t n = image.format.bitsPerPixel / 8;
     uint8_t* p = image.Row(y) + size_t(x) * n;
-    for (uint32_t i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
+    for (uint32_t i = 0; i < n; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
 
 // An image over its own buffer with a chosen pitch; records the lock calls it sees.
@@ -34,8 +36,8 @@ class CRecordingImage : public CImage {
                        (fmt.bitsPerPixel / 8),
                    0xEE) {
         Construct(w, h, fmt, pitchPixels, 0, 1);
-        m_keptBits = pitch < 0 ? m_memory.data() + size_t(-pitch) * (h - 1) * (fmt.bitsPerPixel / 8)
-                               : m_memory.data();
+        m_keptBits =
+            pitch < 0 ? m_memory.data() + size_t(-pitch) * (h - 1) * (fmt.bitsPerPixel / 8) : m_memory.data();
     }
     void Lock(uint32_t level) override {
         ++locks;

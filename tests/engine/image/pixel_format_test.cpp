@@ -22,7 +22,8 @@ TEST(PixelFormat, TableHasDistinctIdsAndFormats) {
     }
     EXPECT_EQ(ids.size(), size_t(MAX_PIXEL_FORMAT));
     EXPECT_EQ(words.size(), size_t(MAX_PIXEL_FORMAT));
-    for (uint32_t missing : {143u, 144u, 145u, 146u, 147u, 156u, 157u}) EXPECT_EQ(ids.count(missing), 0u);
+    for (uint32_t missing : {143u, 144u, 145u, 146u, 147u, 156u, 157u})
+        EXPECT_EQ(ids.count(missing), 0u);
     EXPECT_EQ(TabPixelFormat[38].id, 175u);
     EXPECT_EQ(TabPixelFormat[41].id, 173u);
 }
@@ -54,7 +55,8 @@ TEST(PixelFormat, DescriptionOfFormatsOutsideTheTable) {
     f.Set(16, PIXEL_RGB, 0, 0x7C00, 0x3E0, 0x1F, 0x8000);
     EXPECT_EQ(PixelFormatDescription(f), "unknown : rgb (1), bpp 16, r 7c00, g 3e0, b 1f, a 8000");
     f.Set(32, PIXEL_DEPTH | PIXEL_STENCIL | PIXEL_INTEGER, 0, 0xF, 0, 0, 0xFFF0);
-    EXPECT_EQ(PixelFormatDescription(f), "unknown : depth stencil integer (a08), bpp 32, r f, g 0, b 0, a fff0");
+    EXPECT_EQ(PixelFormatDescription(f),
+              "unknown : depth stencil integer (a08), bpp 32, r f, g 0, b 0, a fff0");
     f.Set(16, 0, 0, 1, 2, 4, 8);
     EXPECT_EQ(PixelFormatDescription(f), "unknown : (0), bpp 16, r 1, g 2, b 4, a 8");
     f.Set(8, PIXEL_FOURCC, 0x34333231, 0, 0, 0, 0);
@@ -67,11 +69,19 @@ TEST(PixelFormat, ColorToPixel) {
         uint32_t id;
         uint32_t expected;
     } cases[] = {
-        {PF_R5G6B5, 0xFC08},   {PF_A4R4G4B4, 0xF84}, {PF_A8R8G8B8, 0xFF8040}, {PF_PALETTE8, color},
-        {PF_L8, 0},            {PF_D16, 0},          {PF_R8G8B8, 0xFF8040},   {PF_B8G8R8, 0x4080FF},
-        {PF_R3G3B2, 0xE0 | 0x10 | 0x1}, {PF_DXT1, 0},
+        {PF_R5G6B5, 0xFC08},
+        {PF_A4R4G4B4, 0xF84},
+        {PF_A8R8G8B8, 0xFF8040},
+        {PF_PALETTE8, color},
+        {PF_L8, 0},
+        {PF_D16, 0},
+        {PF_R8G8B8, 0xFF8040},
+        {PF_B8G8R8, 0x4080FF},
+        {PF_R3G3B2, 0xE0 | 0x10 | 0x1},
+        {PF_DXT1, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ColorToPixel(PixelFormatFromId(c.id), color), c.expected) << c.id;
+    for (const Case& c : cases)
+        EXPECT_EQ(ColorToPixel(PixelFormatFromId(c.id), color), c.expected) << c.id;
     // The top byte is ignored; alpha stays 0.
     const uint32_t withAlpha = 0xFFFF8040;
     EXPECT_EQ(ColorToPixel(PixelFormatFromId(PF_A8R8G8B8), withAlpha), 0xFF8040u);
@@ -92,7 +102,7 @@ TEST(PixelFormat, ConvertPixel) {
 TEST(PixelFormat, MaskHelpers) {
     struct Case {
         uint32_t mask, count, shift;
-    } cases[] = {{0xFFFFFF00, 24, 8}, {0, 0, 0}, {0x41F, 5, 0}, {0x80000000, 1, 31},
+    } cases[] = {{0xFFFFFF00, 24, 8}, {0, 0, 0},     {0x41F, 5, 0},      {0x80000000, 1, 31},
                  {0xFFFFFFFF, 32, 0}, {0x7E0, 6, 5}, {0x0F00F000, 4, 12}};
     for (const Case& c : cases) {
         EXPECT_EQ(MaskBitCount(c.mask), c.count) << std::hex << c.mask;

@@ -71,7 +71,8 @@ struct TgaFixture {
             if (repeat) {
                 // A repeat packet only where the pixels really repeat.
                 size_t same = 1;
-                while (same < n && std::memcmp(&pixels[(i + same) * b], &pixels[i * b], b) == 0) ++same;
+                while (same < n && std::memcmp(&pixels[(i + same) * b], &pixels[i * b], b) == 0)
+                    ++same;
                 out.push_back(char(0x80 | (same - 1)));
                 out.append(reinterpret_cast<const char*>(&pixels[i * b]), b);
                 i += same;
@@ -90,7 +91,8 @@ struct TgaFixture {
 // A picture with runs (so repeat packets occur) and varied bytes.
 std::vector<uint8_t> Picture(uint32_t w, uint32_t h, uint32_t b) {
     std::vector<uint8_t> p(size_t(w) * h * b);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t((i / (b * 5)) * 31 + (i % b) * 7 + (i / 997));
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = uint8_t((i / (b * 5)) * 31 + (i % b) * 7 + (i / 997));
     return p;
 }
 
@@ -104,8 +106,9 @@ void Decode(const std::string& file, Decoded& out, uint8_t fill = 0xCD) {
     std::istringstream stream(file);
     ASSERT_TRUE(ReadTgaHeader(stream, out.header));
     out.image.Create(out.header.width, out.header.height, TgaImageFormat(out.header), 0, 1);
-    if (out.image.bits) std::memset(out.image.bits, fill, size_t(out.header.width) * out.header.height *
-                                                            (out.image.format.bitsPerPixel / 8));
+    if (out.image.bits)
+        std::memset(out.image.bits, fill,
+                    size_t(out.header.width) * out.header.height * (out.image.format.bitsPerPixel / 8));
     out.image.flags |= IMAGE_LOCK_WRITE;
     out.image.Lock(0);
     out.ok = ReadTga(stream, out.header, out.image);
@@ -117,14 +120,16 @@ void Decode(const std::string& file, Decoded& out, uint8_t fill = 0xCD) {
 std::vector<uint8_t> ImageBytes(const CImage& image) {
     std::vector<uint8_t> bytes;
     const size_t row = size_t(image.width) * (image.format.bitsPerPixel / 8);
-    for (uint32_t y = 0; y < image.height; ++y) bytes.insert(bytes.end(), image.Row(y), image.Row(y) + row);
+    for (uint32_t y = 0; y < image.height; ++y)
+        bytes.insert(bytes.end(), image.Row(y), image.Row(y) + row);
     return bytes;
 }
 
 std::vector<uint8_t> FlipRows(const std::vector<uint8_t>& p, uint32_t h) {
     const size_t row = p.size() / h;
     std::vector<uint8_t> out;
-    for (uint32_t y = h; y-- > 0;) out.insert(out.end(), p.begin() + y * row, p.begin() + (y + 1) * row);
+    for (uint32_t y = h; y-- > 0;)
+        out.insert(out.end(), p.begin() + y * row, p.begin() + (y + 1) * row);
     return out;
 }
 
@@ -134,9 +139,9 @@ TEST(Tga, FormatsByDepthAndEntrySize) {
     struct Case {
         uint8_t depth, mapType;
         uint32_t expected;
-    } images[] = {{8, 0, PF_PALETTE8}, {15, 0, PF_R5G5B5}, {16, 0, PF_R5G5B5}, {16, 1, PF_PALETTE16},
-                  {15, 1, PF_PALETTE16}, {24, 0, PF_R8G8B8}, {32, 0, PF_A8R8G8B8}, {12, 0, PF_UNKNOWN},
-                  {0, 0, PF_UNKNOWN}};
+    } images[] = {{8, 0, PF_PALETTE8},   {15, 0, PF_R5G5B5},    {16, 0, PF_R5G5B5},
+                  {16, 1, PF_PALETTE16}, {15, 1, PF_PALETTE16}, {24, 0, PF_R8G8B8},
+                  {32, 0, PF_A8R8G8B8},  {12, 0, PF_UNKNOWN},   {0, 0, PF_UNKNOWN}};
     for (const Case& c : images) {
         TgaHeader h;
         h.pixelDepth = c.depth;
@@ -146,7 +151,8 @@ TEST(Tga, FormatsByDepthAndEntrySize) {
     struct MapCase {
         uint8_t size;
         uint32_t expected;
-    } maps[] = {{8, PF_R3G3B2}, {15, PF_R5G5B5}, {16, PF_R5G5B5}, {24, PF_R8G8B8}, {32, PF_A8R8G8B8}, {4, PF_UNKNOWN}};
+    } maps[] = {{8, PF_R3G3B2},  {15, PF_R5G5B5},   {16, PF_R5G5B5},
+                {24, PF_R8G8B8}, {32, PF_A8R8G8B8}, {4, PF_UNKNOWN}};
     for (const MapCase& c : maps) {
         TgaHeader h;
         h.colorMapEntrySize = c.size;
@@ -159,9 +165,10 @@ TEST(Tga, TrueColourRawAndRunLengthTwinsDecodeAlike) {
         uint8_t depth, descriptor, mapType;
         uint16_t width, height;
     } cases[] = {
-        {32, 0x28, 0, 256, 128}, {32, 0x08, 0, 256, 128}, {24, 0x20, 0, 37, 11},
-        {24, 0x00, 0, 37, 11},   {16, 0x20, 0, 19, 7},    {15, 0x01, 0, 19, 7},
-        {16, 0x20, 1, 5, 3}, // a true-colour file that carries a colour map: the map is skipped
+        {32, 0x28, 0, 256, 128}, {32, 0x08, 0, 256, 128}, {24, 0x20, 0, 37, 11}, {24, 0x00, 0, 37, 11},
+        {16, 0x20, 0, 19, 7},    {15, 0x01, 0, 19, 7},    {16, 0x20, 1, 5, 3}, // a true-colour file that
+                                                                               // carries a colour map: the
+                                                                               // map is skipped
     };
     for (const Case& c : cases) {
         const uint32_t b = (c.depth + 7) / 8;
@@ -178,8 +185,7 @@ TEST(Tga, TrueColourRawAndRunLengthTwinsDecodeAlike) {
             f.mapEntrySize = 24;
             f.map.assign(9, 0x99);
         }
-        const std::vector<uint8_t> expected =
-            (c.descriptor & 0x20) ? f.pixels : FlipRows(f.pixels, c.height);
+        const std::vector<uint8_t> expected = (c.descriptor & 0x20) ? f.pixels : FlipRows(f.pixels, c.height);
         for (uint8_t type : {uint8_t(2), uint8_t(10)}) {
             f.imageType = type;
             Decoded d;
@@ -212,7 +218,8 @@ TEST(Tga, ColourMappedFiles) {
     f.colorMapType = 1;
     f.mapLength = 256;
     f.mapEntrySize = 24;
-    for (uint32_t i = 0; i < 256; ++i) f.map.insert(f.map.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+    for (uint32_t i = 0; i < 256; ++i)
+        f.map.insert(f.map.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
     f.width = 16;
     f.height = 4;
     f.depth = 8;
@@ -260,7 +267,8 @@ TEST(Tga, ColourMapWithAFirstIndex) {
     CMipImage palette(4, 1, TgaColorMapFormat(h), 0, 1); // sized by the length: the last entry has no room
     std::memset(palette.bits, 0xAB, 8);
     ASSERT_TRUE(ReadTgaColorMap(stream, h, palette));
-    EXPECT_EQ(std::vector<uint8_t>(palette.bits, palette.bits + 8), (std::vector<uint8_t>{0xAB, 0xAB, 0xAB, 0xAB, 1, 0, 2, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(palette.bits, palette.bits + 8),
+              (std::vector<uint8_t>{0xAB, 0xAB, 0xAB, 0xAB, 1, 0, 2, 0}));
     CMipImage image(1, 1, TgaImageFormat(h), 0, 1);
     ASSERT_TRUE(ReadTga(stream, h, image)); // the whole map was consumed: the pixel is the right byte
     EXPECT_EQ(image.bits[0], 4);
@@ -285,9 +293,11 @@ TEST(Tga, FileCutShortKeepsTheRowsReadAndZeroesTheRest) {
         ASSERT_TRUE(d.ok) << int(type);
         const std::vector<uint8_t> got = ImageBytes(d.image);
         size_t kept = 0;
-        while (kept < got.size() && got[kept] == f.pixels[kept]) ++kept;
+        while (kept < got.size() && got[kept] == f.pixels[kept])
+            ++kept;
         EXPECT_GE(kept, size_t(2 * 8 * 3)) << int(type);
-        for (size_t i = kept; i < got.size(); ++i) ASSERT_EQ(got[i], 0) << "byte " << i << " type " << int(type);
+        for (size_t i = kept; i < got.size(); ++i)
+            ASSERT_EQ(got[i], 0) << "byte " << i << " type " << int(type);
     }
 }
 
@@ -306,7 +316,8 @@ TEST(Tga, RunLengthPacketsStopAtTheBlockEnd) {
     Decoded d;
     Decode(file, d);
     ASSERT_TRUE(d.ok);
-    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ReadAt(d.image, i % 3, i / 3), 0x44332211u);
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(ReadAt(d.image, i % 3, i / 3), 0x44332211u);
 }
 
 TEST(Tga, HeadersThatDoNotFitTheImageAreRefused) {
@@ -340,7 +351,8 @@ TEST(Tga, HeadersThatDoNotFitTheImageAreRefused) {
         const size_t bytes = size_t(c.imageWidth) * c.imageHeight * (image.format.bitsPerPixel / 8);
         if (bytes) std::memset(image.bits, 0x17, bytes);
         EXPECT_FALSE(ReadTga(stream, h, image)) << c.what;
-        for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(image.bits[i], 0x17) << c.what;
+        for (size_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(image.bits[i], 0x17) << c.what;
     }
     TgaHeader grey;
     grey.pixelDepth = 8;
@@ -374,7 +386,8 @@ TEST(Tga, BadColourMapsAreRefused) {
         std::istringstream stream(file);
         TgaHeader h;
         ReadTgaHeader(stream, h);
-        CMipImage palette(8, 1, PixelFormatFromId(c.paletteFormat), 0, 1), image(1, 1, TgaImageFormat(h), 0, 1);
+        CMipImage palette(8, 1, PixelFormatFromId(c.paletteFormat), 0, 1),
+            image(1, 1, TgaImageFormat(h), 0, 1);
         EXPECT_FALSE(ReadTgaColorMap(stream, h, palette)) << c.what;
         std::istringstream again(file);
         EXPECT_FALSE(ReadTgaFileWithColorMap(again, image, palette)) << c.what;
@@ -395,7 +408,8 @@ TEST(Tga, ShortHeaderIsReported) {
 TEST(Tga, WriteSixteenBitAndReadBack) {
     CMemoryImage back(640, 480, PixelFormatFromId(PF_R5G6B5));
     for (uint32_t y = 0; y < 480; ++y)
-        for (uint32_t x = 0; x < 640; ++x) WriteAt(back, x, y, (x * 97 + y * 31) & 0xFFFF);
+        for (uint32_t x = 0; x < 640; ++x)
+            WriteAt(back, x, y, (x * 97 + y * 31) & 0xFFFF);
     WriteAt(back, 0, 0, 0xF800);
     std::ostringstream out;
     ASSERT_TRUE(WriteTga(out, back));
