@@ -4,6 +4,8 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/cpu.h"
+#include "engine/core/dx_registry.h"
+#include "engine/core/dx_version_probe.h"
 #include "engine/core/sqrt_tables.h"
 #include "engine/core/task.h"
 #include "engine/core/transform.h"
@@ -34,6 +36,8 @@ const StartupStep StartupSteps[] = {
     {"RootTransform", &CreateRootTransform, &ReleaseRootTransform},
     {"DetectCpu", &DetectCpu, nullptr},
     {"ClockInit", &ClockInit, nullptr},
+    {"DirectXRegistry", [] { DirectXRegistry.CountIn(); }, [] { DirectXRegistry.CountOut(); }},
+    {"GetDirectXVersion", &GetDirectXVersion, nullptr},
     {"SqrtTables", &InitSqrtTables, nullptr},
     {"DebugStream", &Nothing, nullptr},
 };
