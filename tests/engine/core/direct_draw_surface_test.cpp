@@ -29,7 +29,7 @@ uint16_t Pixel16(platform::Surface* s, int x, int y) {
     return uint16_t(p[0] | p[1] << 8);
 }
 
-}  // namespace
+} // namespace
 
 class SurfaceTest : public DirectXTest {};
 
@@ -130,7 +130,7 @@ TEST_F(SurfaceTest, CompressedTexturePitchIsTheLinearSize) {
     CDirectDrawSurface s;
     s.Initialize(64, 64, PixelFormatFromId(PF_DXT1), 0x11);
     ASSERT_NE(s.surface, nullptr);
-    EXPECT_EQ(s.pitch, 16 * 16 * 8);  // 4 x 4 blocks of 8 bytes
+    EXPECT_EQ(s.pitch, 16 * 16 * 8); // 4 x 4 blocks of 8 bytes
     EXPECT_EQ(s.flags & SURFACE_STAGED_LOCK, 0u);
 }
 
@@ -174,7 +174,8 @@ TEST_F(SurfaceTest, TextureThatRefusesLocksGoesThroughAStagingCopyEndingInALoad)
     EXPECT_EQ(t.bits, t.stagingSurface->Bits());
     EXPECT_EQ(t.pitch, 4);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) reinterpret_cast<uint16_t*>(t.bits + y * t.pitch * 2)[x] = uint16_t(0x1000 + y * 4 + x);
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<uint16_t*>(t.bits + y * t.pitch * 2)[x] = uint16_t(0x1000 + y * 4 + x);
     t.flags &= IMAGE_UNLOCK_MASK;
     const uint32_t serial = t.surface->WriteSerial();
     t.Unlock();
@@ -182,7 +183,8 @@ TEST_F(SurfaceTest, TextureThatRefusesLocksGoesThroughAStagingCopyEndingInALoad)
     EXPECT_EQ(platform::Object::LiveObjects(), liveBefore);
     EXPECT_GT(t.surface->WriteSerial(), serial);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel16(t.surface, x, y), 0x1000 + y * 4 + x);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Pixel16(t.surface, x, y), 0x1000 + y * 4 + x);
 }
 
 TEST_F(SurfaceTest, ReleaseIsIdempotentAndUnlocksFirst) {
@@ -196,7 +198,7 @@ TEST_F(SurfaceTest, ReleaseIsIdempotentAndUnlocksFirst) {
     CDirectDrawSurface t;
     t.Initialize(2, 1, PixelFormatFromId(PF_R5G6B5), 0x11);
     platform::Surface* layer = t.surface;
-    layer->AddRef();  // keep it to look at it afterwards
+    layer->AddRef(); // keep it to look at it afterwards
     t.flags |= IMAGE_LOCK_WRITE;
     t.Lock(0);
     reinterpret_cast<uint16_t*>(t.bits)[0] = 0xBEEF;
@@ -264,7 +266,7 @@ TEST_F(SurfaceTest, ClearRectCoversTheInclusiveRectangle) {
     CDirectDrawSurface s;
     s.Initialize(8, 8, PixelFormatFromId(PF_R5G6B5), 0x2);
     ClipRect r;
-    r.Set(2, 1, 4, 3);  // left, top, right, bottom
+    r.Set(2, 1, 4, 3); // left, top, right, bottom
     for (bool locked : {false, true}) {
         CDirectDrawSurface::Clear(s, 0);
         if (locked) {
@@ -279,7 +281,8 @@ TEST_F(SurfaceTest, ClearRectCoversTheInclusiveRectangle) {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const bool inside = x >= 2 && x <= 4 && y >= 1 && y <= 3;
-                EXPECT_EQ(Pixel16(s.surface, x, y), inside ? 0xFFFF : 0) << x << "," << y << " locked " << locked;
+                EXPECT_EQ(Pixel16(s.surface, x, y), inside ? 0xFFFF : 0)
+                    << x << "," << y << " locked " << locked;
             }
     }
 }

@@ -110,10 +110,13 @@ TEST_F(DriverTest, FailedCreationThrowsAndLeavesNoObject) {
 TEST_F(DriverTest, DeviceEnumerationStopsAtANullOrIncompleteDevice) {
     struct Case {
         const char* what;
-        int broken;  // which field of the middle device is missing
+        int broken; // which field of the middle device is missing
         size_t listed;
-    } cases[] = {{"null device", 0, 1}, {"no GUID", 1, 1}, {"no hardware description", 2, 1},
-                 {"no emulation description", 3, 1}, {"complete", 4, 3}};
+    } cases[] = {{"null device", 0, 1},
+                 {"no GUID", 1, 1},
+                 {"no hardware description", 2, 1},
+                 {"no emulation description", 3, 1},
+                 {"complete", 4, 3}};
     for (const Case& c : cases) {
         DirectXRegistry.Reset();
         DirectXRegistry.CountIn();
@@ -123,11 +126,20 @@ TEST_F(DriverTest, DeviceEnumerationStopsAtANullOrIncompleteDevice) {
         middle.name = "middle";
         middle.guid.data1 ^= 0x1;
         switch (c.broken) {
-            case 0: middle.guid = platform::NullDeviceGuid; break;
-            case 1: middle.hasGuid = false; break;
-            case 2: middle.hasHardwareDesc = false; break;
-            case 3: middle.hasEmulationDesc = false; break;
-            default: break;
+        case 0:
+            middle.guid = platform::NullDeviceGuid;
+            break;
+        case 1:
+            middle.hasGuid = false;
+            break;
+        case 2:
+            middle.hasHardwareDesc = false;
+            break;
+        case 3:
+            middle.hasEmulationDesc = false;
+            break;
+        default:
+            break;
         }
         platform::DeviceEntry last = devices[0];
         last.name = "last";
@@ -165,7 +177,8 @@ TEST_F(DriverTest, TextureFormatsOfTheDevice) {
     DirectXRegistry.TextureFormatList.clear();
     device->EnumTextureFormats(&CDirect3D::EnumTextureFormatCallback, nullptr);
     std::vector<uint32_t> ids;
-    for (const CPixelFormat& f : DirectXRegistry.TextureFormatList) ids.push_back(f.GetId());
+    for (const CPixelFormat& f : DirectXRegistry.TextureFormatList)
+        ids.push_back(f.GetId());
     EXPECT_EQ(ids, (std::vector<uint32_t>{PF_R5G6B5, PF_R5G5B5, PF_A1R5G5B5, PF_A4R4G4B4, PF_A8R8G8B8}));
     device->Release();
     target->Release();
@@ -185,10 +198,12 @@ class ViewportTest : public DirectXTest {
         desc.caps.caps = 0x2040;
         ASSERT_EQ(DirectXRegistry.directDraw->CreateSurface(&desc, &DirectXRegistry.backBuffer, nullptr),
                   platform::ResultOk);
-        ASSERT_EQ(DirectXRegistry.direct3D->CreateDevice(*CDirect3D::GetDevice()->guid, DirectXRegistry.backBuffer,
-                                                         &DirectXRegistry.device, nullptr),
+        ASSERT_EQ(DirectXRegistry.direct3D->CreateDevice(*CDirect3D::GetDevice()->guid,
+                                                         DirectXRegistry.backBuffer, &DirectXRegistry.device,
+                                                         nullptr),
                   platform::ResultOk);
-        ASSERT_EQ(DirectXRegistry.direct3D->CreateViewport(&DirectXRegistry.viewport, nullptr), platform::ResultOk);
+        ASSERT_EQ(DirectXRegistry.direct3D->CreateViewport(&DirectXRegistry.viewport, nullptr),
+                  platform::ResultOk);
         DirectXRegistry.device->AddViewport(DirectXRegistry.viewport);
         DirectXRegistry.device->SetCurrentViewport(DirectXRegistry.viewport);
     }
@@ -204,7 +219,8 @@ TEST_F(ViewportTest, RectangleAndBack) {
     struct Case {
         int32_t left, top, right, bottom;
         uint32_t x, y, w, h;
-    } cases[] = {{0, 0, 639, 479, 0, 0, 640, 480}, {5, 7, 5, 7, 5, 7, 1, 1}, {100, 20, 299, 219, 100, 20, 200, 200}};
+    } cases[] = {
+        {0, 0, 639, 479, 0, 0, 640, 480}, {5, 7, 5, 7, 5, 7, 1, 1}, {100, 20, 299, 219, 100, 20, 200, 200}};
     for (const Case& c : cases) {
         ClipRect r;
         r.Set(c.left, c.top, c.right, c.bottom);
@@ -221,7 +237,7 @@ TEST_F(ViewportTest, RectangleAndBack) {
         EXPECT_EQ(d.clipHeight, 2.0f);
         EXPECT_EQ(d.minZ, 0.0f);
         EXPECT_EQ(d.maxZ, 1.0f);
-        DirectXRegistry.viewportDesc = platform::ViewportDesc{};  // read back from the viewport
+        DirectXRegistry.viewportDesc = platform::ViewportDesc{}; // read back from the viewport
         const ClipRect back = CDirect3DViewport::GetViewport();
         EXPECT_EQ(back.left, c.left);
         EXPECT_EQ(back.top, c.top);
@@ -232,7 +248,7 @@ TEST_F(ViewportTest, RectangleAndBack) {
 
 TEST_F(ViewportTest, RefusedViewportThrows) {
     ClipRect r;
-    r.Set(10, 10, 9, 20);  // right just left of left: zero width
+    r.Set(10, 10, 9, 20); // right just left of left: zero width
     const CDirectDrawException e = CatchDraw([&] { CDirect3DViewport::Viewport(r); });
     EXPECT_STREQ(e.what(), "Direct Draw (DDERR_INVALIDPARAMS) : CDirect3DViewport::Viewport\n");
 }
@@ -280,17 +296,17 @@ TEST_F(ViewportTest, ReleaseAllDirectXGoesInOrderAndTwice) {
 
 TEST_F(DriverTest, CountOutTearsDownOnlyAtZero) {
     SelectDriver();
-    DirectXRegistry.CountIn();  // a second user
+    DirectXRegistry.CountIn(); // a second user
     DirectXRegistry.CountOut();
     EXPECT_NE(DirectXRegistry.directDraw, nullptr);
     EXPECT_FALSE(DirectXRegistry.DriverList.empty());
-    DirectXRegistry.CountOut();  // the fixture's count: the last one
+    DirectXRegistry.CountOut(); // the fixture's count: the last one
     EXPECT_EQ(DirectXRegistry.directDraw, nullptr);
     EXPECT_TRUE(DirectXRegistry.DriverList.empty());
     EXPECT_TRUE(DirectXRegistry.DisplayModeList.empty());
     EXPECT_TRUE(DirectXRegistry.DeviceList.empty());
     EXPECT_TRUE(DirectXRegistry.ZBufferFormatList.empty());
-    ReleaseAllDirectX();  // on an empty registry: nothing
+    ReleaseAllDirectX(); // on an empty registry: nothing
     EXPECT_EQ(DirectXRegistry.referenceCount, 0);
 }
 

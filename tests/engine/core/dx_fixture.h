@@ -45,8 +45,7 @@ class DirectXTest : public ::testing::Test {
 };
 
 // Runs f and answers the DirectDraw exception it raised (fails when none).
-template <class F>
-Zarngen::CDirectDrawException CatchDraw(F f) {
+template <class F> Zarngen::CDirectDrawException CatchDraw(F f) {
     try {
         f();
     } catch (const Zarngen::CDirectDrawException& e) {

@@ -53,10 +53,10 @@ TEST(DDPixelFormat, RecordFieldsFollowTheFormatFlags) {
         uint32_t flags, fourCC, bitCount, r, g, b, a;
     } cases[] = {
         {PF_A1R5G5B5, 0x41, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000},
-        {PF_A8L8, 0x20001, 0, 16, 0xFF, 0, 0, 0xFF00},       // luminance in the red field
-        {PF_D16, 0x400, 0, 16, 0, 0xFFFF, 0, 0},               // depth mask in the green field
-        {PF_D24X8, 0x400, 0, 24, 0, 0xFFFFFF00, 0, 0},         // bit count = depth run
-        {PF_D24S8, 0x4400, 0, 24, 8, 0xFFFFFF00, 0xFF, 0},     // stencil depth in red, mask in blue
+        {PF_A8L8, 0x20001, 0, 16, 0xFF, 0, 0, 0xFF00},     // luminance in the red field
+        {PF_D16, 0x400, 0, 16, 0, 0xFFFF, 0, 0},           // depth mask in the green field
+        {PF_D24X8, 0x400, 0, 24, 0, 0xFFFFFF00, 0, 0},     // bit count = depth run
+        {PF_D24S8, 0x4400, 0, 24, 8, 0xFFFFFF00, 0xFF, 0}, // stencil depth in red, mask in blue
         {PF_PALETTE4, 0x48, 0, 4, 0, 0, 0, 0},
         {PF_PALETTE16, 0x40, 0, 16, 0, 0, 0, 0},
         {PF_DXT3, 0x4, 0x33545844, 0, 0, 0, 0, 0},

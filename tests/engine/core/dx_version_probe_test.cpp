@@ -20,7 +20,7 @@ struct Case {
     uint32_t platformId;
 };
 
-}  // namespace
+} // namespace
 
 TEST(DirectXVersionProbe, AnswersAtTheFirstMissingStep) {
     using platform::DisplayConfiguration;
@@ -46,7 +46,8 @@ TEST(DirectXVersionProbe, AnswersAtTheFirstMissingStep) {
         {"no display library", [] { Environment().config.displayLibrary = false; }, 0, 0},
         {"no creation export", [] { Environment().config.drawCreateExport = false; }, 0, 0},
         {"creation fails", [] { DisplayConfiguration().createResult = platform::ErrGeneric; }, 0, 0},
-        {"no second interface", [] { DisplayConfiguration().refusedInterfaces = {platform::iid::Draw2}; }, 0x0100, 2},
+        {"no second interface", [] { DisplayConfiguration().refusedInterfaces = {platform::iid::Draw2}; },
+         0x0100, 2},
         {"no input library", [] { Environment().config.inputLibrary = false; }, 0x0200, 2},
         {"cooperative level refused",
          [] { DisplayConfiguration().cooperativeLevelResult = platform::ErrGeneric; }, 0, 2},
@@ -57,10 +58,10 @@ TEST(DirectXVersionProbe, AnswersAtTheFirstMissingStep) {
              };
          },
          0, 2},
-        {"no third surface interface", [] { DisplayConfiguration().refusedInterfaces = {platform::iid::Surface3}; },
-         0x0300, 2},
-        {"no fourth surface interface", [] { DisplayConfiguration().refusedInterfaces = {platform::iid::Surface4}; },
-         0x0500, 2},
+        {"no third surface interface",
+         [] { DisplayConfiguration().refusedInterfaces = {platform::iid::Surface3}; }, 0x0300, 2},
+        {"no fourth surface interface",
+         [] { DisplayConfiguration().refusedInterfaces = {platform::iid::Surface4}; }, 0x0500, 2},
         {"no music component", [] { Environment().config.musicComponent = false; }, 0x0600, 2},
         {"no extended creation", [] { Environment().config.drawCreateExExport = false; }, 0x0601, 2},
         {"extended creation refuses the interface",
