@@ -1,33 +1,53 @@
-// TEMPORARY stand-in until the archives branch lands.
+// Plain binary input streams over a memory block or a file, for readers
+// that take a standard input stream (scene files, TGA pictures).
 #pragma once
-#include <cstddef>
+
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <span>
+#include <streambuf>
+#include <string_view>
+
 namespace Zarngen {
-class CBinaryInputStream {
+
+// A read-only, seekable stream buffer over bytes the caller keeps alive.
+class CMemoryStreamBuffer final : public std::streambuf {
 public:
-    virtual ~CBinaryInputStream() = default;
-    virtual std::size_t Read(void* dst, std::size_t n) = 0;
-    virtual std::uint64_t Remaining() const = 0;
+    explicit CMemoryStreamBuffer(std::span<const std::uint8_t> bytes);
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+    std::streamsize showmanyc() override;
 };
-class CMemoryInputStream : public CBinaryInputStream {
+
+// An input stream over a memory block (not copied). Reading past the end
+// sets eof and fail, as on a file.
+class CMemoryInputStream final : public std::istream {
 public:
-    CMemoryInputStream(const void* d, std::size_t n) : m_data(static_cast<const std::uint8_t*>(d)), m_size(n) {}
-    std::size_t Read(void* dst, std::size_t n) override { if (n > m_size - m_pos) n = m_size - m_pos; std::memcpy(dst, m_data + m_pos, n); m_pos += n; return n; }
-    std::uint64_t Remaining() const override { return m_size - m_pos; }
-    std::size_t Position() const { return m_pos; }
+    explicit CMemoryInputStream(std::span<const std::uint8_t> bytes);
+    CMemoryInputStream(const void* data, std::size_t size);
+
 private:
-    const std::uint8_t* m_data; std::size_t m_size; std::size_t m_pos = 0;
+    CMemoryStreamBuffer m_buffer;
 };
-class CBinaryOutputStream {
+
+// An input stream over a file opened in binary mode.
+class CFileInputStream final : public std::istream {
 public:
-    virtual ~CBinaryOutputStream() = default;
-    virtual void Write(const void* src, std::size_t n) = 0;
+    CFileInputStream() : std::istream(&m_buffer) {}
+    explicit CFileInputStream(const std::filesystem::path& path);
+
+    bool Open(const std::filesystem::path& path);
+    // Opens a data path resolved under the data root.
+    bool OpenData(std::string_view dataPath);
+    bool IsOpen() const { return m_buffer.is_open(); }
+    void Close();
+
+private:
+    std::filebuf m_buffer;
 };
-class CMemoryOutputStream : public CBinaryOutputStream {
-public:
-    void Write(const void* src, std::size_t n) override { auto p = static_cast<const std::uint8_t*>(src); m_bytes.insert(m_bytes.end(), p, p + n); }
-    std::vector<std::uint8_t> m_bytes;
-};
-}
+
+}  // namespace Zarngen

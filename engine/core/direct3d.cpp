@@ -16,14 +16,14 @@ void CDirect3D::Initialize() {
     const platform::Result result = r.directDraw->QueryInterface(platform::iid::Direct3D3, &object);
     if (result != platform::ResultOk) ThrowDirectDrawError("CDirect3D::Initialize", int32_t(result));
     r.direct3D = static_cast<platform::Draw3D*>(object);
-    r.selectedDevice = nullptr;  // its record goes with the list
+    r.selectedDevice = nullptr; // its record goes with the list
     r.DeviceList.clear();
     r.direct3D->EnumDevices(&EnumDeviceCallback, nullptr);
 }
 
 uint32_t CDirect3D::EnumDeviceCallback(const platform::Guid* guid, const char* description, const char* name,
-                                       const platform::DeviceDesc* hardware, const platform::DeviceDesc* emulation,
-                                       void*) {
+                                       const platform::DeviceDesc* hardware,
+                                       const platform::DeviceDesc* emulation, void*) {
     if (!guid || !emulation || !hardware || *guid == platform::NullDeviceGuid) return platform::EnumCancel;
     Direct3DDeviceInfo info;
     info.guid = std::make_unique<platform::Guid>(*guid);
@@ -40,7 +40,9 @@ void CDirect3D::SetDevice(Direct3DDeviceInfo& info) {
     EnumZBufferFormats();
 }
 
-Direct3DDeviceInfo* CDirect3D::GetDevice() { return DirectXRegistry.selectedDevice; }
+Direct3DDeviceInfo* CDirect3D::GetDevice() {
+    return DirectXRegistry.selectedDevice;
+}
 
 void CDirect3D::EnumZBufferFormats() {
     CDirectXRegistry& r = DirectXRegistry;
@@ -90,14 +92,16 @@ void CDirect3DViewport::Viewport(const ClipRect& rect) {
     d.clipHeight = 2.0f;
     d.minZ = 0.0f;
     d.maxZ = 1.0f;
-    if (!r.viewport) ThrowDirectDrawError("CDirect3DViewport::Viewport", int32_t(platform::ErrNotInitialized));
+    if (!r.viewport)
+        ThrowDirectDrawError("CDirect3DViewport::Viewport", int32_t(platform::ErrNotInitialized));
     const platform::Result result = r.viewport->SetViewport2(&d);
     if (result != platform::ResultOk) ThrowDirectDrawError("CDirect3DViewport::Viewport", int32_t(result));
 }
 
 ClipRect CDirect3DViewport::GetViewport() {
     CDirectXRegistry& r = DirectXRegistry;
-    if (!r.viewport) ThrowDirectDrawError("CDirect3DViewport::Viewport", int32_t(platform::ErrNotInitialized));
+    if (!r.viewport)
+        ThrowDirectDrawError("CDirect3DViewport::Viewport", int32_t(platform::ErrNotInitialized));
     const platform::Result result = r.viewport->GetViewport2(&r.viewportDesc);
     if (result != platform::ResultOk) ThrowDirectDrawError("CDirect3DViewport::Viewport", int32_t(result));
     const platform::ViewportDesc& d = r.viewportDesc;
@@ -117,4 +121,4 @@ void CDirect3DViewport::Release() {
     }
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

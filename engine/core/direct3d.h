@@ -23,8 +23,8 @@ class CDirect3D {
     static void Release();
 
     static uint32_t EnumDeviceCallback(const platform::Guid* guid, const char* description, const char* name,
-                                       const platform::DeviceDesc* hardware, const platform::DeviceDesc* emulation,
-                                       void* context);
+                                       const platform::DeviceDesc* hardware,
+                                       const platform::DeviceDesc* emulation, void* context);
     static uint32_t EnumZBufferFormatCallback(const platform::PixelFormatDesc* format, void* context);
     static uint32_t EnumTextureFormatCallback(const platform::PixelFormatDesc* format, void* context);
 };
@@ -37,4 +37,4 @@ class CDirect3DViewport {
     static void Release();
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -9,9 +9,9 @@
 namespace Zarngen {
 
 namespace {
-constexpr uint32_t EnumerateAllDevices = 7;      // attached and detached secondaries, non-display
-constexpr uint32_t ModesWithRefreshAndVga = 3;   // refresh rates, standard VGA modes
-}  // namespace
+constexpr uint32_t EnumerateAllDevices = 7;    // attached and detached secondaries, non-display
+constexpr uint32_t ModesWithRefreshAndVga = 3; // refresh rates, standard VGA modes
+} // namespace
 
 DriverInfoList::iterator CDirectDraw::DriversBegin() {
     CDirectXRegistry& r = DirectXRegistry;
@@ -32,15 +32,17 @@ DriverInfoList::iterator CDirectDraw::DriversBegin() {
     return r.DriverList.begin();
 }
 
-DriverInfoList::iterator CDirectDraw::DriversEnd() { return DirectXRegistry.DriverList.end(); }
+DriverInfoList::iterator CDirectDraw::DriversEnd() {
+    return DirectXRegistry.DriverList.end();
+}
 
-uint32_t CDirectDraw::EnumDriverCallbackEx(const platform::Guid* guid, const char* description, const char* name,
-                                           void*, void*) {
+uint32_t CDirectDraw::EnumDriverCallbackEx(const platform::Guid* guid, const char* description,
+                                           const char* name, void*, void*) {
     platform::DrawObject* draw = nullptr;
     if (platform::CreateDrawObject(guid, &draw, nullptr) != platform::ResultOk) return platform::EnumContinue;
     void* draw4 = nullptr;
     if (draw->QueryInterface(platform::iid::Draw4, &draw4) != platform::ResultOk) {
-        draw->Release();  // no capabilities to read: left out
+        draw->Release(); // no capabilities to read: left out
         return platform::EnumContinue;
     }
     auto* object = static_cast<platform::DrawObject*>(draw4);
@@ -57,8 +59,8 @@ uint32_t CDirectDraw::EnumDriverCallbackEx(const platform::Guid* guid, const cha
     return platform::EnumContinue;
 }
 
-uint32_t CDirectDraw::EnumDriverCallback(const platform::Guid* guid, const char* description, const char* name,
-                                         void* context) {
+uint32_t CDirectDraw::EnumDriverCallback(const platform::Guid* guid, const char* description,
+                                         const char* name, void* context) {
     return EnumDriverCallbackEx(guid, description, name, context, nullptr);
 }
 
@@ -91,7 +93,9 @@ void CDirectDraw::Driver(DirectDrawDriverInfo& info) {
     CDirect3D::Initialize();
 }
 
-DirectDrawDriverInfo* CDirectDraw::GetDriver() { return DirectXRegistry.selectedDriver; }
+DirectDrawDriverInfo* CDirectDraw::GetDriver() {
+    return DirectXRegistry.selectedDriver;
+}
 
 void CDirectDraw::Release() {
     CDirectXRegistry& r = DirectXRegistry;
@@ -101,4 +105,4 @@ void CDirectDraw::Release() {
     }
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

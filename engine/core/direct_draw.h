@@ -20,11 +20,11 @@ class CDirectDraw {
     static DirectDrawDriverInfo* GetDriver();
     static void Release();
 
-    static uint32_t EnumDriverCallbackEx(const platform::Guid* guid, const char* description, const char* name,
-                                         void* context, void* monitor);
+    static uint32_t EnumDriverCallbackEx(const platform::Guid* guid, const char* description,
+                                         const char* name, void* context, void* monitor);
     static uint32_t EnumDriverCallback(const platform::Guid* guid, const char* description, const char* name,
                                        void* context);
     static uint32_t EnumDisplayModeCallback(platform::SurfaceDesc* mode, void* context);
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

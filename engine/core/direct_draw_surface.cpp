@@ -12,18 +12,18 @@ namespace Zarngen {
 
 namespace {
 
-constexpr uint32_t DescFlagsCreate = 0x1007;   // caps, height, width, pixel format
-constexpr uint32_t DescFlagsTexture = 0x120000;  // mip-map count, texture stage
-constexpr uint32_t DescFlagsRead = 0x100F;     // caps, height, width, pitch, pixel format
-constexpr uint32_t DescFlagsLock = 0x808;      // pitch, surface memory
+constexpr uint32_t DescFlagsCreate = 0x1007;    // caps, height, width, pixel format
+constexpr uint32_t DescFlagsTexture = 0x120000; // mip-map count, texture stage
+constexpr uint32_t DescFlagsRead = 0x100F;      // caps, height, width, pitch, pixel format
+constexpr uint32_t DescFlagsLock = 0x808;       // pitch, surface memory
 constexpr uint32_t CapsOffscreen = 0x40;
-constexpr uint32_t CapsTexture = 0x4401008;    // texture, mip map, complex, allocate on load
+constexpr uint32_t CapsTexture = 0x4401008; // texture, mip map, complex, allocate on load
 constexpr uint32_t CapsCompressedTexture = 0x401008;
 constexpr uint32_t CapsZBuffer = 0x20000;
 constexpr uint32_t CapsSystemMemory = 0x800;
 constexpr uint32_t CapsLocalVideo = 0x10004000;
 constexpr uint32_t CapsNonLocalVideo = 0x20004000;
-constexpr uint32_t CapsStaging = 0x1800;       // texture in system memory
+constexpr uint32_t CapsStaging = 0x1800; // texture in system memory
 constexpr uint32_t DevCapsTextureNonLocal = 0x1000;
 constexpr uint32_t DevCapsTextureVideo = 0x200;
 constexpr uint32_t LockWait = 1;
@@ -46,7 +46,9 @@ int32_t PixelPitch(const platform::SurfaceDesc& desc, uint32_t bitsPerPixel) {
     return bytes ? desc.pitch / int32_t(bytes) : 0;
 }
 
-platform::Rect ToRect(const ClipRect& r) { return platform::Rect{r.left, r.top, r.right + 1, r.bottom + 1}; }
+platform::Rect ToRect(const ClipRect& r) {
+    return platform::Rect{r.left, r.top, r.right + 1, r.bottom + 1};
+}
 
 platform::SurfaceDesc LockDesc() {
     platform::SurfaceDesc desc;
@@ -55,7 +57,7 @@ platform::SurfaceDesc LockDesc() {
     return desc;
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------ pixel formats
 
@@ -96,11 +98,20 @@ platform::PixelFormatDesc ToDDPixelFormat(const CPixelFormat& f) {
         d.flags |= platform::pf::Rgb;
         d.bitCount = f.bitsPerPixel;
         switch (f.bitsPerPixel) {
-            case 1: d.flags |= platform::pf::PaletteIndexed1; break;
-            case 2: d.flags |= platform::pf::PaletteIndexed2; break;
-            case 4: d.flags |= platform::pf::PaletteIndexed4; break;
-            case 8: d.flags |= platform::pf::PaletteIndexed8; break;
-            default: break;
+        case 1:
+            d.flags |= platform::pf::PaletteIndexed1;
+            break;
+        case 2:
+            d.flags |= platform::pf::PaletteIndexed2;
+            break;
+        case 4:
+            d.flags |= platform::pf::PaletteIndexed4;
+            break;
+        case 8:
+            d.flags |= platform::pf::PaletteIndexed8;
+            break;
+        default:
+            break;
         }
     }
     return d;
@@ -150,19 +161,31 @@ CPixelFormat FromDDPixelFormat(const platform::PixelFormatDesc& d) {
 
 // ------------------------------------------------------------ palette
 
-CDirectDrawPalette::~CDirectDrawPalette() { Release(); }
+CDirectDrawPalette::~CDirectDrawPalette() {
+    Release();
+}
 
 void CDirectDrawPalette::Initialize(uint32_t entries) {
     Release();
     Init(entries, 1, PixelFormatFromId(PF_X8B8G8R8), int32_t(entries), 0, 1);
     uint32_t caps = 0;
     switch (entries) {
-        case 0: return;
-        case 2: caps = platform::palcaps::Bits1; break;
-        case 4: caps = platform::palcaps::Bits2; break;
-        case 16: caps = platform::palcaps::Bits4; break;
-        case 256: caps = platform::palcaps::Bits8 | platform::palcaps::Allow256; break;
-        default: ThrowDirectDrawError("CDirectDrawPalette::Initialize", int32_t(entries));
+    case 0:
+        return;
+    case 2:
+        caps = platform::palcaps::Bits1;
+        break;
+    case 4:
+        caps = platform::palcaps::Bits2;
+        break;
+    case 16:
+        caps = platform::palcaps::Bits4;
+        break;
+    case 256:
+        caps = platform::palcaps::Bits8 | platform::palcaps::Allow256;
+        break;
+    default:
+        ThrowDirectDrawError("CDirectDrawPalette::Initialize", int32_t(entries));
     }
     m_entries.assign(std::size_t(entries) * 4, 0);
     bits = m_entries.data();
@@ -192,7 +215,9 @@ void CDirectDrawPalette::Unlock() {
 
 // ------------------------------------------------------------ surface
 
-CDirectDrawSurface::CDirectDrawSurface(platform::Surface* existing) { Attach(existing); }
+CDirectDrawSurface::CDirectDrawSurface(platform::Surface* existing) {
+    Attach(existing);
+}
 
 CDirectDrawSurface::~CDirectDrawSurface() {
     Release();
@@ -241,9 +266,12 @@ void CDirectDrawSurface::Initialize(uint32_t w, uint32_t h, const CPixelFormat& 
         uint32_t devCaps = 0;
         if (const Direct3DDeviceInfo* device = r.selectedDevice)
             devCaps = device->hwDesc.flags ? device->hwDesc.devCaps : device->helDesc.devCaps;
-        if (devCaps & DevCapsTextureNonLocal) caps |= CapsNonLocalVideo;
-        else if (devCaps & DevCapsTextureVideo) caps |= CapsLocalVideo;
-        else caps |= CapsSystemMemory;
+        if (devCaps & DevCapsTextureNonLocal)
+            caps |= CapsNonLocalVideo;
+        else if (devCaps & DevCapsTextureVideo)
+            caps |= CapsLocalVideo;
+        else
+            caps |= CapsSystemMemory;
     }
     if (isTexture) {
         if (flagWord & SURFACE_HINT_STATIC) caps2 |= platform::caps::HintStatic;
@@ -278,7 +306,7 @@ void CDirectDrawSurface::Initialize(uint32_t w, uint32_t h, const CPixelFormat& 
     if (result != platform::ResultOk) fail(result);
     const CPixelFormat converted = FromDDPixelFormat(answer.pixelFormat);
     const int32_t pitchPixels = PixelPitch(answer, fmt.bitsPerPixel);
-    if (pitchPixels == 0) fail(platform::ErrInvalidPixelFormat);  // no whole bytes per pixel
+    if (pitchPixels == 0) fail(platform::ErrInvalidPixelFormat); // no whole bytes per pixel
     Init(answer.width, answer.height, converted, pitchPixels, (flagWord & 0x0FFFFFFF) | OwnsInterfaces, 1);
     if (converted.Has(PIXEL_PALETTED)) {
         palette.Initialize(1u << (converted.bitsPerPixel & 31));
@@ -362,7 +390,8 @@ void CDirectDrawSurface::Lock(uint32_t) {
             ThrowDirectDrawError("CDirectDrawSurface::Lock", int32_t(platform::ErrNotInitialized));
         if (!stagingSurface) {
             result = DirectXRegistry.directDraw->CreateSurface(&request, &stagingSurface, nullptr);
-            if (result != platform::ResultOk) ThrowDirectDrawError("CDirectDrawSurface::Lock", int32_t(result));
+            if (result != platform::ResultOk)
+                ThrowDirectDrawError("CDirectDrawSurface::Lock", int32_t(result));
         }
         result = stagingSurface->Lock(nullptr, &desc, LockWait, nullptr);
     } else {
@@ -375,7 +404,8 @@ void CDirectDrawSurface::Lock(uint32_t) {
 
 void CDirectDrawSurface::Unlock() {
     if (flags & SURFACE_STAGED_LOCK) {
-        if (!stagingSurface) ThrowDirectDrawError("CDirectDrawSurface::Unlock", int32_t(platform::ErrNotLocked));
+        if (!stagingSurface)
+            ThrowDirectDrawError("CDirectDrawSurface::Unlock", int32_t(platform::ErrNotLocked));
         const platform::Result result = stagingSurface->Unlock(nullptr);
         if (result != platform::ResultOk) ThrowDirectDrawError("CDirectDrawSurface::Unlock", int32_t(result));
         void* object = nullptr;
@@ -400,8 +430,7 @@ platform::Result CDirectDrawSurface::RestoreIfLost() {
 
 platform::DeviceContext* CDirectDrawSurface::GetDC() {
     platform::DeviceContext* dc = nullptr;
-    const platform::Result result =
-        surface ? surface->GetDC(&dc) : platform::ErrNotInitialized;
+    const platform::Result result = surface ? surface->GetDC(&dc) : platform::ErrNotInitialized;
     if (result != platform::ResultOk) ThrowDirectDrawError("CDirectDrawSurface::GetDC", int32_t(result));
     return dc;
 }
@@ -420,7 +449,8 @@ void CDirectDrawSurface::Clear(CDirectDrawSurface& s, uint32_t color) {
     fx.size = 100;
     fx.fillColor = ColorToPixel(s.format, color);
     const platform::Result result =
-        s.surface ? s.surface->Blt(nullptr, nullptr, nullptr, BltColorFill | BltWait, &fx) : platform::ErrNotInitialized;
+        s.surface ? s.surface->Blt(nullptr, nullptr, nullptr, BltColorFill | BltWait, &fx)
+                  : platform::ErrNotInitialized;
     if (result != platform::ResultOk) ThrowDirectDrawError("Clear", int32_t(result));
 }
 
@@ -433,19 +463,21 @@ void CDirectDrawSurface::ClearRect(CDirectDrawSurface& s, const ClipRect& rect, 
     fx.size = 100;
     fx.fillColor = ColorToPixel(s.format, color);
     const platform::Rect dest = ToRect(rect);
-    const platform::Result result =
-        s.surface ? s.surface->Blt(&dest, nullptr, nullptr, BltColorFill | BltWait, &fx) : platform::ErrNotInitialized;
+    const platform::Result result = s.surface
+                                        ? s.surface->Blt(&dest, nullptr, nullptr, BltColorFill | BltWait, &fx)
+                                        : platform::ErrNotInitialized;
     if (result != platform::ResultOk) ThrowDirectDrawError("Clear", int32_t(result));
 }
 
-void CDirectDrawSurface::Blit(CDirectDrawSurface& destination, CDirectDrawSurface& source, uint32_t bltFlags) {
+void CDirectDrawSurface::Blit(CDirectDrawSurface& destination, CDirectDrawSurface& source,
+                              uint32_t bltFlags) {
     if (destination.IsLocked() || source.IsLocked()) {
         CopyImage(destination, source);
         return;
     }
-    const platform::Result result = destination.surface
-                                        ? destination.surface->Blt(nullptr, source.surface, nullptr, bltFlags, nullptr)
-                                        : platform::ErrNotInitialized;
+    const platform::Result result =
+        destination.surface ? destination.surface->Blt(nullptr, source.surface, nullptr, bltFlags, nullptr)
+                            : platform::ErrNotInitialized;
     if (result != platform::ResultOk) ThrowDirectDrawError("Blit", int32_t(result));
 }
 
@@ -457,10 +489,10 @@ void CDirectDrawSurface::BlitRect(CDirectDrawSurface& destination, const ClipRec
     }
     const platform::Rect dest = ToRect(destinationRect);
     const platform::Rect src = ToRect(sourceRect);
-    const platform::Result result = destination.surface
-                                        ? destination.surface->Blt(&dest, source.surface, &src, bltFlags, nullptr)
-                                        : platform::ErrNotInitialized;
+    const platform::Result result =
+        destination.surface ? destination.surface->Blt(&dest, source.surface, &src, bltFlags, nullptr)
+                            : platform::ErrNotInitialized;
     if (result != platform::ResultOk) ThrowDirectDrawError("Blit", int32_t(result));
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -16,7 +16,7 @@ class Surface;
 class Texture;
 class Palette;
 struct DeviceContext;
-}  // namespace platform
+} // namespace platform
 
 namespace Zarngen {
 
@@ -32,7 +32,7 @@ enum SurfaceFlags : uint32_t {
     SURFACE_HINT_DYNAMIC = 0x40,
     SURFACE_ZBUFFER_OR_OPAQUE = 0x80,
     SURFACE_STAGE_MASK = 0x700,
-    SURFACE_STAGED_LOCK = 0x01000000,  // image flag: locks go through a staging copy
+    SURFACE_STAGED_LOCK = 0x01000000, // image flag: locks go through a staging copy
 };
 
 // The palette of a paletted surface: one row of N entries in the
@@ -97,4 +97,4 @@ class CDirectDrawSurface : public CImage {
 platform::PixelFormatDesc ToDDPixelFormat(const CPixelFormat& format);
 CPixelFormat FromDDPixelFormat(const platform::PixelFormatDesc& desc);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -12,13 +12,10 @@ namespace {
 std::unique_ptr<platform::Guid> CopyGuid(const std::unique_ptr<platform::Guid>& guid) {
     return guid ? std::make_unique<platform::Guid>(*guid) : nullptr;
 }
-}  // namespace
+} // namespace
 
 DirectDrawDriverInfo::DirectDrawDriverInfo(const DirectDrawDriverInfo& other)
-    : guid(CopyGuid(other.guid)),
-      description(other.description),
-      name(other.name),
-      halCaps(other.halCaps),
+    : guid(CopyGuid(other.guid)), description(other.description), name(other.name), halCaps(other.halCaps),
       helCaps(other.helCaps) {}
 
 DirectDrawDriverInfo& DirectDrawDriverInfo::operator=(const DirectDrawDriverInfo& other) {
@@ -33,10 +30,7 @@ DirectDrawDriverInfo& DirectDrawDriverInfo::operator=(const DirectDrawDriverInfo
 }
 
 Direct3DDeviceInfo::Direct3DDeviceInfo(const Direct3DDeviceInfo& other)
-    : guid(CopyGuid(other.guid)),
-      description(other.description),
-      name(other.name),
-      hwDesc(other.hwDesc),
+    : guid(CopyGuid(other.guid)), description(other.description), name(other.name), hwDesc(other.hwDesc),
       helDesc(other.helDesc) {}
 
 Direct3DDeviceInfo& Direct3DDeviceInfo::operator=(const Direct3DDeviceInfo& other) {
@@ -66,6 +60,13 @@ void CDirectXRegistry::CountOut() {
     DestroyLists();
 }
 
+void CDirectXRegistry::Reset() {
+    ReleaseAllDirectX();
+    DestroyLists();
+    driversEnumerated = false;
+    referenceCount = 0;
+}
+
 void CDirectXRegistry::DestroyLists() {
     selectedDriver = nullptr;
     selectedDevice = nullptr;
@@ -85,4 +86,4 @@ void ReleaseAllDirectX() {
     if (r.directDraw) CDirectDraw::Release();
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

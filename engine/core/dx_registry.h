@@ -19,7 +19,7 @@ class Draw3D;
 class Device3D;
 class Viewport3D;
 class Surface;
-}  // namespace platform
+} // namespace platform
 
 namespace Zarngen {
 
@@ -27,7 +27,7 @@ class CDirectDrawWindow;
 
 // One DirectDraw driver of the machine.
 struct DirectDrawDriverInfo {
-    std::unique_ptr<platform::Guid> guid;  // none for the primary display driver
+    std::unique_ptr<platform::Guid> guid; // none for the primary display driver
     std::string description;
     std::string name;
     platform::DriverCaps halCaps;
@@ -40,10 +40,10 @@ struct DirectDrawDriverInfo {
 
 // One 3D device of the selected driver.
 struct Direct3DDeviceInfo {
-    std::unique_ptr<platform::Guid> guid;  // always present
+    std::unique_ptr<platform::Guid> guid; // always present
     std::string description;
     std::string name;
-    platform::DeviceDesc hwDesc;  // flags nonzero: a hardware device
+    platform::DeviceDesc hwDesc; // flags nonzero: a hardware device
     platform::DeviceDesc helDesc;
 
     Direct3DDeviceInfo() = default;
@@ -85,10 +85,10 @@ struct CDirectXRegistry {
     PixelFormatList ZBufferFormatList;
 
     platform::DrawObject* directDraw = nullptr;
-    DirectDrawDriverInfo* selectedDriver = nullptr;  // not owned
+    DirectDrawDriverInfo* selectedDriver = nullptr; // not owned
     bool driversEnumerated = false;
     platform::Draw3D* direct3D = nullptr;
-    Direct3DDeviceInfo* selectedDevice = nullptr;  // not owned
+    Direct3DDeviceInfo* selectedDevice = nullptr; // not owned
     platform::Device3D* device = nullptr;
     platform::Viewport3D* viewport = nullptr;
     platform::ViewportDesc viewportDesc;
@@ -103,6 +103,10 @@ struct CDirectXRegistry {
     CDirectDrawSurface ZBufferSurface;
     uint32_t directXVersion = 0;
     uint32_t directXPlatform = 0;
+
+    // Back to the empty start state (tests): releases everything, empties
+    // the lists, clears the enumerated flag and the selections.
+    void Reset();
 
   private:
     void DestroyLists();
@@ -124,4 +128,4 @@ class DirectXRegistryUse {
     DirectXRegistryUse& operator=(const DirectXRegistryUse&) = delete;
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

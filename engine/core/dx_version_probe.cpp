@@ -3,8 +3,8 @@
 #include "engine/core/dx_version_probe.h"
 
 #include "engine/core/dx_registry.h"
-#include "platform/display/draw_object.h"
 #include "platform/display/display_object.h"
+#include "platform/display/draw_object.h"
 #include "platform/display/system_environment.h"
 #include "platform/system/debug_output.h"
 
@@ -48,7 +48,7 @@ bool InputPresent(ProbeHoldings& held) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void DirectXVersionProbe(uint32_t& version, uint32_t& platformId) {
     version = 0;
@@ -76,7 +76,8 @@ void DirectXVersionProbe(uint32_t& version, uint32_t& platformId) {
         platformId = DXPLATFORM_UNKNOWN;
         return;
     }
-    auto create = reinterpret_cast<platform::DrawCreateProc>(env.FindExport(held.displayLibrary, "DirectDrawCreate"));
+    auto create =
+        reinterpret_cast<platform::DrawCreateProc>(env.FindExport(held.displayLibrary, "DirectDrawCreate"));
     if (!create) {
         platformId = DXPLATFORM_UNKNOWN;
         platform::DebugOutput("Couldn't LoadLibrary DDraw\r\n");
@@ -135,8 +136,8 @@ void DirectXVersionProbe(uint32_t& version, uint32_t& platformId) {
 
     version = 0x0601;
     env.UninitializeComponents();
-    auto createEx =
-        reinterpret_cast<platform::DrawCreateExProc>(env.FindExport(held.displayLibrary, "DirectDrawCreateEx"));
+    auto createEx = reinterpret_cast<platform::DrawCreateExProc>(
+        env.FindExport(held.displayLibrary, "DirectDrawCreateEx"));
     if (createEx) {
         void* draw7 = nullptr;
         if (createEx(nullptr, &draw7, platform::iid::Draw7, nullptr) == platform::ResultOk) {
@@ -146,6 +147,8 @@ void DirectXVersionProbe(uint32_t& version, uint32_t& platformId) {
     }
 }
 
-void GetDirectXVersion() { DirectXVersionProbe(DirectXRegistry.directXVersion, DirectXRegistry.directXPlatform); }
+void GetDirectXVersion() {
+    DirectXVersionProbe(DirectXRegistry.directXVersion, DirectXRegistry.directXPlatform);
+}
 
-}  // namespace Zarngen
+} // namespace Zarngen

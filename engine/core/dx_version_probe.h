@@ -15,4 +15,4 @@ void DirectXVersionProbe(uint32_t& version, uint32_t& platformId);
 // Runs the probe into DirectXRegistry's version and platform words.
 void GetDirectXVersion();
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -66,7 +66,9 @@ void LockAndBlit(CImage& destination, CImage& source, bool keyed, uint32_t key) 
     UnlockLockedImage(source, lockedSource);
 }
 
-void CopyImage(CImage& destination, CImage& source) { LockAndBlit(destination, source, false, 0); }
+void CopyImage(CImage& destination, CImage& source) {
+    LockAndBlit(destination, source, false, 0);
+}
 
 void CopyImageKeyed(CImage& destination, CImage& source, uint32_t key) {
     LockAndBlit(destination, source, true, key);
@@ -100,7 +102,8 @@ void BlitImage(CImage& d, const CImage& s, const CImage* palette, bool keyed, ui
             kernel(d, s, keyed, key);
         return;
     }
-    if (palette && palette->format.Has(PIXEL_RGB) && s.format.Has(PIXEL_PALETTED) && d.format.Has(PIXEL_RGB)) {
+    if (palette && palette->format.Has(PIXEL_RGB) && s.format.Has(PIXEL_PALETTED) &&
+        d.format.Has(PIXEL_RGB)) {
         if (s.format.bitsPerPixel != 8) return;
         if (PaletteKernel kernel = FindPaletteKernel(palette->format.bitsPerPixel, d.format.bitsPerPixel))
             kernel(d, s, *palette, keyed, key);
@@ -168,9 +171,13 @@ void LockAndBlitRect(CImage& destination, const ClipRect& destinationRect, CImag
     UnlockLockedImage(source, lockedSource);
 }
 
-void SetWindowBitmapPresenter(WindowBitmapPresenter presenter) { g_presenter = presenter; }
+void SetWindowBitmapPresenter(WindowBitmapPresenter presenter) {
+    g_presenter = presenter;
+}
 
-WindowBitmapPresenter GetWindowBitmapPresenter() { return g_presenter; }
+WindowBitmapPresenter GetWindowBitmapPresenter() {
+    return g_presenter;
+}
 
 void ShowPlainImageInWindow(void* window, CImage& image) {
     const bool locked = LockImageIfNeeded(image, IMAGE_LOCK_READ);

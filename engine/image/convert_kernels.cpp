@@ -64,13 +64,15 @@ Channel MakeChannel(uint32_t sourceMask, uint32_t destinationMask) {
     return c;
 }
 
-inline uint32_t Move(const Channel& c, uint32_t p) { return (((p & c.mask) >> c.right) << c.left) & c.out; }
+inline uint32_t Move(const Channel& c, uint32_t p) {
+    return (((p & c.mask) >> c.right) << c.left) & c.out;
+}
 
 struct Channels {
     Channel r, g, b, a;
     Channels(const CPixelFormat& s, const CPixelFormat& d)
-        : r(MakeChannel(s.maskR, d.maskR)), g(MakeChannel(s.maskG, d.maskG)), b(MakeChannel(s.maskB, d.maskB)),
-          a(MakeChannel(s.maskA, d.maskA)) {}
+        : r(MakeChannel(s.maskR, d.maskR)), g(MakeChannel(s.maskG, d.maskG)),
+          b(MakeChannel(s.maskB, d.maskB)), a(MakeChannel(s.maskA, d.maskA)) {}
     uint32_t Rgb(uint32_t p) const { return Move(r, p) | Move(g, p) | Move(b, p); }
 };
 
@@ -145,30 +147,36 @@ void ConvertPalette(CImage& dst, const CImage& src, const CImage& palette, bool 
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* s = src.bits + std::ptrdiff_t(y) * srcStep;
         uint8_t* d = dst.bits + std::ptrdiff_t(y) * dstStep;
-        for (uint32_t x = 0; x < w; ++x, d += D) StorePixel<D>(d, table[s[x]]);
+        for (uint32_t x = 0; x < w; ++x, d += D)
+            StorePixel<D>(d, table[s[x]]);
     }
 }
 
 int SizeIndex(uint32_t bits) {
     switch (bits) {
-    case 8: return 0;
-    case 16: return 1;
-    case 24: return 2;
-    case 32: return 3;
-    default: return -1;
+    case 8:
+        return 0;
+    case 16:
+        return 1;
+    case 24:
+        return 2;
+    case 32:
+        return 3;
+    default:
+        return -1;
     }
 }
 
 } // namespace
 
-#define ZARNGEN_RGB_KERNEL(S, D)                                                                              \
-    void ConvertRgb##S##To##D(CImage& dst, const CImage& src, bool keyed, uint32_t key) {                     \
-        ConvertRgb<S / 8, D / 8>(dst, src, keyed, key);                                                       \
+#define ZARNGEN_RGB_KERNEL(S, D)                                                                             \
+    void ConvertRgb##S##To##D(CImage& dst, const CImage& src, bool keyed, uint32_t key) {                    \
+        ConvertRgb<S / 8, D / 8>(dst, src, keyed, key);                                                      \
     }
-#define ZARNGEN_PALETTE_KERNEL(P, D)                                                                          \
-    void ConvertPalette##P##To##D(CImage& dst, const CImage& src, const CImage& palette, bool keyed,          \
-                                  uint32_t key) {                                                             \
-        ConvertPalette<P / 8, D / 8>(dst, src, palette, keyed, key);                                          \
+#define ZARNGEN_PALETTE_KERNEL(P, D)                                                                         \
+    void ConvertPalette##P##To##D(CImage& dst, const CImage& src, const CImage& palette, bool keyed,         \
+                                  uint32_t key) {                                                            \
+        ConvertPalette<P / 8, D / 8>(dst, src, palette, keyed, key);                                         \
     }
 
 ZARNGEN_RGB_KERNEL(8, 8)

@@ -47,11 +47,20 @@ ClipRect InsideImage(const ClipRect& clip, const CImage& image) {
 
 void StoreByBytes(const CImage& image, uint32_t n, int32_t x, int32_t y, uint32_t v) {
     switch (n) {
-    case 1: Store<1>(At<1>(image, x, y), v); break;
-    case 2: Store<2>(At<2>(image, x, y), v); break;
-    case 3: Store<3>(At<3>(image, x, y), v); break;
-    case 4: Store<4>(At<4>(image, x, y), v); break;
-    default: break;
+    case 1:
+        Store<1>(At<1>(image, x, y), v);
+        break;
+    case 2:
+        Store<2>(At<2>(image, x, y), v);
+        break;
+    case 3:
+        Store<3>(At<3>(image, x, y), v);
+        break;
+    case 4:
+        Store<4>(At<4>(image, x, y), v);
+        break;
+    default:
+        break;
     }
 }
 
@@ -60,7 +69,8 @@ template <int N> void FillRect(CImage& image, const ClipRect& rect, uint32_t pix
     if (!image.bits || c.IsEmpty()) return;
     for (int32_t y = c.top; y <= c.bottom; ++y) {
         uint8_t* p = At<N>(image, c.left, y);
-        for (int32_t x = c.left; x <= c.right; ++x, p += N) Store<N>(p, pixel);
+        for (int32_t x = c.left; x <= c.right; ++x, p += N)
+            Store<N>(p, pixel);
     }
 }
 
@@ -200,17 +210,28 @@ void PutImagePixelFull(CImage& image, ScreenPoint point, const uint32_t& color) 
     PutImagePixel(image, point, ImageBounds(image), color);
 }
 
-void FillImageRect32(CImage& image, const ClipRect& rect, uint32_t pixel) { FillRect<4>(image, rect, pixel); }
+void FillImageRect32(CImage& image, const ClipRect& rect, uint32_t pixel) {
+    FillRect<4>(image, rect, pixel);
+}
 
 void FillImageRect(CImage& image, const ClipRect& rect, const uint32_t& color) {
     const bool locked = LockImageIfNeeded(image, IMAGE_LOCK_WRITE);
     const uint32_t pixel = ColorToPixel(image.format, color);
     switch (DrawPixelBytes(image)) {
-    case 1: FillRect<1>(image, rect, pixel); break;
-    case 2: FillRect<2>(image, rect, pixel); break;
-    case 3: FillRect<3>(image, rect, pixel); break;
-    case 4: FillImageRect32(image, rect, pixel); break;
-    default: break;
+    case 1:
+        FillRect<1>(image, rect, pixel);
+        break;
+    case 2:
+        FillRect<2>(image, rect, pixel);
+        break;
+    case 3:
+        FillRect<3>(image, rect, pixel);
+        break;
+    case 4:
+        FillImageRect32(image, rect, pixel);
+        break;
+    default:
+        break;
     }
     UnlockLockedImage(image, locked);
 }
@@ -253,14 +274,24 @@ void DrawImageLine32(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t 
     DrawLine<4>(image, x0, y0, x1, y1, clip, pixel);
 }
 
-void DrawImageLine(CImage& image, ScreenPoint from, ScreenPoint to, const ClipRect& clip, const uint32_t& color) {
+void DrawImageLine(CImage& image, ScreenPoint from, ScreenPoint to, const ClipRect& clip,
+                   const uint32_t& color) {
     const uint32_t pixel = ColorToPixel(image.format, color);
     switch (DrawPixelBytes(image)) {
-    case 1: DrawImageLine8(image, from.x, from.y, to.x, to.y, clip, pixel); break;
-    case 2: DrawImageLine16(image, from.x, from.y, to.x, to.y, clip, pixel); break;
-    case 3: DrawImageLine24(image, from.x, from.y, to.x, to.y, clip, pixel); break;
-    case 4: DrawImageLine32(image, from.x, from.y, to.x, to.y, clip, pixel); break;
-    default: break;
+    case 1:
+        DrawImageLine8(image, from.x, from.y, to.x, to.y, clip, pixel);
+        break;
+    case 2:
+        DrawImageLine16(image, from.x, from.y, to.x, to.y, clip, pixel);
+        break;
+    case 3:
+        DrawImageLine24(image, from.x, from.y, to.x, to.y, clip, pixel);
+        break;
+    case 4:
+        DrawImageLine32(image, from.x, from.y, to.x, to.y, clip, pixel);
+        break;
+    default:
+        break;
     }
 }
 
@@ -279,16 +310,16 @@ void DrawImageRectFull(CImage& image, const ClipRect& rect, const uint32_t& colo
     DrawImageRect(image, rect, ImageBounds(image), color);
 }
 
-void DrawImageText16(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip, uint32_t pixel,
-                     bool embolden, int32_t advance, int32_t rows) {
+void DrawImageText16(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip,
+                     uint32_t pixel, bool embolden, int32_t advance, int32_t rows) {
     DrawText<2>(image, x, y, text, clip, pixel, embolden, advance, rows);
 }
-void DrawImageText24(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip, uint32_t pixel,
-                     bool embolden, int32_t advance, int32_t rows) {
+void DrawImageText24(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip,
+                     uint32_t pixel, bool embolden, int32_t advance, int32_t rows) {
     DrawText<3>(image, x, y, text, clip, pixel, embolden, advance, rows);
 }
-void DrawImageText32(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip, uint32_t pixel,
-                     bool embolden, int32_t advance, int32_t rows) {
+void DrawImageText32(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip,
+                     uint32_t pixel, bool embolden, int32_t advance, int32_t rows) {
     DrawText<4>(image, x, y, text, clip, pixel, embolden, advance, rows);
 }
 
@@ -297,11 +328,20 @@ void DrawImageText(CImage& image, ScreenPoint position, const char* text, const 
     const uint32_t pixel = ColorToPixel(image.format, color);
     const int32_t advance = DebugFont8x16.advance, rows = DebugFont8x16.rows;
     switch (DrawPixelBytes(image)) {
-    case 1: DrawText<1>(image, position.x, position.y, text, clip, pixel, false, advance, rows); break;
-    case 2: DrawImageText16(image, position.x, position.y, text, clip, pixel, false, advance, rows); break;
-    case 3: DrawImageText24(image, position.x, position.y, text, clip, pixel, false, advance, rows); break;
-    case 4: DrawImageText32(image, position.x, position.y, text, clip, pixel, false, advance, rows); break;
-    default: break;
+    case 1:
+        DrawText<1>(image, position.x, position.y, text, clip, pixel, false, advance, rows);
+        break;
+    case 2:
+        DrawImageText16(image, position.x, position.y, text, clip, pixel, false, advance, rows);
+        break;
+    case 3:
+        DrawImageText24(image, position.x, position.y, text, clip, pixel, false, advance, rows);
+        break;
+    case 4:
+        DrawImageText32(image, position.x, position.y, text, clip, pixel, false, advance, rows);
+        break;
+    default:
+        break;
     }
 }
 

@@ -50,7 +50,8 @@ void FillImageRect32(CImage& image, const ClipRect& rect, uint32_t pixel);
 bool ClipLine(const ClipRect& clip, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
 
 // Clipped Bresenham lines, both ends included.
-void DrawImageLine(CImage& image, ScreenPoint from, ScreenPoint to, const ClipRect& clip, const uint32_t& color);
+void DrawImageLine(CImage& image, ScreenPoint from, ScreenPoint to, const ClipRect& clip,
+                   const uint32_t& color);
 void DrawImageLineFull(CImage& image, ScreenPoint from, ScreenPoint to, const uint32_t& color);
 void DrawImageLine8(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const ClipRect& clip,
                     uint32_t pixel);
@@ -70,12 +71,12 @@ void DrawImageText(CImage& image, ScreenPoint position, const char* text, const 
                    const uint32_t& color);
 void DrawImageTextFull(CImage& image, ScreenPoint position, const char* text, const uint32_t& color);
 // Embolden sets each lit pixel's left neighbour as well.
-void DrawImageText16(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip, uint32_t pixel,
-                     bool embolden, int32_t advance, int32_t rows);
-void DrawImageText24(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip, uint32_t pixel,
-                     bool embolden, int32_t advance, int32_t rows);
-void DrawImageText32(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip, uint32_t pixel,
-                     bool embolden, int32_t advance, int32_t rows);
+void DrawImageText16(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip,
+                     uint32_t pixel, bool embolden, int32_t advance, int32_t rows);
+void DrawImageText24(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip,
+                     uint32_t pixel, bool embolden, int32_t advance, int32_t rows);
+void DrawImageText32(CImage& image, int32_t x, int32_t y, const char* text, const ClipRect& clip,
+                     uint32_t pixel, bool embolden, int32_t advance, int32_t rows);
 
 // Black and white cells over the whole image, the top-left cell white; a cell of 0 draws nothing.
 void DrawCheckerboard(CImage& image, uint32_t cell);

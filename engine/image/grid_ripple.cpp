@@ -18,8 +18,10 @@ CGridRipple::CGridRipple(int32_t columns, int32_t rows, int32_t width, int32_t h
                          int32_t profileLength, int32_t speed, int32_t waves, float amplitude)
     : m_columns(columns), m_rows(rows), m_width(width), m_height(height), m_ringCount(ringCount),
       m_profileLength(profileLength), m_speed(speed), m_waves(waves), m_amplitude(amplitude) {
-    if (columns < 2 || rows < 2) throw std::invalid_argument("CGridRipple: the grid needs at least 2 x 2 nodes");
-    if (ringCount < 0 || profileLength < 1) throw std::invalid_argument("CGridRipple: bad ring count or profile");
+    if (columns < 2 || rows < 2)
+        throw std::invalid_argument("CGridRipple: the grid needs at least 2 x 2 nodes");
+    if (ringCount < 0 || profileLength < 1)
+        throw std::invalid_argument("CGridRipple: bad ring count or profile");
     const size_t nodes = size_t(columns) * size_t(rows);
     m_nodes.resize(nodes);
     m_output.resize(nodes);
@@ -46,8 +48,7 @@ CGridRipple::CGridRipple(int32_t columns, int32_t rows, int32_t width, int32_t h
     for (int32_t i = 1; i < profileLength; ++i) {
         const float m = 1.0f - float(i) / float(profileLength - 1);
         const float m2 = m * m, m4 = m2 * m2, m8 = m4 * m4;
-        m_profile[size_t(i)] =
-            amplitude * m8 * (0.5f - 0.5f * std::cos(6.2857142f * float(waves) * m));
+        m_profile[size_t(i)] = amplitude * m8 * (0.5f - 0.5f * std::cos(6.2857142f * float(waves) * m));
     }
 }
 
@@ -73,7 +74,8 @@ void CGridRipple::Reset() {
 
 void CGridRipple::Update() {
     // Radii saturate instead of overflowing; a ring that far out adds nothing.
-    for (int32_t& radius : m_radius) radius = radius > INT32_MAX - m_speed ? INT32_MAX : radius + m_speed;
+    for (int32_t& radius : m_radius)
+        radius = radius > INT32_MAX - m_speed ? INT32_MAX : radius + m_speed;
     const float length = float(m_profileLength);
     for (int32_t c = 0; c < m_columns; ++c) {
         for (int32_t r = 0; r < m_rows; ++r) {

@@ -44,7 +44,9 @@ class CImage {
 
     bool IsLocked() const { return (flags & IMAGE_LOCKED_MASK) != 0; }
     // Signed byte distance from one row to the next.
-    std::ptrdiff_t RowBytes() const { return std::ptrdiff_t(pitch) * std::ptrdiff_t(format.bitsPerPixel / 8); }
+    std::ptrdiff_t RowBytes() const {
+        return std::ptrdiff_t(pitch) * std::ptrdiff_t(format.bitsPerPixel / 8);
+    }
     uint8_t* Row(uint32_t y) const { return bits + std::ptrdiff_t(y) * RowBytes(); }
 
     uint32_t flags = 0;

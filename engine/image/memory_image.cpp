@@ -13,7 +13,9 @@ CMemoryImage::CMemoryImage(uint32_t w, uint32_t h, const CPixelFormat& fmt, void
     bits = static_cast<uint8_t*>(memory);
 }
 
-CMemoryImage::~CMemoryImage() { FreeOwned(); }
+CMemoryImage::~CMemoryImage() {
+    FreeOwned();
+}
 
 void CMemoryImage::Create(uint32_t w, uint32_t h, const CPixelFormat& fmt) {
     FreeOwned();

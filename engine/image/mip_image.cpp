@@ -25,7 +25,9 @@ CMipImage::CMipImage(uint32_t w, uint32_t h, const CPixelFormat& fmt, uint32_t p
     AllocatePaletted(paletteWidth, paletteHeight, paletteFormat);
 }
 
-CMipImage::~CMipImage() { FreeAllocation(); }
+CMipImage::~CMipImage() {
+    FreeAllocation();
+}
 
 void CMipImage::Create(uint32_t w, uint32_t h, const CPixelFormat& fmt, int32_t pitchValue, uint32_t mips) {
     FreeAllocation();

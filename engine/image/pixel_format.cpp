@@ -68,8 +68,9 @@ const PixelFormatRow* FindRow(const CPixelFormat& f) {
     return nullptr;
 }
 
-const char* const FlagWords[12] = {"rgb ",       "yuv ",   "alpha ",     "depth ",     "compressed ", "fourcc ",
-                                   "paletted ",  "intensity ", "luminance ", "stencil ", "bump ",       "integer "};
+const char* const FlagWords[12] = {"rgb ",        "yuv ",     "alpha ",    "depth ",
+                                   "compressed ", "fourcc ",  "paletted ", "intensity ",
+                                   "luminance ",  "stencil ", "bump ",     "integer "};
 
 } // namespace
 

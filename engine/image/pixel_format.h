@@ -115,7 +115,9 @@ constexpr int MAX_PIXEL_FORMAT = 47;
 extern const PixelFormatRow TabPixelFormat[MAX_PIXEL_FORMAT];
 
 // A format made from an id in one expression.
-inline CPixelFormat PixelFormatFromId(uint32_t id) { return CPixelFormat{}.FromId(id); }
+inline CPixelFormat PixelFormatFromId(uint32_t id) {
+    return CPixelFormat{}.FromId(id);
+}
 
 // The row's name when the format is in the table, else "unknown : ..." with its words.
 std::string PixelFormatDescription(const CPixelFormat& format);

@@ -12,7 +12,9 @@ namespace Zarngen {
 
 namespace {
 
-uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t Word(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 void PutWord(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
@@ -29,9 +31,13 @@ void Skip(std::istream& stream, size_t count) {
     if (count) stream.ignore(std::streamsize(count));
 }
 
-uint32_t EntryBytes(const TgaHeader& h) { return (uint32_t(h.colorMapEntrySize) + 7) / 8; }
+uint32_t EntryBytes(const TgaHeader& h) {
+    return (uint32_t(h.colorMapEntrySize) + 7) / 8;
+}
 
-bool IsColorMapped(const TgaHeader& h) { return h.imageType == 1 || h.imageType == 9; }
+bool IsColorMapped(const TgaHeader& h) {
+    return h.imageType == 1 || h.imageType == 9;
+}
 
 void SkipColorMap(std::istream& stream, const TgaHeader& h) {
     Skip(stream, size_t(h.colorMapLength) * EntryBytes(h));
@@ -49,12 +55,14 @@ void DecodeRunLength(std::istream& stream, uint8_t* block, size_t total, uint32_
         const size_t count = (size_t(packet) & 0x7F) + 1;
         if (packet & 0x80) {
             uint8_t pixel[4];
-            if (buffer->sgetn(reinterpret_cast<char*>(pixel), pixelBytes) < std::streamsize(pixelBytes)) break;
+            if (buffer->sgetn(reinterpret_cast<char*>(pixel), pixelBytes) < std::streamsize(pixelBytes))
+                break;
             for (size_t k = 0; k < count && pos < total; ++k, pos += pixelBytes)
                 std::memcpy(block + pos, pixel, pixelBytes);
         } else {
             const size_t want = std::min(count * pixelBytes, total - pos);
-            const size_t got = size_t(buffer->sgetn(reinterpret_cast<char*>(block + pos), std::streamsize(want)));
+            const size_t got =
+                size_t(buffer->sgetn(reinterpret_cast<char*>(block + pos), std::streamsize(want)));
             pos += got;
             if (got < want) break;
         }
@@ -85,23 +93,33 @@ bool ReadTgaHeader(std::istream& stream, TgaHeader& header) {
 
 CPixelFormat TgaImageFormat(const TgaHeader& header) {
     switch (header.pixelDepth) {
-    case 8: return PixelFormatFromId(PF_PALETTE8);
+    case 8:
+        return PixelFormatFromId(PF_PALETTE8);
     case 15:
-    case 16: return PixelFormatFromId(header.colorMapType != 0 ? PF_PALETTE16 : PF_R5G5B5);
-    case 24: return PixelFormatFromId(PF_R8G8B8);
-    case 32: return PixelFormatFromId(PF_A8R8G8B8);
-    default: return CPixelFormat{};
+    case 16:
+        return PixelFormatFromId(header.colorMapType != 0 ? PF_PALETTE16 : PF_R5G5B5);
+    case 24:
+        return PixelFormatFromId(PF_R8G8B8);
+    case 32:
+        return PixelFormatFromId(PF_A8R8G8B8);
+    default:
+        return CPixelFormat{};
     }
 }
 
 CPixelFormat TgaColorMapFormat(const TgaHeader& header) {
     switch (header.colorMapEntrySize) {
-    case 8: return PixelFormatFromId(PF_R3G3B2);
+    case 8:
+        return PixelFormatFromId(PF_R3G3B2);
     case 15:
-    case 16: return PixelFormatFromId(PF_R5G5B5);
-    case 24: return PixelFormatFromId(PF_R8G8B8);
-    case 32: return PixelFormatFromId(PF_A8R8G8B8);
-    default: return CPixelFormat{};
+    case 16:
+        return PixelFormatFromId(PF_R5G5B5);
+    case 24:
+        return PixelFormatFromId(PF_R8G8B8);
+    case 32:
+        return PixelFormatFromId(PF_A8R8G8B8);
+    default:
+        return CPixelFormat{};
     }
 }
 
@@ -127,7 +145,8 @@ bool ReadTga(std::istream& stream, const TgaHeader& header, CImage& image) {
     const uint32_t pixelBytes = (uint32_t(header.pixelDepth) + 7) / 8;
     if (pixelBytes < 1 || pixelBytes > 4 || image.format.bitsPerPixel != pixelBytes * 8) return false;
     const int64_t pitchPixels = image.pitch < 0 ? -int64_t(image.pitch) : int64_t(image.pitch);
-    if (header.width > image.width || header.height > image.height || header.width > pitchPixels) return false;
+    if (header.width > image.width || header.height > image.height || header.width > pitchPixels)
+        return false;
     if ((type == 2 || type == 10) && header.colorMapType != 0) SkipColorMap(stream, header);
     if (header.width == 0 || header.height == 0) return true;
     if (!image.bits) return false;
@@ -145,7 +164,8 @@ bool ReadTga(std::istream& stream, const TgaHeader& header, CImage& image) {
             const size_t got = ReadBytes(stream, row(r), fileRow);
             if (got < fileRow) {
                 std::memset(row(r) + got, 0, fileRow - got);
-                for (uint32_t rest = r + 1; rest < header.height; ++rest) std::memset(row(rest), 0, fileRow);
+                for (uint32_t rest = r + 1; rest < header.height; ++rest)
+                    std::memset(row(rest), 0, fileRow);
                 break;
             }
         }
@@ -154,7 +174,8 @@ bool ReadTga(std::istream& stream, const TgaHeader& header, CImage& image) {
 
     std::vector<uint8_t> block(fileRow * header.height, 0);
     DecodeRunLength(stream, block.data(), block.size(), pixelBytes);
-    for (uint32_t r = 0; r < header.height; ++r) std::memcpy(row(r), block.data() + r * fileRow, fileRow);
+    for (uint32_t r = 0; r < header.height; ++r)
+        std::memcpy(row(r), block.data() + r * fileRow, fileRow);
     return true;
 }
 

@@ -8,11 +8,17 @@ namespace Zarngen {
 
 namespace {
 
-CTransform* ParentOf(CTransform& node) { return node.parent; }
+CTransform* ParentOf(CTransform& node) {
+    return node.parent;
+}
 
-bool Selected(int mask, int channel) { return (mask & 7) == 0 || (mask & channel) != 0; }
+bool Selected(int mask, int channel) {
+    return (mask & 7) == 0 || (mask & channel) != 0;
+}
 
-float ScaleRule(float s) { return s == 0.0f ? 1.0f : s; }
+float ScaleRule(float s) {
+    return s == 0.0f ? 1.0f : s;
+}
 
 CVector3 LerpVector(const CVector3& p, const CVector3& k, float t, float pTime, float kTime) {
     const float f = (t - pTime) * (1.0f / (kTime - pTime));
@@ -29,22 +35,62 @@ CQuaternion SlerpKeys(const CQuaternion& p, const CQuaternion& k, float t, float
     return result;
 }
 
-// The value of a key array at time t: the end keys outside, an exact key as
-// it is, else between(previous key, key).
-template <class Key, class Value, class Between>
-Value Sample(const std::vector<Key>& keys, float t, Value (*value)(const Key&), Between between) {
-    auto it = std::lower_bound(keys.begin(), keys.end(), t, [](const Key& k, float time) { return k.time < time; });
-    if (it == keys.end()) return value(keys.back());
-    if (it->time == t || it == keys.begin()) return value(*it);
-    return between(*(it - 1), *it);
+CQuaternion KeyValue(const AnimRotKey& k) {
+    return k.rotation;
+}
+CVector3 KeyValue(const AnimPosKey& k) {
+    return k.position;
+}
+float KeyValue(const AnimScaleKey& k) {
+    return k.scale;
+}
+CQuaternion KeyValue(const TcbRotKey& k) {
+    return k.value;
+}
+CVector3 KeyValue(const TcbPosKey& k) {
+    return k.value;
+}
+float KeyValue(const TcbScaleKey& k) {
+    return k.scale;
 }
 
-CQuaternion RotOf(const AnimRotKey& k) { return k.rotation; }
-CVector3 PosOf(const AnimPosKey& k) { return k.position; }
-float ScaleOf(const AnimScaleKey& k) { return k.scale; }
-CQuaternion TcbRotOf(const TcbRotKey& k) { return k.value; }
-CVector3 TcbPosOf(const TcbPosKey& k) { return k.value; }
-float TcbScaleOf(const TcbScaleKey& k) { return k.scale; }
+float KeyParameter(float t, float pTime, float kTime) {
+    return (t - pTime) / (kTime - pTime);
+}
+
+// The value at time t between keys p and k; eased selects the spline forms.
+CQuaternion Between(const AnimRotKey& p, const AnimRotKey& k, float t, bool) {
+    return SlerpKeys(p.rotation, k.rotation, t, p.time, k.time);
+}
+CVector3 Between(const AnimPosKey& p, const AnimPosKey& k, float t, bool) {
+    return LerpVector(p.position, k.position, t, p.time, k.time);
+}
+float Between(const AnimScaleKey& p, const AnimScaleKey& k, float t, bool) {
+    return LerpScale(p.scale, k.scale, t, p.time, k.time);
+}
+CQuaternion Between(const TcbRotKey& p, const TcbRotKey& k, float t, bool eased) {
+    if (!eased) return SlerpKeys(p.value, k.value, t, p.time, k.time);
+    CQuaternion r;
+    return SquadInterpolate(r, p, k, AnimEase(KeyParameter(t, p.time, k.time), k.easeTo, p.easeFrom));
+}
+CVector3 Between(const TcbPosKey& p, const TcbPosKey& k, float t, bool eased) {
+    if (!eased) return LerpVector(p.value, k.value, t, p.time, k.time);
+    CVector3 r;
+    return HermiteInterpolate(r, p, k, AnimEase(KeyParameter(t, p.time, k.time), k.easeTo, p.easeFrom));
+}
+float Between(const TcbScaleKey& p, const TcbScaleKey& k, float t, bool) {
+    return LerpScale(p.scale, k.scale, t, p.time, k.time);
+}
+
+// The value of a non-empty key array at time t: the end keys outside, an
+// exact key as it is, else between the previous key and the key.
+template <class Key> auto Sample(const std::vector<Key>& keys, float t, bool eased) {
+    auto it =
+        std::lower_bound(keys.begin(), keys.end(), t, [](const Key& k, float time) { return k.time < time; });
+    if (it == keys.end()) return KeyValue(keys.back());
+    if (it->time == t || it == keys.begin()) return KeyValue(*it);
+    return Between(*(it - 1), *it, t, eased);
+}
 
 // Writes a sampled pose, or blends toward it by weight when blend is set.
 struct PoseWriter {
@@ -70,7 +116,8 @@ struct PoseWriter {
         }
         CVector3 c;
         node.GetPosition(c, parent);
-        const CVector3 result{c.x + weight * (p.x - c.x), c.y + weight * (p.y - c.y), c.z + weight * (p.z - c.z)};
+        const CVector3 result{c.x + weight * (p.x - c.x), c.y + weight * (p.y - c.y),
+                              c.z + weight * (p.z - c.z)};
         node.SetPosition(parent, result);
     }
     void Scale(float s) const {
@@ -87,48 +134,17 @@ struct PoseWriter {
 
 // The track forms share one evaluation: eased selects squad and Hermite.
 template <class Track>
-void EvaluateTrack(const Track& track, float t, CTransform& node, int mask, bool blend, float weight, bool eased) {
+void EvaluateTrack(const Track& track, float t, CTransform& node, int mask, bool blend, float weight,
+                   bool eased) {
     CTransform* parent = ParentOf(node);
     if (parent == nullptr) return;
     const PoseWriter writer{node, *parent, blend, weight};
-    if (Selected(mask, ANIM_ROTATION) && !track.rotationKeys.empty()) {
-        using Key = typename decltype(track.rotationKeys)::value_type;
-        writer.Rotation(Sample(track.rotationKeys, t, +[](const Key& k) -> CQuaternion {
-            if constexpr (std::is_same_v<Key, AnimRotKey>) return RotOf(k); else return TcbRotOf(k);
-        }, [&](const Key& p, const Key& k) {
-            if constexpr (std::is_same_v<Key, TcbRotKey>) {
-                if (eased) {
-                    CQuaternion r;
-                    return SquadInterpolate(r, p, k, AnimEase((t - p.time) / (k.time - p.time), k.easeTo, p.easeFrom));
-                }
-                return SlerpKeys(p.value, k.value, t, p.time, k.time);
-            } else {
-                return SlerpKeys(p.rotation, k.rotation, t, p.time, k.time);
-            }
-        }));
-    }
-    if (Selected(mask, ANIM_POSITION) && !track.positionKeys.empty()) {
-        using Key = typename decltype(track.positionKeys)::value_type;
-        writer.Position(Sample(track.positionKeys, t, +[](const Key& k) -> CVector3 {
-            if constexpr (std::is_same_v<Key, AnimPosKey>) return PosOf(k); else return TcbPosOf(k);
-        }, [&](const Key& p, const Key& k) {
-            if constexpr (std::is_same_v<Key, TcbPosKey>) {
-                if (eased) {
-                    CVector3 r;
-                    return HermiteInterpolate(r, p, k, AnimEase((t - p.time) / (k.time - p.time), k.easeTo, p.easeFrom));
-                }
-                return LerpVector(p.value, k.value, t, p.time, k.time);
-            } else {
-                return LerpVector(p.position, k.position, t, p.time, k.time);
-            }
-        }));
-    }
-    if (Selected(mask, ANIM_SCALE) && !track.scaleKeys.empty()) {
-        using Key = typename decltype(track.scaleKeys)::value_type;
-        writer.Scale(Sample(track.scaleKeys, t, +[](const Key& k) -> float {
-            if constexpr (std::is_same_v<Key, AnimScaleKey>) return ScaleOf(k); else return TcbScaleOf(k);
-        }, [&](const Key& p, const Key& k) { return LerpScale(p.scale, k.scale, t, p.time, k.time); }));
-    }
+    if (Selected(mask, ANIM_ROTATION) && !track.rotationKeys.empty())
+        writer.Rotation(Sample(track.rotationKeys, t, eased));
+    if (Selected(mask, ANIM_POSITION) && !track.positionKeys.empty())
+        writer.Position(Sample(track.positionKeys, t, eased));
+    if (Selected(mask, ANIM_SCALE) && !track.scaleKeys.empty())
+        writer.Scale(Sample(track.scaleKeys, t, eased));
 }
 
 const std::string& EventText(const std::map<float, std::string>& events, float t) {
@@ -141,15 +157,15 @@ const std::string& EventText(const std::map<float, std::string>& events, float t
 }
 
 void ConvertEvents(const DbAnimation& record, std::map<float, std::string>& events) {
-    for (const DbEventKey& e : record.eventKeys) events.emplace(static_cast<float>(e.time), e.text);
+    for (const DbEventKey& e : record.eventKeys)
+        events.emplace(static_cast<float>(e.time), e.text);
 }
 
-template <class T>
-void Reserve(std::vector<T>& list, std::size_t n) {
+template <class T> void Reserve(std::vector<T>& list, std::size_t n) {
     if (list.capacity() < n) list.reserve(n);
 }
 
-}  // namespace
+} // namespace
 
 void CAnimTrack::Evaluate(float time, CTransform& node, int mask) const {
     EvaluateTrack(*this, time, node, mask, false, 1.0f, false);
@@ -159,7 +175,9 @@ void CAnimTrack::EvaluateBlended(float time, float weight, CTransform& node, int
     EvaluateTrack(*this, time, node, mask, true, weight, false);
 }
 
-const std::string& CAnimTrack::EventAt(float time) const { return EventText(events, time); }
+const std::string& CAnimTrack::EventAt(float time) const {
+    return EventText(events, time);
+}
 
 void ConvertDbAnimation(const DbAnimation& record, CAnimTrack& track) {
     track.name = record.name;
@@ -204,7 +222,9 @@ void CTcbAnimTrack::EvaluateBlended(float time, float weight, CTransform& node, 
     EvaluateTrack(*this, time, node, mask, true, weight, true);
 }
 
-const std::string& CTcbAnimTrack::EventAt(float time) const { return EventText(events, time); }
+const std::string& CTcbAnimTrack::EventAt(float time) const {
+    return EventText(events, time);
+}
 
 void ConvertDbAnimationTcb(const DbAnimation& record, CTcbAnimTrack& track) {
     track.name = record.name;
@@ -212,12 +232,12 @@ void ConvertDbAnimationTcb(const DbAnimation& record, CTcbAnimTrack& track) {
     if (!record.rotationKeys.empty() || !record.positionKeys.empty() || !record.scaleKeys.empty()) {
         Reserve(track.rotationKeys, record.rotationKeys.size());
         for (const DbRotKey& k : record.rotationKeys)
-            track.rotationKeys.push_back(TcbRotKey{static_cast<float>(k.time), k.value, k.inControl, k.outControl,
-                                                   k.params.extra1, k.params.extra2});
+            track.rotationKeys.push_back(TcbRotKey{static_cast<float>(k.time), k.value, k.inControl,
+                                                   k.outControl, k.params.extra1, k.params.extra2});
         Reserve(track.positionKeys, record.positionKeys.size());
         for (const DbPosKey& k : record.positionKeys)
-            track.positionKeys.push_back(TcbPosKey{static_cast<float>(k.time), k.value, k.inTangent, k.outTangent,
-                                                   k.params.extra1, k.params.extra2});
+            track.positionKeys.push_back(TcbPosKey{static_cast<float>(k.time), k.value, k.inTangent,
+                                                   k.outTangent, k.params.extra1, k.params.extra2});
     }
     ConvertEvents(record, track.events);
 }
@@ -254,4 +274,4 @@ CVector3& HermiteInterpolate(CVector3& result, const TcbPosKey& from, const TcbP
     return result;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

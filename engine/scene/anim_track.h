@@ -37,7 +37,7 @@ struct AnimScaleKey {
 };
 
 class CAnimTrack {
-public:
+  public:
     std::string name;
     std::int32_t frameCount = 0;
     std::vector<AnimPosKey> positionKeys;
@@ -83,7 +83,7 @@ struct TcbScaleKey {
 };
 
 class CTcbAnimTrack {
-public:
+  public:
     std::string name;
     std::int32_t frameCount = 0;
     std::vector<TcbPosKey> positionKeys;
@@ -108,4 +108,4 @@ float AnimEase(float t, float easeTo, float easeFrom);
 CQuaternion& SquadInterpolate(CQuaternion& result, const TcbRotKey& from, const TcbRotKey& to, float v);
 CVector3& HermiteInterpolate(CVector3& result, const TcbPosKey& from, const TcbPosKey& to, float v);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -9,87 +9,147 @@ namespace Zarngen {
 
 const char* const kInvalidDbFile = "Load, invalid .db file";
 
-void ThrowInvalidDbFile() { throw CException(kInvalidDbFile); }
+void ThrowInvalidDbFile() {
+    throw CException(kInvalidDbFile);
+}
 
-void ReadDbBytes(CBinaryInputStream& in, void* dst, std::size_t n) {
+void ReadDbBytes(std::istream& in, void* dst, std::size_t n) {
     if (n == 0) return;
-    if (in.Read(dst, n) != n) ThrowInvalidDbFile();
+    in.read(static_cast<char*>(dst), static_cast<std::streamsize>(n));
+    if (!in || static_cast<std::size_t>(in.gcount()) != n) ThrowInvalidDbFile();
 }
 
-void RequireDbBytes(CBinaryInputStream& in, std::uint64_t n) {
-    if (in.Remaining() < n) ThrowInvalidDbFile();
-}
-
-void WriteDbBytes(CBinaryOutputStream& out, const void* src, std::size_t n) {
-    if (n != 0) out.Write(src, n);
+void WriteDbBytes(std::ostream& out, const void* src, std::size_t n) {
+    if (n != 0) out.write(static_cast<const char*>(src), static_cast<std::streamsize>(n));
 }
 
 namespace {
 
-template <class T>
-void WriteRaw(CBinaryOutputStream& out, const T& v) {
+template <class T> void WriteRaw(std::ostream& out, const T& v) {
     WriteDbBytes(out, &v, sizeof(T));
 }
 
-template <class T>
-void ReadRaw(CBinaryInputStream& in, T& v) {
+template <class T> void ReadRaw(std::istream& in, T& v) {
     ReadDbBytes(in, &v, sizeof(T));
 }
 
-}  // namespace
+} // namespace
 
-void WriteDbMagic(CBinaryOutputStream& out) { WriteValue(out, std::uint32_t{0xFF}); }
+void WriteDbMagic(std::ostream& out) {
+    WriteValue(out, std::uint32_t{0xFF});
+}
 
-void SkipDbMagic(CBinaryInputStream& in) {
+void SkipDbMagic(std::istream& in) {
     std::uint32_t magic = 0;
     ReadRaw(in, magic);
 }
 
-void WriteValue(CBinaryOutputStream& out, std::int8_t v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, std::uint8_t v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, std::int16_t v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, std::uint16_t v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, std::int32_t v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, std::uint32_t v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, float v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, double v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, const DbPair& v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, const CVector3& v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, const CQuaternion& v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, const DbPlane& v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, const CMatrix3& v) { WriteRaw(out, v); }
-void WriteValue(CBinaryOutputStream& out, const DbAxisBox& v) { WriteRaw(out, v); }
+void WriteValue(std::ostream& out, std::int8_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::uint8_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::int16_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::uint16_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::int32_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, std::uint32_t v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, float v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, double v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const DbPair& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const CVector3& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const CQuaternion& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const DbPlane& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const CMatrix3& v) {
+    WriteRaw(out, v);
+}
+void WriteValue(std::ostream& out, const DbAxisBox& v) {
+    WriteRaw(out, v);
+}
 
-void ReadValue(CBinaryInputStream& in, std::int8_t& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, std::uint8_t& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, std::int16_t& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, std::uint16_t& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, std::int32_t& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, std::uint32_t& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, float& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, double& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, DbPair& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, CVector3& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, CQuaternion& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, DbPlane& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, CMatrix3& v) { ReadRaw(in, v); }
-void ReadValue(CBinaryInputStream& in, DbAxisBox& v) { ReadRaw(in, v); }
+void ReadValue(std::istream& in, std::int8_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::uint8_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::int16_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::uint16_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::int32_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, std::uint32_t& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, float& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, double& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, DbPair& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, CVector3& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, CQuaternion& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, DbPlane& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, CMatrix3& v) {
+    ReadRaw(in, v);
+}
+void ReadValue(std::istream& in, DbAxisBox& v) {
+    ReadRaw(in, v);
+}
 
-void WriteDbString(CBinaryOutputStream& out, const std::string& s) {
+void WriteDbString(std::ostream& out, const std::string& s) {
     WriteValue(out, static_cast<std::uint32_t>(s.size() + 1));
     WriteDbBytes(out, s.c_str(), s.size() + 1);
 }
 
-void ReadDbString(CBinaryInputStream& in, std::string& s) {
+void ReadDbString(std::istream& in, std::string& s) {
     std::uint32_t n = 0;
     ReadValue(in, n);
-    RequireDbBytes(in, n);
-    s.resize(n);
-    ReadDbBytes(in, s.data(), n);
+    s.clear();
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t chunk = std::min<std::size_t>(n - done, kDbReadChunk);
+        s.resize(done + chunk);
+        ReadDbBytes(in, s.data() + done, chunk);
+        done += chunk;
+    }
     s.resize(std::strlen(s.c_str()));
 }
 
-void WriteDbOrientedBox(CBinaryOutputStream& out, const OrientedBox& box) {
+void WriteDbOrientedBox(std::ostream& out, const OrientedBox& box) {
     WriteValue(out, box.centre);
     for (int i = 0; i < 3; ++i) {
         WriteValue(out, box.axis[i]);
@@ -97,7 +157,7 @@ void WriteDbOrientedBox(CBinaryOutputStream& out, const OrientedBox& box) {
     }
 }
 
-void ReadDbOrientedBox(CBinaryInputStream& in, OrientedBox& box) {
+void ReadDbOrientedBox(std::istream& in, OrientedBox& box) {
     ReadValue(in, box.centre);
     for (int i = 0; i < 3; ++i) {
         ReadValue(in, box.axis[i]);
@@ -107,23 +167,14 @@ void ReadDbOrientedBox(CBinaryInputStream& in, OrientedBox& box) {
     box.radius = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
 }
 
-void WriteDbList(CBinaryOutputStream& out, const std::vector<std::string>& list) {
+void WriteDbList(std::ostream& out, const std::vector<std::string>& list) {
     WriteValue(out, static_cast<std::uint32_t>(list.size()));
-    for (const std::string& s : list) WriteDbString(out, s);
+    for (const std::string& s : list)
+        WriteDbString(out, s);
 }
 
-void ReadDbList(CBinaryInputStream& in, std::vector<std::string>& list) {
-    const std::uint32_t count = ReadDbCount(in, 4);
-    list.clear();
-    list.resize(count);
-    for (std::string& s : list) ReadDbString(in, s);
+void ReadDbList(std::istream& in, std::vector<std::string>& list) {
+    ReadDbRecordList(in, list, [&](std::string& s) { ReadDbString(in, s); });
 }
 
-std::uint32_t ReadDbCount(CBinaryInputStream& in, std::uint32_t minBytes) {
-    std::uint32_t count = 0;
-    ReadValue(in, count);
-    RequireDbBytes(in, std::uint64_t{count} * minBytes);
-    return count;
-}
-
-}  // namespace Zarngen
+} // namespace Zarngen

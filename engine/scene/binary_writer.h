@@ -1,16 +1,18 @@
 // Value forms of .db scene files: little-endian scalars, composites, counted
-// strings and counted lists on binary streams. Readers check every count and
-// length against the bytes left and throw "Load, invalid .db file" on a short
-// or damaged stream.
+// strings and counted lists on binary streams. Readers never allocate more
+// than the stream has delivered (plus one bounded chunk) and throw
+// "Load, invalid .db file" on a short or damaged stream.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <istream>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "engine/core/binary_stream.h"
 #include "engine/core/matrix3.h"
 #include "engine/core/oriented_box.h"
 #include "engine/core/quaternion.h"
@@ -48,86 +50,110 @@ extern const char* const kInvalidDbFile;
 [[noreturn]] void ThrowInvalidDbFile();
 
 // Reads exactly n bytes or throws "Load, invalid .db file".
-void ReadDbBytes(CBinaryInputStream& in, void* dst, std::size_t n);
-// Throws "Load, invalid .db file" unless at least n bytes are left.
-void RequireDbBytes(CBinaryInputStream& in, std::uint64_t n);
-void WriteDbBytes(CBinaryOutputStream& out, const void* src, std::size_t n);
+void ReadDbBytes(std::istream& in, void* dst, std::size_t n);
+void WriteDbBytes(std::ostream& out, const void* src, std::size_t n);
 
-void WriteDbMagic(CBinaryOutputStream& out);
+// Largest block a reader allocates ahead of the bytes actually read.
+inline constexpr std::size_t kDbReadChunk = 1 << 20;
+
+// Replaces list with count elements read as one block, growing it only as
+// the bytes arrive.
+template <class T> void ReadDbBlock(std::istream& in, std::vector<T>& list, std::uint32_t count) {
+    list.clear();
+    const std::size_t perChunk = std::max<std::size_t>(1, kDbReadChunk / sizeof(T));
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t n = std::min<std::size_t>(count - done, perChunk);
+        list.resize(done + n);
+        ReadDbBytes(in, list.data() + done, n * sizeof(T));
+        done += n;
+    }
+}
+
+void WriteDbMagic(std::ostream& out);
 // Consumes four bytes whatever they hold.
-void SkipDbMagic(CBinaryInputStream& in);
+void SkipDbMagic(std::istream& in);
 
-void WriteValue(CBinaryOutputStream& out, std::int8_t v);
-void WriteValue(CBinaryOutputStream& out, std::uint8_t v);
-void WriteValue(CBinaryOutputStream& out, std::int16_t v);
-void WriteValue(CBinaryOutputStream& out, std::uint16_t v);
-void WriteValue(CBinaryOutputStream& out, std::int32_t v);
-void WriteValue(CBinaryOutputStream& out, std::uint32_t v);
-void WriteValue(CBinaryOutputStream& out, float v);
-void WriteValue(CBinaryOutputStream& out, double v);
-void WriteValue(CBinaryOutputStream& out, const DbPair& v);
-void WriteValue(CBinaryOutputStream& out, const CVector3& v);
-void WriteValue(CBinaryOutputStream& out, const CQuaternion& v);
-void WriteValue(CBinaryOutputStream& out, const DbPlane& v);
-void WriteValue(CBinaryOutputStream& out, const CMatrix3& v);
-void WriteValue(CBinaryOutputStream& out, const DbAxisBox& v);
+void WriteValue(std::ostream& out, std::int8_t v);
+void WriteValue(std::ostream& out, std::uint8_t v);
+void WriteValue(std::ostream& out, std::int16_t v);
+void WriteValue(std::ostream& out, std::uint16_t v);
+void WriteValue(std::ostream& out, std::int32_t v);
+void WriteValue(std::ostream& out, std::uint32_t v);
+void WriteValue(std::ostream& out, float v);
+void WriteValue(std::ostream& out, double v);
+void WriteValue(std::ostream& out, const DbPair& v);
+void WriteValue(std::ostream& out, const CVector3& v);
+void WriteValue(std::ostream& out, const CQuaternion& v);
+void WriteValue(std::ostream& out, const DbPlane& v);
+void WriteValue(std::ostream& out, const CMatrix3& v);
+void WriteValue(std::ostream& out, const DbAxisBox& v);
 
-void ReadValue(CBinaryInputStream& in, std::int8_t& v);
-void ReadValue(CBinaryInputStream& in, std::uint8_t& v);
-void ReadValue(CBinaryInputStream& in, std::int16_t& v);
-void ReadValue(CBinaryInputStream& in, std::uint16_t& v);
-void ReadValue(CBinaryInputStream& in, std::int32_t& v);
-void ReadValue(CBinaryInputStream& in, std::uint32_t& v);
-void ReadValue(CBinaryInputStream& in, float& v);
-void ReadValue(CBinaryInputStream& in, double& v);
-void ReadValue(CBinaryInputStream& in, DbPair& v);
-void ReadValue(CBinaryInputStream& in, CVector3& v);
-void ReadValue(CBinaryInputStream& in, CQuaternion& v);
-void ReadValue(CBinaryInputStream& in, DbPlane& v);
-void ReadValue(CBinaryInputStream& in, CMatrix3& v);
-void ReadValue(CBinaryInputStream& in, DbAxisBox& v);
+void ReadValue(std::istream& in, std::int8_t& v);
+void ReadValue(std::istream& in, std::uint8_t& v);
+void ReadValue(std::istream& in, std::int16_t& v);
+void ReadValue(std::istream& in, std::uint16_t& v);
+void ReadValue(std::istream& in, std::int32_t& v);
+void ReadValue(std::istream& in, std::uint32_t& v);
+void ReadValue(std::istream& in, float& v);
+void ReadValue(std::istream& in, double& v);
+void ReadValue(std::istream& in, DbPair& v);
+void ReadValue(std::istream& in, CVector3& v);
+void ReadValue(std::istream& in, CQuaternion& v);
+void ReadValue(std::istream& in, DbPlane& v);
+void ReadValue(std::istream& in, CMatrix3& v);
+void ReadValue(std::istream& in, DbAxisBox& v);
 
 // u32 n = length + 1, the characters, one zero byte.
-void WriteDbString(CBinaryOutputStream& out, const std::string& s);
+void WriteDbString(std::ostream& out, const std::string& s);
 // Replaces s with the bytes before the first zero of the n stored bytes.
-void ReadDbString(CBinaryInputStream& in, std::string& s);
+void ReadDbString(std::istream& in, std::string& s);
 
 // Centre, then each axis followed by its half extent (60 bytes); the radius
 // is not stored and is recomputed on reading.
-void WriteDbOrientedBox(CBinaryOutputStream& out, const OrientedBox& box);
-void ReadDbOrientedBox(CBinaryInputStream& in, OrientedBox& box);
+void WriteDbOrientedBox(std::ostream& out, const OrientedBox& box);
+void ReadDbOrientedBox(std::istream& in, OrientedBox& box);
 
 // Element types stored as one block in a counted list.
 template <class T>
 concept DbBlockElement = std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t> ||
-                         std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> ||
-                         std::is_same_v<T, CVector3> || std::is_same_v<T, DbPair> ||
-                         std::is_same_v<T, DbPlane>;
+    std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> || std::is_same_v<T, float> ||
+    std::is_same_v<T, CVector3> || std::is_same_v<T, DbPair> || std::is_same_v<T, DbPlane>;
 
 // u32 count, then the elements as one block.
-template <DbBlockElement T>
-void WriteDbList(CBinaryOutputStream& out, const std::vector<T>& list) {
+template <DbBlockElement T> void WriteDbList(std::ostream& out, const std::vector<T>& list) {
     WriteValue(out, static_cast<std::uint32_t>(list.size()));
     if (!list.empty()) WriteDbBytes(out, list.data(), list.size() * sizeof(T));
 }
 
 // Replaces list with the N stored elements.
-template <DbBlockElement T>
-void ReadDbList(CBinaryInputStream& in, std::vector<T>& list) {
+template <DbBlockElement T> void ReadDbList(std::istream& in, std::vector<T>& list) {
     std::uint32_t count = 0;
     ReadValue(in, count);
-    RequireDbBytes(in, std::uint64_t{count} * sizeof(T));
-    list.clear();
-    list.resize(count);
-    if (count != 0) ReadDbBytes(in, list.data(), std::size_t{count} * sizeof(T));
+    ReadDbBlock(in, list, count);
 }
 
 // u32 count, then that many counted strings.
-void WriteDbList(CBinaryOutputStream& out, const std::vector<std::string>& list);
-void ReadDbList(CBinaryInputStream& in, std::vector<std::string>& list);
+void WriteDbList(std::ostream& out, const std::vector<std::string>& list);
+void ReadDbList(std::istream& in, std::vector<std::string>& list);
 
-// Reads a u32 count of records whose file form takes at least minBytes each,
-// refusing counts the stream cannot hold.
-std::uint32_t ReadDbCount(CBinaryInputStream& in, std::uint32_t minBytes);
+// Replaces list with a u32 count of records, each read in place by readOne
+// from a default element; storage grows with the records read.
+template <class T, class ReadOne>
+void ReadDbRecordList(std::istream& in, std::vector<T>& list, ReadOne readOne) {
+    std::uint32_t count = 0;
+    ReadValue(in, count);
+    list.clear();
+    list.reserve(std::min<std::size_t>(count, 1024));
+    for (std::uint32_t i = 0; i < count; ++i)
+        readOne(list.emplace_back());
+}
 
-}  // namespace Zarngen
+template <class T, class WriteOne>
+void WriteDbRecordList(std::ostream& out, const std::vector<T>& list, WriteOne writeOne) {
+    WriteValue(out, static_cast<std::uint32_t>(list.size()));
+    for (const T& item : list)
+        writeOne(item);
+}
+
+} // namespace Zarngen

@@ -21,4 +21,4 @@ struct Color32 {
     }
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

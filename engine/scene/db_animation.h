@@ -33,7 +33,7 @@ struct DbRotKey {
 
 struct DbScaleKey {
     std::int32_t time = 0;
-    CVector3 value{0.0f, 0.0f, 0.0f};  // x is the uniform scale
+    CVector3 value{0.0f, 0.0f, 0.0f}; // x is the uniform scale
     DbTcbParams params;
 };
 
@@ -77,25 +77,25 @@ struct DbAnimation {
     std::vector<DbMorphKey> morphKeys;
     std::vector<DbEventKey> eventKeys;
     std::vector<DbRotSample> rotationSamples;
-    std::vector<DbVecSample> scaleSamples;  // x is the scale
+    std::vector<DbVecSample> scaleSamples; // x is the scale
     std::vector<DbVecSample> positionSamples;
 };
 
 // Key readers take the version of the record that holds them.
-void ReadDbRotKey(CBinaryInputStream& in, DbRotKey& key, std::uint32_t version);
-void ReadDbScaleKey(CBinaryInputStream& in, DbScaleKey& key, std::uint32_t version);
-void ReadDbPosKey(CBinaryInputStream& in, DbPosKey& key, std::uint32_t version);
-void ReadDbMorphKey(CBinaryInputStream& in, DbMorphKey& key);
-void ReadDbEventKey(CBinaryInputStream& in, DbEventKey& key);
-void WriteDbRotKey(CBinaryOutputStream& out, const DbRotKey& key);
-void WriteDbScaleKey(CBinaryOutputStream& out, const DbScaleKey& key);
-void WriteDbPosKey(CBinaryOutputStream& out, const DbPosKey& key);
-void WriteDbMorphKey(CBinaryOutputStream& out, const DbMorphKey& key);
-void WriteDbEventKey(CBinaryOutputStream& out, const DbEventKey& key);
+void ReadDbRotKey(std::istream& in, DbRotKey& key, std::uint32_t version);
+void ReadDbScaleKey(std::istream& in, DbScaleKey& key, std::uint32_t version);
+void ReadDbPosKey(std::istream& in, DbPosKey& key, std::uint32_t version);
+void ReadDbMorphKey(std::istream& in, DbMorphKey& key);
+void ReadDbEventKey(std::istream& in, DbEventKey& key);
+void WriteDbRotKey(std::ostream& out, const DbRotKey& key);
+void WriteDbScaleKey(std::ostream& out, const DbScaleKey& key);
+void WriteDbPosKey(std::ostream& out, const DbPosKey& key);
+void WriteDbMorphKey(std::ostream& out, const DbMorphKey& key);
+void WriteDbEventKey(std::ostream& out, const DbEventKey& key);
 
 // Reads one record of any version; lists the version lacks keep their content.
-void ReadDbAnimation(CBinaryInputStream& in, DbAnimation& animation);
+void ReadDbAnimation(std::istream& in, DbAnimation& animation);
 // Writes version 11, spline keys in their 76/36/60-byte forms.
-void WriteDbAnimation(CBinaryOutputStream& out, const DbAnimation& animation);
+void WriteDbAnimation(std::ostream& out, const DbAnimation& animation);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -2,7 +2,7 @@
 
 namespace Zarngen {
 
-void ReadDbCamera(CBinaryInputStream& in, DbCamera& c) {
+void ReadDbCamera(std::istream& in, DbCamera& c) {
     ReadDbString(in, c.name);
     ReadDbString(in, c.secondName);
     ReadValue(in, c.rotation);
@@ -13,7 +13,7 @@ void ReadDbCamera(CBinaryInputStream& in, DbCamera& c) {
     ReadValue(in, c.value);
 }
 
-void WriteDbCamera(CBinaryOutputStream& out, const DbCamera& c) {
+void WriteDbCamera(std::ostream& out, const DbCamera& c) {
     WriteDbString(out, c.name);
     WriteDbString(out, c.secondName);
     WriteValue(out, c.rotation);
@@ -24,7 +24,7 @@ void WriteDbCamera(CBinaryOutputStream& out, const DbCamera& c) {
     WriteValue(out, c.value);
 }
 
-void ReadDbLight(CBinaryInputStream& in, DbLight& l) {
+void ReadDbLight(std::istream& in, DbLight& l) {
     ReadDbString(in, l.name);
     ReadDbString(in, l.secondName);
     ReadValue(in, l.rotation);
@@ -40,7 +40,7 @@ void ReadDbLight(CBinaryInputStream& in, DbLight& l) {
     ReadValue(in, l.flags);
 }
 
-void WriteDbLight(CBinaryOutputStream& out, const DbLight& l) {
+void WriteDbLight(std::ostream& out, const DbLight& l) {
     WriteDbString(out, l.name);
     WriteDbString(out, l.secondName);
     WriteValue(out, l.rotation);
@@ -56,4 +56,4 @@ void WriteDbLight(CBinaryOutputStream& out, const DbLight& l) {
     WriteValue(out, l.flags);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -2,12 +2,14 @@
 
 namespace Zarngen {
 
-void ReadDbMaterial(CBinaryInputStream& in, DbMaterial& material) {
+void ReadDbMaterial(std::istream& in, DbMaterial& material) {
     std::uint32_t r = 0;
     ReadValue(in, r);
     if (r >= 1) {
-        for (std::string& name : material.names) ReadDbString(in, name);
-        for (std::uint32_t& colour : material.colours) ReadValue(in, colour);
+        for (std::string& name : material.names)
+            ReadDbString(in, name);
+        for (std::uint32_t& colour : material.colours)
+            ReadValue(in, colour);
         ReadValue(in, material.valueA);
         ReadValue(in, material.transparency);
         ReadValue(in, material.flags);
@@ -18,14 +20,16 @@ void ReadDbMaterial(CBinaryInputStream& in, DbMaterial& material) {
         material.valueB = 1.0f;
 }
 
-void WriteDbMaterial(CBinaryOutputStream& out, const DbMaterial& material) {
+void WriteDbMaterial(std::ostream& out, const DbMaterial& material) {
     WriteValue(out, std::uint32_t{11});
-    for (const std::string& name : material.names) WriteDbString(out, name);
-    for (std::uint32_t colour : material.colours) WriteValue(out, colour);
+    for (const std::string& name : material.names)
+        WriteDbString(out, name);
+    for (std::uint32_t colour : material.colours)
+        WriteValue(out, colour);
     WriteValue(out, material.valueA);
     WriteValue(out, material.transparency);
     WriteValue(out, material.flags);
     WriteValue(out, material.valueB);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -20,16 +20,16 @@ enum DbMaterialFlags : std::uint32_t {
 };
 
 struct DbMaterial {
-    std::string names[7];  // 0 the material's own name, 2 the texture name
-    std::uint32_t colours[4] = {0, 0, 0, 0};  // packed 0xAARRGGBB
+    std::string names[7];                    // 0 the material's own name, 2 the texture name
+    std::uint32_t colours[4] = {0, 0, 0, 0}; // packed 0xAARRGGBB
     float valueA = 0.0f;
-    float transparency = 0.0f;  // 0 opaque to 1 clear
-    std::uint32_t flags = 0;    // DbMaterialFlags
+    float transparency = 0.0f; // 0 opaque to 1 clear
+    std::uint32_t flags = 0;   // DbMaterialFlags
     float valueB = 0.0f;
 };
 
 // Reads one record of any version; value B becomes 1.0 below version 4.
-void ReadDbMaterial(CBinaryInputStream& in, DbMaterial& material);
-void WriteDbMaterial(CBinaryOutputStream& out, const DbMaterial& material);
+void ReadDbMaterial(std::istream& in, DbMaterial& material);
+void WriteDbMaterial(std::ostream& out, const DbMaterial& material);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -2,7 +2,7 @@
 
 namespace Zarngen {
 
-void ReadDbMesh(CBinaryInputStream& in, DbMesh& mesh) {
+void ReadDbMesh(std::istream& in, DbMesh& mesh) {
     std::uint32_t r = 0;
     ReadValue(in, r);
     std::vector<CVector3> oldFaceNormals;
@@ -34,9 +34,8 @@ void ReadDbMesh(CBinaryInputStream& in, DbMesh& mesh) {
             ReadDbList(in, mesh.listD);
             ReadDbList(in, mesh.materialFaceCounts);
             if (r <= 5) {
-                const std::uint32_t floats = ReadDbCount(in, 4);
-                std::vector<std::uint8_t> skipped(std::size_t{floats} * 4);
-                ReadDbBytes(in, skipped.data(), skipped.size());
+                std::vector<float> droppedFloats;
+                ReadDbList(in, droppedFloats);
             }
             ReadDbList(in, mesh.boneNames);
             ReadDbList(in, mesh.vertexBones);
@@ -68,7 +67,7 @@ void ReadDbMesh(CBinaryInputStream& in, DbMesh& mesh) {
     }
 }
 
-void WriteDbMesh(CBinaryOutputStream& out, const DbMesh& mesh) {
+void WriteDbMesh(std::ostream& out, const DbMesh& mesh) {
     WriteValue(out, std::uint32_t{11});
     WriteDbString(out, mesh.name);
     WriteDbString(out, mesh.secondName);
@@ -101,4 +100,4 @@ void WriteDbMesh(CBinaryOutputStream& out, const DbMesh& mesh) {
     WriteDbList(out, mesh.edgePlanes);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -2,7 +2,7 @@
 
 namespace Zarngen {
 
-void ReadDbNode(CBinaryInputStream& in, DbNode& node) {
+void ReadDbNode(std::istream& in, DbNode& node) {
     std::uint32_t r = 0;
     ReadValue(in, r);
     if (r >= 1) {
@@ -26,7 +26,7 @@ void ReadDbNode(CBinaryInputStream& in, DbNode& node) {
     }
 }
 
-void WriteDbNode(CBinaryOutputStream& out, const DbNode& node) {
+void WriteDbNode(std::ostream& out, const DbNode& node) {
     WriteValue(out, std::uint32_t{11});
     WriteDbString(out, node.name);
     WriteDbString(out, node.kindName);
@@ -42,4 +42,4 @@ void WriteDbNode(CBinaryOutputStream& out, const DbNode& node) {
     WriteDbList(out, node.listH);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -19,4 +19,4 @@ struct Float4 {
     }
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

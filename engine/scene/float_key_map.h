@@ -13,9 +13,8 @@ typename std::map<float, T>::const_iterator FloatKeyMapFind(const std::map<float
 
 // Moves the position back one entry (from the end to the last entry); never
 // called on the first entry.
-template <class Iterator>
-Iterator& FloatKeyMapPrev(Iterator& position) {
+template <class Iterator> Iterator& FloatKeyMapPrev(Iterator& position) {
     return --position;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

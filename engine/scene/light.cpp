@@ -19,12 +19,12 @@ std::uint32_t RemapLightFlags(std::uint32_t f) {
 Float4 UnpackColour(std::uint32_t c) {
     const float k = 0.003921569f;
     Float4 v;
-    v.Set(static_cast<float>((c >> 16) & 0xFF), static_cast<float>((c >> 8) & 0xFF), static_cast<float>(c & 0xFF),
-          static_cast<float>(c >> 24));
+    v.Set(static_cast<float>((c >> 16) & 0xFF), static_cast<float>((c >> 8) & 0xFF),
+          static_cast<float>(c & 0xFF), static_cast<float>(c >> 24));
     return Float4{v.r * k, v.g * k, v.b * k, v.a * k};
 }
 
-}  // namespace
+} // namespace
 
 void ConvertLightRecord(const DbLight& record, CLight& light) {
     light.name = record.name;
@@ -44,4 +44,4 @@ void ConvertLightRecord(const DbLight& record, CLight& light) {
     light.frame.SetPosition(*RootTransform, record.position);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

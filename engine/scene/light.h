@@ -28,13 +28,13 @@ enum LightFlags : std::uint32_t {
 
 struct CLight {
     std::uint32_t flags = LIGHT_AMBIENT;
-    CTransform frame;  // the light shines along its local +Z axis
+    CTransform frame; // the light shines along its local +Z axis
     Float4 ambient;
     Float4 diffuse;
     Float4 specular;
-    float attenuation0 = 1.0f;  // range-limited: distance where fading starts
-    float attenuation1 = 0.0f;  // range-limited: distance where the light ends
-    float attenuation2 = 0.0f;  // range-limited spot: inner cone cosine
+    float attenuation0 = 1.0f; // range-limited: distance where fading starts
+    float attenuation1 = 0.0f; // range-limited: distance where the light ends
+    float attenuation2 = 0.0f; // range-limited spot: inner cone cosine
     float spotAngle = 0.0f;
     float spotCosine = 1.0f;
     float spotExponent = 1.0f;
@@ -50,4 +50,4 @@ using SceneLight = CLight;
 // attenuation terms only when the record's values are usable, else kept.
 void ConvertLightRecord(const DbLight& record, CLight& light);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -6,11 +6,12 @@ namespace Zarngen {
 
 namespace {
 
-// count x {name, record}; minBytes is the smallest file form of one record.
+// count x {name, record}; a record whose name is present is read into the
+// existing entry.
 template <class T, class ReadOne>
-void ReadSection(CBinaryInputStream& in, std::map<std::string, T>& map, std::uint32_t minBytes,
-                 ReadOne readOne) {
-    const std::uint32_t count = ReadDbCount(in, 4 + minBytes);
+void ReadSection(std::istream& in, std::map<std::string, T>& map, ReadOne readOne) {
+    std::uint32_t count = 0;
+    ReadValue(in, count);
     std::string name;
     auto hint = map.end();
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -22,7 +23,7 @@ void ReadSection(CBinaryInputStream& in, std::map<std::string, T>& map, std::uin
 }
 
 template <class T, class WriteOne>
-void WriteSection(CBinaryOutputStream& out, const std::map<std::string, T>& map, WriteOne writeOne) {
+void WriteSection(std::ostream& out, const std::map<std::string, T>& map, WriteOne writeOne) {
     WriteValue(out, static_cast<std::uint32_t>(map.size()));
     for (const auto& [name, record] : map) {
         WriteDbString(out, name);
@@ -30,7 +31,7 @@ void WriteSection(CBinaryOutputStream& out, const std::map<std::string, T>& map,
     }
 }
 
-}  // namespace
+} // namespace
 
 void CSceneDb::Clear() {
     environment.clear();
@@ -42,7 +43,7 @@ void CSceneDb::Clear() {
     lights.clear();
 }
 
-void CSceneDb::Load(CBinaryInputStream& in) {
+void CSceneDb::Load(std::istream& in) {
     Clear();
     try {
         ReadSceneDb(in, *this);
@@ -52,27 +53,30 @@ void CSceneDb::Load(CBinaryInputStream& in) {
     }
 }
 
-void CSceneDb::Save(CBinaryOutputStream& out) const { WriteSceneDb(out, *this); }
+void CSceneDb::Save(std::ostream& out) const {
+    WriteSceneDb(out, *this);
+}
 
-void ReadSceneDb(CBinaryInputStream& in, CSceneDb& db) {
+void ReadSceneDb(std::istream& in, CSceneDb& db) {
     SkipDbMagic(in);
     ReadValue(in, db.version);
     const std::uint32_t v = db.version;
     if (v > kDbVersion) ThrowInvalidDbFile();
     if (v >= 1) {
-        ReadSection(in, db.environment, 4, [&](std::string& value) { ReadDbString(in, value); });
-        ReadSection(in, db.meshes, 4, [&](DbMesh& m) { ReadDbMesh(in, m); });
-        ReadSection(in, db.nodes, 4, [&](DbNode& n) { ReadDbNode(in, n); });
-        ReadSection(in, db.materials, 4, [&](DbMaterial& m) { ReadDbMaterial(in, m); });
-        ReadSection(in, db.animations, 4, [&](DbAnimation& a) { ReadDbAnimation(in, a); });
+        ReadSection(in, db.environment, [&](std::string& value) { ReadDbString(in, value); });
+        ReadSection(in, db.meshes, [&](DbMesh& m) { ReadDbMesh(in, m); });
+        ReadSection(in, db.nodes, [&](DbNode& n) { ReadDbNode(in, n); });
+        ReadSection(in, db.materials, [&](DbMaterial& m) { ReadDbMaterial(in, m); });
+        ReadSection(in, db.animations, [&](DbAnimation& a) { ReadDbAnimation(in, a); });
     }
     if (v >= 2) {
-        ReadSection(in, db.cameras, 8 + 44, [&](DbCamera& c) { ReadDbCamera(in, c); });
-        ReadSection(in, db.lights, 8 + 64, [&](DbLight& l) { ReadDbLight(in, l); });
+        ReadSection(in, db.cameras, [&](DbCamera& c) { ReadDbCamera(in, c); });
+        ReadSection(in, db.lights, [&](DbLight& l) { ReadDbLight(in, l); });
     }
     if (v >= 3 && v <= 8) {
         // Obsolete block: name, then a counted list of u32; dropped.
-        const std::uint32_t count = ReadDbCount(in, 8);
+        std::uint32_t count = 0;
+        ReadValue(in, count);
         std::string name;
         std::vector<std::uint32_t> values;
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -82,7 +86,7 @@ void ReadSceneDb(CBinaryInputStream& in, CSceneDb& db) {
     }
 }
 
-void WriteSceneDb(CBinaryOutputStream& out, const CSceneDb& db) {
+void WriteSceneDb(std::ostream& out, const CSceneDb& db) {
     WriteDbMagic(out);
     WriteValue(out, kDbVersion);
     WriteSection(out, db.environment, [&](const std::string& value) { WriteDbString(out, value); });
@@ -94,4 +98,4 @@ void WriteSceneDb(CBinaryOutputStream& out, const CSceneDb& db) {
     WriteSection(out, db.lights, [&](const DbLight& l) { WriteDbLight(out, l); });
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

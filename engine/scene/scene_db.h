@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kDbVersion = 11;
 
 // Keys compare byte by byte as unsigned characters, shorter prefix first.
 class CSceneDb {
-public:
+  public:
     std::uint32_t version = 0;
     std::map<std::string, std::string> environment;
     std::map<std::string, DbMesh> meshes;
@@ -33,11 +33,11 @@ public:
     // Clear, then read one file. Throws CException "Load, invalid .db file"
     // for a version above 11 or a truncated or damaged stream; the maps are
     // then left empty.
-    void Load(CBinaryInputStream& in);
+    void Load(std::istream& in);
     // Empties the seven maps; the version word stays.
     void Clear();
     // Writes the database as a version 11 file.
-    void Save(CBinaryOutputStream& out) const;
+    void Save(std::ostream& out) const;
     // Compacts meshes and animations for the game and sets version 11;
     // bit 0 of options also replaces spline keys by plain samples. Throws
     // CException naming the mesh when a mesh's indexes do not fit its lists.
@@ -46,9 +46,9 @@ public:
 
 // Reads one file into the database, adding to what it holds; a record whose
 // name is already present is read into the earlier entry.
-void ReadSceneDb(CBinaryInputStream& in, CSceneDb& db);
+void ReadSceneDb(std::istream& in, CSceneDb& db);
 // Writes every map in key order as a version 11 file.
-void WriteSceneDb(CBinaryOutputStream& out, const CSceneDb& db);
+void WriteSceneDb(std::ostream& out, const CSceneDb& db);
 
 // Steps of CSceneDb::Rebuild.
 void ComputeMeshDerivedData(DbMesh& mesh);
@@ -62,4 +62,4 @@ std::ostream& DumpSceneDb(std::ostream& out, const CSceneDb& db);
 // cycle is printed once and not followed again.
 void DumpHierarchy(std::ostream& out, const CSceneDb& db, const std::string& parent, int depth);
 
-}  // namespace Zarngen
+} // namespace Zarngen

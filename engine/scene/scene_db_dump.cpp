@@ -19,7 +19,8 @@ void DumpLevel(std::ostream& out, const CSceneDb& db, const std::string& parent,
     path.insert(parent);
     for (const auto& [key, node] : db.nodes) {
         if (node.parentName != parent) continue;
-        for (int i = 0; i < depth; ++i) out << "  ";
+        for (int i = 0; i < depth; ++i)
+            out << "  ";
         out << key << " : " << node.meshName;
         if (node.flags & 1) out << " (s) ";
         out << " : " << node.name << " \n";
@@ -28,7 +29,7 @@ void DumpLevel(std::ostream& out, const CSceneDb& db, const std::string& parent,
     path.erase(parent);
 }
 
-}  // namespace
+} // namespace
 
 void DumpHierarchy(std::ostream& out, const CSceneDb& db, const std::string& parent, int depth) {
     std::set<std::string> path;
@@ -36,8 +37,10 @@ void DumpHierarchy(std::ostream& out, const CSceneDb& db, const std::string& par
 }
 
 std::ostream& DumpSceneDb(std::ostream& out, const CSceneDb& db) {
-    out << kSeparator << "Environnement :\n\n" << ".db version : " << db.version << "\n\n";
-    for (const auto& [name, value] : db.environment) out << name << " : " << value << '\n';
+    out << kSeparator << "Environnement :\n\n"
+        << ".db version : " << db.version << "\n\n";
+    for (const auto& [name, value] : db.environment)
+        out << name << " : " << value << '\n';
 
     if (!db.materials.empty()) {
         out << kSeparator << "Materials :\n\n";
@@ -86,7 +89,8 @@ std::ostream& DumpSceneDb(std::ostream& out, const CSceneDb& db) {
 
     if (!db.cameras.empty()) {
         out << kSeparator << "Cameras :\n\n";
-        for (const auto& [name, c] : db.cameras) out << name << '\n';
+        for (const auto& [name, c] : db.cameras)
+            out << name << '\n';
     }
 
     if (!db.lights.empty()) {
@@ -104,4 +108,4 @@ std::ostream& DumpSceneDb(std::ostream& out, const CSceneDb& db) {
     return out;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -20,20 +20,24 @@ namespace {
 std::vector<std::uint32_t> FaceMaterialNumbers(const DbMesh& mesh) {
     std::vector<std::uint32_t> result(mesh.faceCount, 0);
     if (!mesh.faceMaterials.empty()) {
-        if (mesh.faceMaterials.size() < mesh.faceCount) ThrowBadMesh(mesh, "face materials shorter than the faces");
-        for (std::uint32_t f = 0; f < mesh.faceCount; ++f) result[f] = mesh.faceMaterials[f];
+        if (mesh.faceMaterials.size() < mesh.faceCount)
+            ThrowBadMesh(mesh, "face materials shorter than the faces");
+        for (std::uint32_t f = 0; f < mesh.faceCount; ++f)
+            result[f] = mesh.faceMaterials[f];
         return result;
     }
     std::uint32_t face = 0;
     for (std::uint32_t j = 0; j < mesh.materialFaceCounts.size(); ++j)
-        for (std::uint32_t k = 0; k < mesh.materialFaceCounts[j] && face < mesh.faceCount; ++k) result[face++] = j;
+        for (std::uint32_t k = 0; k < mesh.materialFaceCounts[j] && face < mesh.faceCount; ++k)
+            result[face++] = j;
     return result;
 }
 
 void CheckMesh(const DbMesh& mesh) {
     if (mesh.vertexCount > mesh.positions.size()) ThrowBadMesh(mesh, "vertex count above the positions");
     if (mesh.indexCount > mesh.faceIndices.size()) ThrowBadMesh(mesh, "index count above the face indices");
-    if (std::uint64_t{mesh.faceCount} * 3 > mesh.indexCount) ThrowBadMesh(mesh, "face count above the index count");
+    if (std::uint64_t{mesh.faceCount} * 3 > mesh.indexCount)
+        ThrowBadMesh(mesh, "face count above the index count");
     for (std::uint16_t index : mesh.faceIndices)
         if (index >= mesh.vertexCount) ThrowBadMesh(mesh, "face index out of range");
     if (!mesh.vertexBones.empty() && mesh.vertexBones.size() < mesh.vertexCount)
@@ -53,11 +57,14 @@ void BuildSplitVertices(DbMesh& mesh, const std::vector<std::uint32_t>& faceMate
 
     // Corners of every vertex, in face order.
     std::vector<std::uint32_t> start(std::size_t{mesh.vertexCount} + 1, 0);
-    for (std::uint32_t c = 0; c < corners; ++c) ++start[mesh.faceIndices[c] + 1];
-    for (std::uint32_t v = 0; v < mesh.vertexCount; ++v) start[v + 1] += start[v];
+    for (std::uint32_t c = 0; c < corners; ++c)
+        ++start[mesh.faceIndices[c] + 1];
+    for (std::uint32_t v = 0; v < mesh.vertexCount; ++v)
+        start[v + 1] += start[v];
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     std::vector<std::uint32_t> cornersOfVertex(corners);
-    for (std::uint32_t c = 0; c < corners; ++c) cornersOfVertex[fill[mesh.faceIndices[c]]++] = c;
+    for (std::uint32_t c = 0; c < corners; ++c)
+        cornersOfVertex[fill[mesh.faceIndices[c]]++] = c;
 
     // Normal groups, numbered vertex by vertex.
     struct Group {
@@ -73,7 +80,8 @@ void BuildSplitVertices(DbMesh& mesh, const std::vector<std::uint32_t>& faceMate
             const std::uint32_t c = cornersOfVertex[i];
             const CVector3& n = mesh.cornerNormals[c];
             std::size_t g = first;
-            while (g < groups.size() && SquaredDistance(groups[g].normal, n) > 0.001f) ++g;
+            while (g < groups.size() && SquaredDistance(groups[g].normal, n) > 0.001f)
+                ++g;
             if (g == groups.size()) groups.push_back(Group{n, v, -1});
             groupOfCorner[c] = static_cast<std::uint32_t>(g);
         }
@@ -88,8 +96,10 @@ void BuildSplitVertices(DbMesh& mesh, const std::vector<std::uint32_t>& faceMate
         if (j < materials) pairs.push_back(std::uint64_t{j} << 32 | groupOfCorner[c]);
     }
     std::vector<std::uint32_t> order(pairs.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return pairs[a] < pairs[b]; });
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return pairs[a] < pairs[b]; });
     std::vector<std::uint32_t> cornerOfPair;
     cornerOfPair.reserve(pairs.size());
     for (std::uint32_t c = 0; c < corners; ++c)
@@ -125,7 +135,8 @@ void BuildSplitVertices(DbMesh& mesh, const std::vector<std::uint32_t>& faceMate
 void CompactVertices(DbMesh& mesh) {
     constexpr std::uint32_t kUnused = 0xFFFFFFFF;
     std::vector<std::uint32_t> renumber(mesh.vertexCount, kUnused);
-    for (std::uint32_t c = 0; c < mesh.indexCount; ++c) renumber[mesh.faceIndices[c]] = 0;
+    for (std::uint32_t c = 0; c < mesh.indexCount; ++c)
+        renumber[mesh.faceIndices[c]] = 0;
     std::uint32_t used = 0;
     for (std::uint32_t v = 0; v < mesh.vertexCount; ++v) {
         if (renumber[v] == kUnused) continue;
@@ -135,11 +146,14 @@ void CompactVertices(DbMesh& mesh) {
         ++used;
     }
     auto renumbered = [&](std::uint16_t index) {
-        if (index >= mesh.vertexCount || renumber[index] == kUnused) ThrowBadMesh(mesh, "index names an unused vertex");
+        if (index >= mesh.vertexCount || renumber[index] == kUnused)
+            ThrowBadMesh(mesh, "index names an unused vertex");
         return static_cast<std::uint16_t>(renumber[index]);
     };
-    for (std::uint16_t& index : mesh.faceIndices) index = renumbered(index);
-    for (std::uint16_t& source : mesh.renderVertexSources) source = renumbered(source);
+    for (std::uint16_t& index : mesh.faceIndices)
+        index = renumbered(index);
+    for (std::uint16_t& source : mesh.renderVertexSources)
+        source = renumbered(source);
     mesh.positions.resize(used);
     if (!mesh.vertexBones.empty()) mesh.vertexBones.resize(used);
     mesh.vertexCount = used;
@@ -153,7 +167,9 @@ CVector3 Combine(float a, const CVector3& p, float b, const CVector3& q) {
     return CVector3{a * p.x + b * q.x, a * p.y + b * q.y, a * p.z + b * q.z};
 }
 
-CVector3 Difference(const CVector3& a, const CVector3& b) { return CVector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+CVector3 Difference(const CVector3& a, const CVector3& b) {
+    return CVector3{a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 // Rotation vector of conj(a) x b.
 CQuaternion LogRelative(const CQuaternion& a, const CQuaternion& b) {
@@ -164,7 +180,8 @@ CQuaternion LogRelative(const CQuaternion& a, const CQuaternion& b) {
 }
 
 // q x Exp(-(ka p + kb n) / 2).
-CQuaternion ControlPoint(const CQuaternion& q, float ka, const CQuaternion& p, float kb, const CQuaternion& n) {
+CQuaternion ControlPoint(const CQuaternion& q, float ka, const CQuaternion& p, float kb,
+                         const CQuaternion& n) {
     CQuaternion v;
     v.x = -(ka * p.x + kb * n.x) / 2.0f;
     v.y = -(ka * p.y + kb * n.y) / 2.0f;
@@ -195,8 +212,10 @@ void PositionTangents(std::vector<DbPosKey>& keys) {
             const float half = Span(keys[i + 1].time, keys[i - 1].time) / 2.0f;
             const float fin = ac + Span(k.time, keys[i - 1].time) / half * (1 - ac);
             const float fout = ac + Span(keys[i + 1].time, k.time) / half * (1 - ac);
-            k.inTangent = Combine(fin * ((1 - t) * (1 - c) * (1 + b) / 2), dP, fin * ((1 - t) * (1 + c) * (1 - b) / 2), dN);
-            k.outTangent = Combine(fout * ((1 - t) * (1 + c) * (1 + b) / 2), dP, fout * ((1 - t) * (1 - c) * (1 - b) / 2), dN);
+            k.inTangent = Combine(fin * ((1 - t) * (1 - c) * (1 + b) / 2), dP,
+                                  fin * ((1 - t) * (1 + c) * (1 - b) / 2), dN);
+            k.outTangent = Combine(fout * ((1 - t) * (1 + c) * (1 + b) / 2), dP,
+                                   fout * ((1 - t) * (1 - c) * (1 - b) / 2), dN);
         }
     }
 }
@@ -205,7 +224,8 @@ void RotationControls(std::vector<DbRotKey>& keys) {
     const std::size_t n = keys.size();
     if (n < 2) return;
     std::vector<CQuaternion> values(n);
-    for (std::size_t i = 0; i < n; ++i) values[i] = keys[i].value;
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = keys[i].value;
     for (std::size_t i = 0; i < n; ++i) {
         DbRotKey& k = keys[i];
         const float t = k.params.tension, c = k.params.continuity, b = k.params.bias;
@@ -245,7 +265,7 @@ void RotationControls(std::vector<DbRotKey>& keys) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void ComputeMeshDerivedData(DbMesh& mesh) {
     CheckMesh(mesh);
@@ -276,11 +296,14 @@ void ComputeAnimationTangents(DbAnimation& animation) {
 
 void CompactAnimationKeys(DbAnimation& a) {
     a.rotationSamples.clear();
-    for (const DbRotKey& k : a.rotationKeys) a.rotationSamples.push_back(DbRotSample{k.time, k.value});
+    for (const DbRotKey& k : a.rotationKeys)
+        a.rotationSamples.push_back(DbRotSample{k.time, k.value});
     a.positionSamples.clear();
-    for (const DbPosKey& k : a.positionKeys) a.positionSamples.push_back(DbVecSample{k.time, k.value});
+    for (const DbPosKey& k : a.positionKeys)
+        a.positionSamples.push_back(DbVecSample{k.time, k.value});
     a.scaleSamples.clear();
-    for (const DbScaleKey& k : a.scaleKeys) a.scaleSamples.push_back(DbVecSample{k.time, k.value});
+    for (const DbScaleKey& k : a.scaleKeys)
+        a.scaleSamples.push_back(DbVecSample{k.time, k.value});
     a.rotationKeys.clear();
     a.positionKeys.clear();
     a.scaleKeys.clear();
@@ -291,10 +314,12 @@ void CSceneDb::Rebuild(std::uint32_t options) {
         ComputeMeshDerivedData(mesh);
         StripMeshSourceData(mesh);
     }
-    for (auto& [name, animation] : animations) ComputeAnimationTangents(animation);
+    for (auto& [name, animation] : animations)
+        ComputeAnimationTangents(animation);
     if (options & 1)
-        for (auto& [name, animation] : animations) CompactAnimationKeys(animation);
+        for (auto& [name, animation] : animations)
+            CompactAnimationKeys(animation);
     version = kDbVersion;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -12,7 +12,7 @@ using Result = std::uint32_t;
 
 constexpr Result ResultOk = 0;
 constexpr Result ResultFalse = 1;
-constexpr Result ErrNotImplemented = 0x80004001;  // also "unsupported"
+constexpr Result ErrNotImplemented = 0x80004001; // also "unsupported"
 constexpr Result ErrNoInterface = 0x80004002;
 constexpr Result ErrGeneric = 0x80004005;
 constexpr Result ErrOutOfMemory = 0x8007000E;
@@ -55,13 +55,13 @@ constexpr std::uint32_t EnumContinue = 1;
 
 // A 16-byte identifier of a driver, a device or an interface.
 struct Guid {
-  std::uint32_t data1 = 0;
-  std::uint16_t data2 = 0;
-  std::uint16_t data3 = 0;
-  std::uint8_t data4[8] = {};
+    std::uint32_t data1 = 0;
+    std::uint16_t data2 = 0;
+    std::uint16_t data3 = 0;
+    std::uint8_t data4[8] = {};
 };
 inline bool operator==(const Guid& a, const Guid& b) {
-  return std::memcmp(&a, &b, sizeof(Guid)) == 0;
+    return std::memcmp(&a, &b, sizeof(Guid)) == 0;
 }
 
 // Interfaces that QueryInterface hands out.
@@ -78,7 +78,7 @@ constexpr Guid GammaControl{0x4E6B7A01, 0x5C2D, 0x4F10, {0x9A, 0x11, 0x62, 0x72,
 // The music component and its interface (only created, never used).
 constexpr Guid MusicClass{0x636B9F10, 0x0C7D, 0x11D1, {0x95, 0xB2, 0x00, 0x20, 0xAF, 0xDC, 0x74, 0x21}};
 constexpr Guid Music{0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
-}  // namespace iid
+} // namespace iid
 
 // The device that draws nothing: listing it ends a device enumeration.
 constexpr Guid NullDeviceGuid{0x8767DF22, 0xBACC, 0x11D1, {0x89, 0x69, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
@@ -87,14 +87,14 @@ constexpr Guid HalDeviceGuid{0x4E6B7A02, 0x5C2D, 0x4F10, {0x9A, 0x11, 0x62, 0x72
 
 // Pixel layout of a surface (32-byte record).
 struct PixelFormatDesc {
-  std::uint32_t size = 32;
-  std::uint32_t flags = 0;
-  std::uint32_t fourCC = 0;
-  std::uint32_t bitCount = 0;   // also the depth bits of a depth format
-  std::uint32_t redMask = 0;    // also luminance mask, stencil bit depth
-  std::uint32_t greenMask = 0;  // also the depth mask
-  std::uint32_t blueMask = 0;   // also the stencil mask
-  std::uint32_t alphaMask = 0;
+    std::uint32_t size = 32;
+    std::uint32_t flags = 0;
+    std::uint32_t fourCC = 0;
+    std::uint32_t bitCount = 0;  // also the depth bits of a depth format
+    std::uint32_t redMask = 0;   // also luminance mask, stencil bit depth
+    std::uint32_t greenMask = 0; // also the depth mask
+    std::uint32_t blueMask = 0;  // also the stencil mask
+    std::uint32_t alphaMask = 0;
 };
 
 namespace pf {
@@ -115,13 +115,13 @@ constexpr std::uint32_t BumpLuminance = 0x40000;
 constexpr std::uint32_t BumpDuDv = 0x80000;
 constexpr std::uint32_t AnyPaletteIndexed =
     PaletteIndexed1 | PaletteIndexed2 | PaletteIndexed4 | PaletteIndexedTo8 | PaletteIndexed8;
-}  // namespace pf
+} // namespace pf
 
 struct SurfaceCaps {
-  std::uint32_t caps = 0;
-  std::uint32_t caps2 = 0;
-  std::uint32_t caps3 = 0;
-  std::uint32_t caps4 = 0;
+    std::uint32_t caps = 0;
+    std::uint32_t caps2 = 0;
+    std::uint32_t caps3 = 0;
+    std::uint32_t caps4 = 0;
 };
 
 namespace caps {
@@ -144,24 +144,24 @@ constexpr std::uint32_t HintDynamic = 0x4;
 constexpr std::uint32_t HintStatic = 0x8;
 constexpr std::uint32_t TextureManage = 0x10;
 constexpr std::uint32_t Opaque = 0x80;
-}  // namespace caps
+} // namespace caps
 
 // Description of a surface (124 bytes in the current layout; 108 in the older
 // one, which the layer accepts for creation).
 struct SurfaceDesc {
-  std::uint32_t size = 124;
-  std::uint32_t flags = 0;
-  std::uint32_t height = 0;
-  std::uint32_t width = 0;
-  std::int32_t pitch = 0;          // bytes from one row to the next
-  std::uint32_t linearSize = 0;    // bytes of a compressed surface
-  std::uint32_t backBufferCount = 0;
-  std::uint32_t mipMapCount = 0;
-  std::uint32_t alphaBitDepth = 0;
-  void* surface = nullptr;         // the memory, filled by Lock
-  PixelFormatDesc pixelFormat;
-  SurfaceCaps caps;
-  std::uint32_t textureStage = 0;
+    std::uint32_t size = 124;
+    std::uint32_t flags = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::int32_t pitch = 0;       // bytes from one row to the next
+    std::uint32_t linearSize = 0; // bytes of a compressed surface
+    std::uint32_t backBufferCount = 0;
+    std::uint32_t mipMapCount = 0;
+    std::uint32_t alphaBitDepth = 0;
+    void* surface = nullptr; // the memory, filled by Lock
+    PixelFormatDesc pixelFormat;
+    SurfaceCaps caps;
+    std::uint32_t textureStage = 0;
 };
 constexpr std::uint32_t SurfaceDescSize = 124;
 constexpr std::uint32_t OldSurfaceDescSize = 108;
@@ -177,26 +177,26 @@ constexpr std::uint32_t PixelFormat = 0x1000;
 constexpr std::uint32_t MipMapCount = 0x20000;
 constexpr std::uint32_t LinearSize = 0x80000;
 constexpr std::uint32_t TextureStage = 0x100000;
-}  // namespace sd
+} // namespace sd
 
 // A rectangle with exclusive right and bottom edges.
 struct Rect {
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t right = 0;
-  std::int32_t bottom = 0;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
 };
 
 // Extra arguments of Blt (100 bytes in the original layout).
 struct BltFx {
-  std::uint32_t size = 100;
-  std::uint32_t fillColor = 0;  // a pixel of the destination's format
+    std::uint32_t size = 100;
+    std::uint32_t fillColor = 0; // a pixel of the destination's format
 };
 
 namespace blt {
 constexpr std::uint32_t ColorFill = 0x400;
 constexpr std::uint32_t Wait = 0x01000000;
-}  // namespace blt
+} // namespace blt
 
 namespace lockf {
 constexpr std::uint32_t Wait = 0x1;
@@ -207,40 +207,40 @@ constexpr std::uint32_t Wait = 0x1;
 
 // Capabilities of a driver (380 bytes in the original layout).
 struct DriverCaps {
-  std::uint32_t size = 380;
-  std::uint32_t caps = 0;
-  std::uint32_t caps2 = 0;
-  std::uint32_t ckeyCaps = 0;
-  std::uint32_t fxCaps = 0;
-  std::uint32_t paletteCaps = 0;
-  std::uint32_t zBufferBitDepths = 0;
-  std::uint32_t videoMemoryTotal = 0;
-  std::uint32_t videoMemoryFree = 0;
-  SurfaceCaps surfaceCaps;
+    std::uint32_t size = 380;
+    std::uint32_t caps = 0;
+    std::uint32_t caps2 = 0;
+    std::uint32_t ckeyCaps = 0;
+    std::uint32_t fxCaps = 0;
+    std::uint32_t paletteCaps = 0;
+    std::uint32_t zBufferBitDepths = 0;
+    std::uint32_t videoMemoryTotal = 0;
+    std::uint32_t videoMemoryFree = 0;
+    SurfaceCaps surfaceCaps;
 };
 constexpr std::uint32_t DriverCapsSize = 380;
 
 namespace drivercaps {
 constexpr std::uint32_t PrimaryGamma = 0x00020000;
 constexpr std::uint32_t CanRenderWindowed = 0x00080000;
-}
+} // namespace drivercaps
 
 namespace coop {
 constexpr std::uint32_t FullScreen = 0x1;
 constexpr std::uint32_t AllowReboot = 0x2;
 constexpr std::uint32_t Normal = 0x8;
 constexpr std::uint32_t Exclusive = 0x10;
-}  // namespace coop
+} // namespace coop
 
 namespace enumdrivers {
 constexpr std::uint32_t AttachedSecondary = 0x1;
 constexpr std::uint32_t DetachedSecondary = 0x2;
 constexpr std::uint32_t NonDisplay = 0x4;
-}
+} // namespace enumdrivers
 namespace enummodes {
 constexpr std::uint32_t RefreshRates = 0x1;
 constexpr std::uint32_t StandardVgaModes = 0x2;
-}
+} // namespace enummodes
 
 namespace palcaps {
 constexpr std::uint32_t Bits4 = 0x1;
@@ -248,91 +248,91 @@ constexpr std::uint32_t Bits8 = 0x4;
 constexpr std::uint32_t Allow256 = 0x40;
 constexpr std::uint32_t Bits1 = 0x100;
 constexpr std::uint32_t Bits2 = 0x200;
-}  // namespace palcaps
+} // namespace palcaps
 
 // One palette entry as the palette stores it: red, green, blue, flags.
 struct PaletteEntry {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  std::uint8_t flags = 0;
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t flags = 0;
 };
 
 // Three tables of 256 16-bit levels; presentation maps each 8-bit channel
 // value v to (table[v] >> 8).
 struct GammaRamp {
-  std::uint16_t red[256];
-  std::uint16_t green[256];
-  std::uint16_t blue[256];
+    std::uint16_t red[256];
+    std::uint16_t green[256];
+    std::uint16_t blue[256];
 };
 
 // The display adapter's identity.
 struct DeviceIdentifier {
-  char driver[512] = {};
-  char description[512] = {};
-  std::uint32_t driverVersionLow = 0;
-  std::uint32_t driverVersionHigh = 0;
-  std::uint32_t vendorId = 0;
-  std::uint32_t deviceId = 0;
-  std::uint32_t subSysId = 0;
-  std::uint32_t revision = 0;
-  Guid deviceIdentifier;
+    char driver[512] = {};
+    char description[512] = {};
+    std::uint32_t driverVersionLow = 0;
+    std::uint32_t driverVersionHigh = 0;
+    std::uint32_t vendorId = 0;
+    std::uint32_t deviceId = 0;
+    std::uint32_t subSysId = 0;
+    std::uint32_t revision = 0;
+    Guid deviceIdentifier;
 };
 
 // Triangle (or line) capabilities of a 3D device.
 struct PrimitiveCaps {
-  std::uint32_t size = 56;
-  std::uint32_t miscCaps = 0;
-  std::uint32_t rasterCaps = 0;
-  std::uint32_t zCmpCaps = 0;
-  std::uint32_t srcBlendCaps = 0;
-  std::uint32_t destBlendCaps = 0;
-  std::uint32_t alphaCmpCaps = 0;
-  std::uint32_t shadeCaps = 0;
-  std::uint32_t textureCaps = 0;
-  std::uint32_t textureFilterCaps = 0;
-  std::uint32_t textureBlendCaps = 0;
-  std::uint32_t textureAddressCaps = 0;
-  std::uint32_t stippleWidth = 0;
-  std::uint32_t stippleHeight = 0;
+    std::uint32_t size = 56;
+    std::uint32_t miscCaps = 0;
+    std::uint32_t rasterCaps = 0;
+    std::uint32_t zCmpCaps = 0;
+    std::uint32_t srcBlendCaps = 0;
+    std::uint32_t destBlendCaps = 0;
+    std::uint32_t alphaCmpCaps = 0;
+    std::uint32_t shadeCaps = 0;
+    std::uint32_t textureCaps = 0;
+    std::uint32_t textureFilterCaps = 0;
+    std::uint32_t textureBlendCaps = 0;
+    std::uint32_t textureAddressCaps = 0;
+    std::uint32_t stippleWidth = 0;
+    std::uint32_t stippleHeight = 0;
 };
 
 // Description of a 3D device (252 bytes in the original layout).
 struct DeviceDesc {
-  std::uint32_t size = 252;
-  std::uint32_t flags = 0;  // nonzero: a hardware device
-  std::uint32_t colorModel = 0;
-  std::uint32_t devCaps = 0;
-  std::uint32_t transformCaps = 0;
-  std::uint32_t clipping = 0;
-  std::uint32_t lightingCaps = 0;
-  PrimitiveCaps lineCaps;
-  PrimitiveCaps triCaps;
-  std::uint32_t deviceRenderBitDepth = 0;
-  std::uint32_t deviceZBufferBitDepth = 0;
-  std::uint32_t maxBufferSize = 0;
-  std::uint32_t maxVertexCount = 0;
-  std::uint32_t minTextureWidth = 0;
-  std::uint32_t minTextureHeight = 0;
-  std::uint32_t maxTextureWidth = 0;
-  std::uint32_t maxTextureHeight = 0;
-  std::uint32_t minStippleWidth = 0;
-  std::uint32_t maxStippleWidth = 0;
-  std::uint32_t minStippleHeight = 0;
-  std::uint32_t maxStippleHeight = 0;
-  std::uint32_t maxTextureRepeat = 0;
-  std::uint32_t maxTextureAspectRatio = 0;
-  std::uint32_t maxAnisotropy = 0;
-  float guardBandLeft = 0;
-  float guardBandTop = 0;
-  float guardBandRight = 0;
-  float guardBandBottom = 0;
-  float extentsAdjust = 0;
-  std::uint32_t stencilCaps = 0;
-  std::uint32_t fvfCaps = 0;
-  std::uint32_t textureOpCaps = 0;
-  std::uint16_t maxTextureBlendStages = 0;
-  std::uint16_t maxSimultaneousTextures = 0;
+    std::uint32_t size = 252;
+    std::uint32_t flags = 0; // nonzero: a hardware device
+    std::uint32_t colorModel = 0;
+    std::uint32_t devCaps = 0;
+    std::uint32_t transformCaps = 0;
+    std::uint32_t clipping = 0;
+    std::uint32_t lightingCaps = 0;
+    PrimitiveCaps lineCaps;
+    PrimitiveCaps triCaps;
+    std::uint32_t deviceRenderBitDepth = 0;
+    std::uint32_t deviceZBufferBitDepth = 0;
+    std::uint32_t maxBufferSize = 0;
+    std::uint32_t maxVertexCount = 0;
+    std::uint32_t minTextureWidth = 0;
+    std::uint32_t minTextureHeight = 0;
+    std::uint32_t maxTextureWidth = 0;
+    std::uint32_t maxTextureHeight = 0;
+    std::uint32_t minStippleWidth = 0;
+    std::uint32_t maxStippleWidth = 0;
+    std::uint32_t minStippleHeight = 0;
+    std::uint32_t maxStippleHeight = 0;
+    std::uint32_t maxTextureRepeat = 0;
+    std::uint32_t maxTextureAspectRatio = 0;
+    std::uint32_t maxAnisotropy = 0;
+    float guardBandLeft = 0;
+    float guardBandTop = 0;
+    float guardBandRight = 0;
+    float guardBandBottom = 0;
+    float extentsAdjust = 0;
+    std::uint32_t stencilCaps = 0;
+    std::uint32_t fvfCaps = 0;
+    std::uint32_t textureOpCaps = 0;
+    std::uint16_t maxTextureBlendStages = 0;
+    std::uint16_t maxSimultaneousTextures = 0;
 };
 constexpr std::uint32_t DeviceDescSize = 252;
 
@@ -347,14 +347,14 @@ constexpr std::uint32_t CanRenderAfterFlip = 0x800;
 constexpr std::uint32_t TextureNonLocalVidMem = 0x1000;
 constexpr std::uint32_t DrawPrimitives2 = 0x2000;
 constexpr std::uint32_t HwRasterization = 0x80000;
-}  // namespace devcaps
+} // namespace devcaps
 
 namespace rastercaps {
 constexpr std::uint32_t ZTest = 0x10;
-constexpr std::uint32_t Fog = 0x80;   // vertex fog
+constexpr std::uint32_t Fog = 0x80; // vertex fog
 constexpr std::uint32_t ZBufferLessHsr = 0x8000;
 constexpr std::uint32_t WBuffer = 0x40000;
-}
+} // namespace rastercaps
 namespace cmpcaps {
 constexpr std::uint32_t Never = 0x1;
 constexpr std::uint32_t Less = 0x2;
@@ -364,45 +364,45 @@ constexpr std::uint32_t Greater = 0x10;
 constexpr std::uint32_t NotEqual = 0x20;
 constexpr std::uint32_t GreaterEqual = 0x40;
 constexpr std::uint32_t Always = 0x80;
-}  // namespace cmpcaps
+} // namespace cmpcaps
 
 // The viewport rectangle and its clip volume (44 bytes).
 struct ViewportDesc {
-  std::uint32_t size = 44;
-  std::uint32_t x = 0;
-  std::uint32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  float clipX = 0;
-  float clipY = 0;
-  float clipWidth = 0;
-  float clipHeight = 0;
-  float minZ = 0;
-  float maxZ = 0;
+    std::uint32_t size = 44;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    float clipX = 0;
+    float clipY = 0;
+    float clipWidth = 0;
+    float clipHeight = 0;
+    float minZ = 0;
+    float maxZ = 0;
 };
 constexpr std::uint32_t ViewportDescSize = 44;
 
 // A clear rectangle, exclusive at x2 and y2.
 struct ClearRect {
-  std::int32_t x1 = 0;
-  std::int32_t y1 = 0;
-  std::int32_t x2 = 0;
-  std::int32_t y2 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+    std::int32_t x2 = 0;
+    std::int32_t y2 = 0;
 };
 
 namespace clearf {
 constexpr std::uint32_t Target = 0x1;
 constexpr std::uint32_t ZBuffer = 0x2;
 constexpr std::uint32_t Stencil = 0x4;
-}
+} // namespace clearf
 
 // A 4 x 4 matrix, row-major.
 struct Matrix4 {
-  float m[4][4] = {};
+    float m[4][4] = {};
 };
 
 // The window a cooperative level or a clipper is given; the window layer's
 // own handle, opaque here.
 using WindowHandle = void*;
 
-}  // namespace platform
+} // namespace platform

@@ -22,48 +22,62 @@ bool HasColorChannels(const PixelFormatDesc& format);
 bool SameLayout(const PixelFormatDesc& a, const PixelFormatDesc& b);
 
 inline std::uint32_t ReadPixel(const std::uint8_t* p, std::uint32_t bytes) {
-  switch (bytes) {
-    case 1: return p[0];
-    case 2: return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-    case 3: return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+    switch (bytes) {
+    case 1:
+        return p[0];
+    case 2:
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+    case 3:
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
     default: {
-      std::uint32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
     }
-  }
+    }
 }
 
 inline void WritePixel(std::uint8_t* p, std::uint32_t bytes, std::uint32_t v) {
-  switch (bytes) {
-    case 1: p[0] = std::uint8_t(v); break;
-    case 2: p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); break;
-    case 3: p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); p[2] = std::uint8_t(v >> 16); break;
-    default: std::memcpy(p, &v, 4); break;
-  }
+    switch (bytes) {
+    case 1:
+        p[0] = std::uint8_t(v);
+        break;
+    case 2:
+        p[0] = std::uint8_t(v);
+        p[1] = std::uint8_t(v >> 8);
+        break;
+    case 3:
+        p[0] = std::uint8_t(v);
+        p[1] = std::uint8_t(v >> 8);
+        p[2] = std::uint8_t(v >> 16);
+        break;
+    default:
+        std::memcpy(p, &v, 4);
+        break;
+    }
 }
 
 // One channel of a layout: where it sits and how wide it is.
 struct Channel {
-  std::uint32_t mask = 0;
-  std::uint32_t shift = 0;
-  std::uint32_t bits = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t shift = 0;
+    std::uint32_t bits = 0;
 };
 Channel MakeChannel(std::uint32_t mask);
 
 // Unpacks pixels of one layout to 0xAARRGGBB and packs them back.
 class Codec {
- public:
-  explicit Codec(const PixelFormatDesc& format);
-  // Channels widen by repeating their top bits; no alpha reads as 0xFF.
-  std::uint32_t ToArgb(std::uint32_t pixel) const;
-  // Channels narrow by dropping low bits.
-  std::uint32_t FromArgb(std::uint32_t argb) const;
+  public:
+    explicit Codec(const PixelFormatDesc& format);
+    // Channels widen by repeating their top bits; no alpha reads as 0xFF.
+    std::uint32_t ToArgb(std::uint32_t pixel) const;
+    // Channels narrow by dropping low bits.
+    std::uint32_t FromArgb(std::uint32_t argb) const;
 
- private:
-  static std::uint32_t Widen(std::uint32_t v, std::uint32_t bits);
-  Channel r_, g_, b_, a_;
-  bool luminance_ = false;
+  private:
+    static std::uint32_t Widen(std::uint32_t v, std::uint32_t bits);
+    Channel r_, g_, b_, a_;
+    bool luminance_ = false;
 };
 
-}  // namespace platform::pixels
+} // namespace platform::pixels

@@ -18,6 +18,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/display/raster_internal.h"
 #include "platform/display/rasterizer.h"
 
@@ -27,6 +31,12 @@ namespace {
 
 using raster::Mul255;
 
+#if defined(__GNUC__)
+#define RASTER_INLINE inline __attribute__((always_inline))
+#else
+#define RASTER_INLINE inline
+#endif
+
 // Span template bits.
 constexpr unsigned F_TEX0 = 1;     // stage 0 samples a texture
 constexpr unsigned F_TEX1 = 2;     // stage 1 samples a texture
@@ -35,7 +45,8 @@ constexpr unsigned F_FOG = 8;      // vertex fog
 constexpr unsigned F_ATEST = 16;   // alpha test
 constexpr unsigned F_BLEND = 32;   // blending with the target
 constexpr unsigned F_DEPTH = 64;   // depth test and/or write
-constexpr unsigned F_COUNT = 128;
+constexpr unsigned F_REPEAT = 128; // every sampled texture is bilinear, wrapped, power-of-two
+constexpr unsigned F_COUNT = 256;
 
 constexpr int SUBPIXEL_BITS = 8;
 constexpr int64_t SUBPIXEL_ONE = int64_t{1} << SUBPIXEL_BITS;
@@ -56,6 +67,8 @@ struct Sampler {
   bool wrapU = true, wrapV = true;
   bool linear = true;
   bool pow2W = true, pow2H = true;
+  int shiftW = 0;           // log2(width) for power-of-two widths
+  uint32_t maskW = 0, maskH = 0;
 };
 
 struct DrawContext {
@@ -92,7 +105,7 @@ struct TriangleSetup {
 
 using SpanFn = void (*)(const DrawContext&, const TriangleSetup&, int y, int x0, int x1);
 
-inline bool Compare(uint32_t func, uint32_t a, uint32_t b) {
+RASTER_INLINE bool Compare(uint32_t func, uint32_t a, uint32_t b) {
   switch (func) {
     case CompareFunc::Never: return false;
     case CompareFunc::Less: return a < b;
@@ -106,7 +119,7 @@ inline bool Compare(uint32_t func, uint32_t a, uint32_t b) {
 }
 
 // Per-channel round(a * b / 255) of the RGB of two colours.
-inline uint32_t ModulateRgb(uint32_t a, uint32_t b) {
+RASTER_INLINE uint32_t ModulateRgb(uint32_t a, uint32_t b) {
   return (Mul255((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16) |
          (Mul255((a >> 8) & 0xFF, (b >> 8) & 0xFF) << 8) | Mul255(a & 0xFF, b & 0xFF);
 }
@@ -118,11 +131,11 @@ inline uint32_t AddRgb(uint32_t a, uint32_t b) {
   return (r << 16) | (g << 8) | bl;
 }
 
-inline uint32_t PickArg(uint8_t arg, uint32_t diffuse, uint32_t current, uint32_t texel) {
+RASTER_INLINE uint32_t PickArg(uint8_t arg, uint32_t diffuse, uint32_t current, uint32_t texel) {
   return arg == StageArg::Texture ? texel : arg == StageArg::Current ? current : diffuse;
 }
 
-inline uint32_t RunStage(const StageProgram& p, uint32_t diffuse, uint32_t current,
+RASTER_INLINE uint32_t RunStage(const StageProgram& p, uint32_t diffuse, uint32_t current,
                          uint32_t texel) {
   const uint32_t c1 = PickArg(p.colourArg1, diffuse, current, texel);
   uint32_t rgb;
@@ -145,7 +158,7 @@ inline uint32_t RunStage(const StageProgram& p, uint32_t diffuse, uint32_t curre
 
 // Blends of two 8-bit colours (weights 0..256): a*(256-f)/256 + b*f/256,
 // two channels per multiply.
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+RASTER_INLINE uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
   const uint32_t g = 256 - f;
   const uint32_t rb =
       (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
@@ -154,25 +167,31 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
   return rb | ag;
 }
 
-// A finite float kept inside +-limit; NaN reads as 0.
-inline float Sane(float s, float limit) {
-  s = s > -limit ? s : (s == s ? -limit : 0.0f);
+// A float kept inside +-limit; NaN reads as -limit.
+RASTER_INLINE float Sane(float s, float limit) {
+#if defined(__SSE2__)
+  // maxss returns its second operand when the first is NaN.
+  const __m128 v = _mm_max_ss(_mm_set_ss(s), _mm_set_ss(-limit));
+  return _mm_cvtss_f32(_mm_min_ss(v, _mm_set_ss(limit)));
+#else
+  s = s > -limit ? s : -limit;
   return s < limit ? s : limit;
+#endif
 }
 
-inline int64_t FloorToInt(float f) {
+RASTER_INLINE int64_t FloorToInt(float f) {
   const int64_t i = static_cast<int64_t>(f);
   return i - (f < static_cast<float>(i) ? 1 : 0);
 }
 
-inline int WrapIndex(int64_t i, int n, bool pow2) {
+RASTER_INLINE int WrapIndex(int64_t i, int n, bool pow2) {
   if (pow2) return static_cast<int>(i & (n - 1));
   int64_t m = i % n;
   return static_cast<int>(m < 0 ? m + n : m);
 }
 
 // One texel lookup at normalised (u, v).
-inline uint32_t Sample(const Sampler& s, float u, float v) {
+RASTER_INLINE uint32_t Sample(const Sampler& s, float u, float v) {
   constexpr float LIMIT = 1073741824.0f;  // 2^30 texels
   if (!s.linear) {
     const float fx = Sane(u * s.fw, LIMIT), fy = Sane(v * s.fh, LIMIT);
@@ -217,7 +236,33 @@ inline uint32_t Sample(const Sampler& s, float u, float v) {
   return Lerp(Lerp(r0[x0], r0[x1], wx), Lerp(r1[x0], r1[x1], wx), wy);
 }
 
-inline uint32_t BlendFactorValue(uint32_t factor, uint32_t sc, uint32_t sa, uint32_t dc,
+RASTER_INLINE int32_t FloorToInt32(float f) {
+  const int32_t i = static_cast<int32_t>(f);
+  return i - (f < static_cast<float>(i) ? 1 : 0);
+}
+
+// Bilinear, wrapped, power-of-two sizes: the common texture of the game.
+RASTER_INLINE uint32_t SampleRepeat(const Sampler& s, float u, float v) {
+  constexpr float LIMIT = 1073741824.0f;  // 2^30 in 1/256 texels
+  const int32_t ix = FloorToInt32(Sane(u * s.fw * 256.0f - 128.0f, LIMIT));
+  const int32_t iy = FloorToInt32(Sane(v * s.fh * 256.0f - 128.0f, LIMIT));
+  const uint32_t x0 = static_cast<uint32_t>(ix >> 8) & s.maskW, x1 = (x0 + 1) & s.maskW;
+  const uint32_t y0 = static_cast<uint32_t>(iy >> 8) & s.maskH, y1 = (y0 + 1) & s.maskH;
+  const uint32_t* r0 = s.texels + (y0 << s.shiftW);
+  const uint32_t* r1 = s.texels + (y1 << s.shiftW);
+  const uint32_t wx = static_cast<uint32_t>(ix) & 255, wy = static_cast<uint32_t>(iy) & 255;
+  return Lerp(Lerp(r0[x0], r0[x1], wx), Lerp(r1[x0], r1[x1], wx), wy);
+}
+
+template <unsigned F>
+RASTER_INLINE uint32_t SampleAs(const Sampler& s, float u, float v) {
+  if constexpr ((F & F_REPEAT) != 0)
+    return SampleRepeat(s, u, v);
+  else
+    return Sample(s, u, v);
+}
+
+RASTER_INLINE uint32_t BlendFactorValue(uint32_t factor, uint32_t sc, uint32_t sa, uint32_t dc,
                                  uint32_t fallback) {
   switch (factor) {
     case BlendFactor::Zero: return 0;
@@ -234,20 +279,22 @@ inline uint32_t BlendFactorValue(uint32_t factor, uint32_t sc, uint32_t sa, uint
   }
 }
 
-inline uint32_t BlendChannel(uint32_t srcFactor, uint32_t dstFactor, uint32_t s, uint32_t sa,
+RASTER_INLINE uint32_t BlendChannel(uint32_t srcFactor, uint32_t dstFactor, uint32_t s, uint32_t sa,
                              uint32_t d) {
   const uint32_t fs = BlendFactorValue(srcFactor, s, sa, d, 255);
   const uint32_t fd = BlendFactorValue(dstFactor, s, sa, d, 0);
   return std::min(Mul255(s, fs) + Mul255(d, fd), 255u);
 }
 
-inline int32_t ToFixed16(float v) {
-  v = std::clamp(v, -1024.0f, 1024.0f);
-  return static_cast<int32_t>(v * 65536.0f);
-}
-
-inline uint32_t Channel16(int32_t v) {
-  return static_cast<uint32_t>(std::clamp(v >> 16, 0, 255));
+// A plane along a span of n pixels as a 16.16 start and step, both ends
+// clamped to [0, 255] so that no pixel needs a clamp.
+inline void SpanRamp(const Plane& p, float sx, float sy, int n, int32_t& value, int32_t& step) {
+  constexpr float TOP = 255.99f;
+  const float first = p.v0 + p.dx * sx + p.dy * sy;
+  const float last = first + p.dx * static_cast<float>(n - 1);
+  const float a = std::clamp(first, 0.0f, TOP), b = std::clamp(last, 0.0f, TOP);
+  value = static_cast<int32_t>(a * 65536.0f);
+  step = n > 1 ? static_cast<int32_t>((b - a) * 65536.0f / static_cast<float>(n - 1)) : 0;
 }
 
 template <unsigned F>
@@ -256,15 +303,14 @@ void DrawSpan(const DrawContext& c, const TriangleSetup& t, int y, int x0, int x
   const float sy = static_cast<float>(y) - t.oy;
   auto start = [&](const Plane& p) { return p.v0 + p.dx * sx + p.dy * sy; };
 
-  int32_t ca = ToFixed16(start(t.colour[0])), cr = ToFixed16(start(t.colour[1]));
-  int32_t cg = ToFixed16(start(t.colour[2])), cb = ToFixed16(start(t.colour[3]));
-  const int32_t da = ToFixed16(t.colour[0].dx), dr = ToFixed16(t.colour[1].dx);
-  const int32_t dg = ToFixed16(t.colour[2].dx), db = ToFixed16(t.colour[3].dx);
+  const int n = x1 - x0;
+  int32_t ca, cr, cg, cb, da, dr, dg, db;
+  SpanRamp(t.colour[0], sx, sy, n, ca, da);
+  SpanRamp(t.colour[1], sx, sy, n, cr, dr);
+  SpanRamp(t.colour[2], sx, sy, n, cg, dg);
+  SpanRamp(t.colour[3], sx, sy, n, cb, db);
   int32_t fog = 0, dfog = 0;
-  if constexpr ((F & F_FOG) != 0) {
-    fog = ToFixed16(start(t.fog));
-    dfog = ToFixed16(t.fog.dx);
-  }
+  if constexpr ((F & F_FOG) != 0) SpanRamp(t.fog, sx, sy, n, fog, dfog);
   float w = 1.0f, dw = 0.0f;
   if constexpr ((F & F_PERSP) != 0) {
     w = start(t.w);
@@ -311,18 +357,20 @@ void DrawSpan(const DrawContext& c, const TriangleSetup& t, int y, int x0, int x
       if (!Compare(c.depthFunc, z, stored)) continue;
     }
 
-    const uint32_t diffuse = (Channel16(ca) << 24) | (Channel16(cr) << 16) |
-                             (Channel16(cg) << 8) | Channel16(cb);
+    const uint32_t diffuse = (static_cast<uint32_t>(ca & 0xFF0000) << 8) |
+                             static_cast<uint32_t>(cr & 0xFF0000) |
+                             (static_cast<uint32_t>(cg >> 8) & 0xFF00) |
+                             static_cast<uint32_t>(cb >> 16);
     uint32_t colour = diffuse;
     if (stages > 0) {
       float q = 1.0f;
       if constexpr ((F & F_PERSP) != 0) q = w > 0.0f ? 1.0f / w : 0.0f;
       uint32_t texel0 = 0xFFFFFFFFu;
-      if constexpr ((F & F_TEX0) != 0) texel0 = Sample(c.sampler[0], u0 * q, v0 * q);
+      if constexpr ((F & F_TEX0) != 0) texel0 = SampleAs<F>(c.sampler[0], u0 * q, v0 * q);
       colour = RunStage(c.stage[0], diffuse, diffuse, texel0);
       if (stages > 1) {
         uint32_t texel1 = 0xFFFFFFFFu;
-        if constexpr ((F & F_TEX1) != 0) texel1 = Sample(c.sampler[1], u1 * q, v1 * q);
+        if constexpr ((F & F_TEX1) != 0) texel1 = SampleAs<F>(c.sampler[1], u1 * q, v1 * q);
         colour = RunStage(c.stage[1], diffuse, colour, texel1);
       }
     }
@@ -330,7 +378,7 @@ void DrawSpan(const DrawContext& c, const TriangleSetup& t, int y, int x0, int x
     uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
     const uint32_t a = colour >> 24;
     if constexpr ((F & F_FOG) != 0) {
-      const uint32_t f = Channel16(fog), nf = 255 - f;
+      const uint32_t f = static_cast<uint32_t>(fog >> 16), nf = 255 - f;
       r = raster::Div255(r * f + c.fogR * nf);
       g = raster::Div255(g * f + c.fogG * nf);
       b = raster::Div255(b * f + c.fogB * nf);
@@ -451,6 +499,7 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
 
   // Texture stages: canonical operations; CURRENT at stage 0 is DIFFUSE.
   int coordSet[2] = {0, 1};
+  bool repeatAll = true;
   c.stageCount = 0;
   for (int s = 0; s < 2; ++s) {
     const uint32_t* st = r.stageStates_[s];
@@ -501,12 +550,17 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
       sm.wrapU = st[StageStateId::AddressU] != TextureAddress::Clamp;
       sm.wrapV = st[StageStateId::AddressV] != TextureAddress::Clamp;
       sm.linear = st[StageStateId::MagFilter] != TextureFilter::Point;
+      sm.maskW = static_cast<uint32_t>(tex->width - 1);
+      sm.maskH = static_cast<uint32_t>(tex->height - 1);
+      while ((1 << sm.shiftW) < tex->width) ++sm.shiftW;
+      if (!(sm.linear && sm.wrapU && sm.wrapV && sm.pow2W && sm.pow2H)) repeatAll = false;
       flags |= s == 0 ? F_TEX0 : F_TEX1;
       coordSet[s] = (st[StageStateId::TexCoordIndex] & 0xFFFF) == 1 ? 1 : 0;
     }
     c.stageCount = s + 1;
   }
 
+  if (repeatAll && (flags & (F_TEX0 | F_TEX1)) != 0) flags |= F_REPEAT;
   const bool perspectiveState = rs[RenderStateId::TexturePerspective] != 0;
   const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
   const SpanFn affineSpan = SPAN_TABLE[flags];

@@ -12,7 +12,7 @@ class Surface;
 namespace platform::raster_link {
 
 struct TextureSlot {
-  RasterTexture texture;
+    RasterTexture texture;
 };
 
 // A decoded copy for a new texture surface.
@@ -28,4 +28,4 @@ bool DepthFormatOf(const Surface& surface, DepthFormat* format);
 // The target memory of a colour surface and its depth surface (may be null).
 RasterTarget MakeTarget(Surface& colour, Surface* depth);
 
-}  // namespace platform::raster_link
+} // namespace platform::raster_link

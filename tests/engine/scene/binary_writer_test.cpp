@@ -12,20 +12,23 @@ using test::DbBytes;
 using test::StreamOf;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class F>
-Bytes Written(F write) {
-    CMemoryOutputStream out;
+template <class F> Bytes Written(F write) {
+    test::ByteOutput out;
     write(out);
-    return out.m_bytes;
+    return out.Bytes();
 }
 
 TEST(DbPrimitives, WrittenBytes) {
     EXPECT_EQ(Written([](auto& o) { WriteDbString(o, ""); }), (Bytes{1, 0, 0, 0, 0}));
     EXPECT_EQ(Written([](auto& o) { WriteDbString(o, "ab"); }), (Bytes{3, 0, 0, 0, 'a', 'b', 0}));
-    EXPECT_EQ(Written([](auto& o) { WriteValue(o, DbPlane{0, 0, 1, -2.5f}); }),
+    EXPECT_EQ(Written([](auto& o) {
+                  WriteValue(o, DbPlane{0, 0, 1, -2.5f});
+              }),
               (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x20, 0xC0}));
     EXPECT_EQ(Written([](auto& o) { WriteDbList(o, std::vector<std::uint16_t>{}); }), (Bytes{0, 0, 0, 0}));
-    EXPECT_EQ(Written([](auto& o) { WriteDbList(o, std::vector<std::uint16_t>{0x102, 0x304}); }),
+    EXPECT_EQ(Written([](auto& o) {
+                  WriteDbList(o, std::vector<std::uint16_t>{0x102, 0x304});
+              }),
               (Bytes{2, 0, 0, 0, 2, 1, 4, 3}));
     EXPECT_EQ(Written([](auto& o) { WriteDbMagic(o); }), (Bytes{0xFF, 0, 0, 0}));
     EXPECT_EQ(Written([](auto& o) { WriteValue(o, std::int16_t{-2}); }), (Bytes{0xFE, 0xFF}));
@@ -41,10 +44,10 @@ TEST(DbPrimitives, StringsReadBackAndConsumeAllStoredBytes) {
         std::size_t consumed;
     } cases[] = {
         {{1, 0, 0, 0, 0}, "", 5},
-        {{0, 0, 0, 0}, "", 4},                              // n = 0
-        {{4, 0, 0, 0, 'a', 0, 'b', 0}, "a", 8},             // zero before the last byte
-        {{3, 0, 0, 0, 'x', 'y', 'z'}, "xyz", 7},            // no zero at all
-        {{3, 0, 0, 0, 0xE9, 0x80, 0}, "\xE9\x80", 7},       // bytes kept as they are
+        {{0, 0, 0, 0}, "", 4},                        // n = 0
+        {{4, 0, 0, 0, 'a', 0, 'b', 0}, "a", 8},       // zero before the last byte
+        {{3, 0, 0, 0, 'x', 'y', 'z'}, "xyz", 7},      // no zero at all
+        {{3, 0, 0, 0, 0xE9, 0x80, 0}, "\xE9\x80", 7}, // bytes kept as they are
     };
     for (const Case& c : cases) {
         Bytes bytes = c.stored;
@@ -108,9 +111,9 @@ TEST(DbPrimitives, OrientedBoxRoundTripRecomputesRadius) {
 
 TEST(DbPrimitives, ClaimsBeyondTheStreamAreRejected) {
     const Bytes cases[] = {
-        {5, 0, 0, 0, 'a', 'b'},          // string longer than the data
-        {0xFF, 0xFF, 0xFF, 0xFF},        // huge string length
-        {1, 0},                          // cut inside the count
+        {5, 0, 0, 0, 'a', 'b'},   // string longer than the data
+        {0xFF, 0xFF, 0xFF, 0xFF}, // huge string length
+        {1, 0},                   // cut inside the count
     };
     for (const Bytes& b : cases) {
         auto in = StreamOf(b);
@@ -132,5 +135,5 @@ TEST(DbPrimitives, ClaimsBeyondTheStreamAreRejected) {
     EXPECT_THROW(ReadDbList(in2, names), CException);
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen

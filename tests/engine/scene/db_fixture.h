@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
 #include "engine/core/binary_stream.h"
 #include "engine/scene/scene_db.h"
 
 namespace Zarngen::test {
 
 class DbBytes {
-public:
+  public:
     std::vector<std::uint8_t> bytes;
 
     DbBytes& Raw(const void* p, std::size_t n) {
@@ -37,20 +39,21 @@ public:
         bytes.insert(bytes.end(), n, 0);
         return *this;
     }
-    template <class T>
-    DbBytes& Block(const std::vector<T>& list) {
+    template <class T> DbBytes& Block(const std::vector<T>& list) {
         U32(static_cast<std::uint32_t>(list.size()));
         if (!list.empty()) Raw(list.data(), list.size() * sizeof(T));
         return *this;
     }
     DbBytes& Strings(const std::vector<std::string>& list) {
         U32(static_cast<std::uint32_t>(list.size()));
-        for (const auto& s : list) Str(s);
+        for (const auto& s : list)
+            Str(s);
         return *this;
     }
     DbBytes& Box(const OrientedBox& b) {
         Vec(b.centre);
-        for (int i = 0; i < 3; ++i) Vec(b.axis[i]).F32(b.halfExtent[i]);
+        for (int i = 0; i < 3; ++i)
+            Vec(b.axis[i]).F32(b.halfExtent[i]);
         return *this;
     }
     DbBytes& Params(const DbTcbParams& p) {
@@ -85,7 +88,14 @@ public:
 
     DbBytes& Node(const DbNode& n, std::uint32_t r) {
         U32(r);
-        if (r >= 1) Str(n.name).Str(n.kindName).Str(n.meshName).Str(n.parentName).Quat(n.rotation).Vec(n.position).F32(n.scale);
+        if (r >= 1)
+            Str(n.name)
+                .Str(n.kindName)
+                .Str(n.meshName)
+                .Str(n.parentName)
+                .Quat(n.rotation)
+                .Vec(n.position)
+                .F32(n.scale);
         if (r >= 7) U32(n.flags);
         if (r >= 9) Block(n.listE);
         if (r >= 10) Block(n.listF).Strings(n.listG).Block(n.listH);
@@ -95,8 +105,10 @@ public:
     DbBytes& Material(const DbMaterial& m, std::uint32_t r) {
         U32(r);
         if (r >= 1) {
-            for (const auto& s : m.names) Str(s);
-            for (auto c : m.colours) U32(c);
+            for (const auto& s : m.names)
+                Str(s);
+            for (auto c : m.colours)
+                U32(c);
             F32(m.valueA).F32(m.transparency).U32(m.flags);
         }
         if (r >= 4) F32(m.valueB);
@@ -126,43 +138,97 @@ public:
             Vec(k.inTangent).Vec(k.outTangent).Params(k.params);
         }
         U32(static_cast<std::uint32_t>(a.morphKeys.size()));
-        for (const auto& k : a.morphKeys) Str(k.name).I32(k.value).Block(k.vectors).Params(k.params);
+        for (const auto& k : a.morphKeys)
+            Str(k.name).I32(k.value).Block(k.vectors).Params(k.params);
         if (r >= 4) {
             U32(static_cast<std::uint32_t>(a.eventKeys.size()));
-            for (const auto& e : a.eventKeys) I32(e.time).Str(e.text);
+            for (const auto& e : a.eventKeys)
+                I32(e.time).Str(e.text);
         }
         if (r >= 11) {
             U32(static_cast<std::uint32_t>(a.rotationSamples.size()));
-            for (const auto& s : a.rotationSamples) I32(s.time).Quat(s.rotation);
+            for (const auto& s : a.rotationSamples)
+                I32(s.time).Quat(s.rotation);
             U32(static_cast<std::uint32_t>(a.scaleSamples.size()));
-            for (const auto& s : a.scaleSamples) I32(s.time).Vec(s.value);
+            for (const auto& s : a.scaleSamples)
+                I32(s.time).Vec(s.value);
             U32(static_cast<std::uint32_t>(a.positionSamples.size()));
-            for (const auto& s : a.positionSamples) I32(s.time).Vec(s.value);
+            for (const auto& s : a.positionSamples)
+                I32(s.time).Vec(s.value);
         }
         return *this;
     }
 
     DbBytes& Camera(const DbCamera& c) {
-        return Str(c.name).Str(c.secondName).Quat(c.rotation).Vec(c.position).F32(c.fieldOfView).F32(c.nearPlane)
-            .F32(c.farPlane).U32(c.value);
+        return Str(c.name)
+            .Str(c.secondName)
+            .Quat(c.rotation)
+            .Vec(c.position)
+            .F32(c.fieldOfView)
+            .F32(c.nearPlane)
+            .F32(c.farPlane)
+            .U32(c.value);
     }
 
     DbBytes& Light(const DbLight& l) {
-        return Str(l.name).Str(l.secondName).Quat(l.rotation).Vec(l.position).U32(l.ambient).U32(l.diffuse)
-            .U32(l.specular).F32(l.range).F32(l.attenuation1).F32(l.attenuation2).F32(l.spotAngle)
-            .F32(l.intensity).U32(l.flags);
+        return Str(l.name)
+            .Str(l.secondName)
+            .Quat(l.rotation)
+            .Vec(l.position)
+            .U32(l.ambient)
+            .U32(l.diffuse)
+            .U32(l.specular)
+            .F32(l.range)
+            .F32(l.attenuation1)
+            .F32(l.attenuation2)
+            .F32(l.spotAngle)
+            .F32(l.intensity)
+            .U32(l.flags);
     }
 };
 
-// Reads bytes through an in-memory stream.
-inline CMemoryInputStream StreamOf(const std::vector<std::uint8_t>& bytes) {
-    return CMemoryInputStream(bytes.data(), bytes.size());
+// An input stream over its own copy of the bytes.
+class ByteInput {
+  public:
+    explicit ByteInput(std::vector<std::uint8_t> bytes)
+        : m_bytes(std::move(bytes)), m_in(m_bytes.data(), m_bytes.size()) {}
+    ByteInput(const ByteInput&) = delete;
+    ByteInput& operator=(const ByteInput&) = delete;
+
+    operator std::istream&() { return m_in; }
+    // Bytes not read yet.
+    std::size_t Remaining() {
+        const auto pos = m_in.tellg();
+        return pos < 0 ? 0 : m_bytes.size() - static_cast<std::size_t>(pos);
+    }
+
+  private:
+    std::vector<std::uint8_t> m_bytes;
+    CMemoryInputStream m_in;
+};
+
+inline ByteInput StreamOf(const std::vector<std::uint8_t>& bytes) {
+    return ByteInput(bytes);
 }
+
+// An output stream collecting bytes.
+class ByteOutput {
+  public:
+    operator std::ostream&() { return m_out; }
+    std::vector<std::uint8_t> Bytes() const {
+        const std::string s = m_out.str();
+        return std::vector<std::uint8_t>(s.begin(), s.end());
+    }
+    void Clear() { m_out.str(""); }
+
+  private:
+    std::ostringstream m_out;
+};
 
 inline std::vector<std::uint8_t> SavedBytes(const CSceneDb& db) {
-    CMemoryOutputStream out;
+    ByteOutput out;
     db.Save(out);
-    return out.m_bytes;
+    return out.Bytes();
 }
 
-}  // namespace Zarngen::test
+} // namespace Zarngen::test

@@ -14,7 +14,7 @@ using test::DbBytes;
 using test::StreamOf;
 
 // Bytes a reader consumes from the given record bytes followed by a sentinel.
-std::size_t Consumed(std::vector<std::uint8_t> bytes, const std::function<void(CBinaryInputStream&)>& read) {
+std::size_t Consumed(std::vector<std::uint8_t> bytes, const std::function<void(std::istream&)>& read) {
     const std::size_t size = bytes.size();
     bytes.insert(bytes.end(), {0xAA, 0xBB, 0xCC, 0xDD});
     auto in = StreamOf(bytes);
@@ -28,17 +28,17 @@ TEST(DbRecords, EmptyRecordSizesPerVersion) {
         std::uint32_t version;
         std::size_t bytes;
     } cases[] = {
-        {"mesh", 0, 4},       {"mesh", 3, 174},     {"mesh", 4, 222},     {"mesh", 5, 230},
-        {"mesh", 6, 186},     {"mesh", 7, 186},     {"mesh", 8, 178},     {"mesh", 11, 178},
-        {"node", 0, 4},       {"node", 6, 56},      {"node", 7, 60},      {"node", 8, 60},
-        {"node", 9, 64},      {"node", 10, 76},     {"node", 11, 76},     {"material", 0, 4},
-        {"material", 3, 67},  {"material", 4, 71},  {"material", 11, 71}, {"animation", 0, 4},
+        {"mesh", 0, 4},       {"mesh", 3, 174},     {"mesh", 4, 222},      {"mesh", 5, 230},
+        {"mesh", 6, 186},     {"mesh", 7, 186},     {"mesh", 8, 178},      {"mesh", 11, 178},
+        {"node", 0, 4},       {"node", 6, 56},      {"node", 7, 60},       {"node", 8, 60},
+        {"node", 9, 64},      {"node", 10, 76},     {"node", 11, 76},      {"material", 0, 4},
+        {"material", 3, 67},  {"material", 4, 71},  {"material", 11, 71},  {"animation", 0, 4},
         {"animation", 3, 34}, {"animation", 4, 38}, {"animation", 10, 38}, {"animation", 11, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " version " + std::to_string(c.version));
         DbBytes b;
-        std::function<void(CBinaryInputStream&)> read;
+        std::function<void(std::istream&)> read;
         DbMesh mesh;
         DbNode node;
         DbMaterial material;
@@ -46,16 +46,16 @@ TEST(DbRecords, EmptyRecordSizesPerVersion) {
         const std::string kind = c.kind;
         if (kind == "mesh") {
             b.Mesh(DbMesh{}, c.version);
-            read = [&](CBinaryInputStream& in) { ReadDbMesh(in, mesh); };
+            read = [&](std::istream& in) { ReadDbMesh(in, mesh); };
         } else if (kind == "node") {
             b.Node(DbNode{}, c.version);
-            read = [&](CBinaryInputStream& in) { ReadDbNode(in, node); };
+            read = [&](std::istream& in) { ReadDbNode(in, node); };
         } else if (kind == "material") {
             b.Material(DbMaterial{}, c.version);
-            read = [&](CBinaryInputStream& in) { ReadDbMaterial(in, material); };
+            read = [&](std::istream& in) { ReadDbMaterial(in, material); };
         } else {
             b.Animation(DbAnimation{}, c.version);
-            read = [&](CBinaryInputStream& in) { ReadDbAnimation(in, animation); };
+            read = [&](std::istream& in) { ReadDbAnimation(in, animation); };
         }
         EXPECT_EQ(b.bytes.size(), c.bytes);
         EXPECT_EQ(Consumed(b.bytes, read), c.bytes);
@@ -63,24 +63,24 @@ TEST(DbRecords, EmptyRecordSizesPerVersion) {
 }
 
 TEST(DbRecords, VersionElevenWritersMatchTheirSizes) {
-    CMemoryOutputStream out;
+    test::ByteOutput out;
     WriteDbMesh(out, DbMesh{});
-    EXPECT_EQ(out.m_bytes.size(), 178u);
-    out.m_bytes.clear();
+    EXPECT_EQ(out.Bytes().size(), 178u);
+    out.Clear();
     WriteDbNode(out, DbNode{});
-    EXPECT_EQ(out.m_bytes.size(), 76u);
-    out.m_bytes.clear();
+    EXPECT_EQ(out.Bytes().size(), 76u);
+    out.Clear();
     WriteDbMaterial(out, DbMaterial{});
-    EXPECT_EQ(out.m_bytes.size(), 71u);
-    out.m_bytes.clear();
+    EXPECT_EQ(out.Bytes().size(), 71u);
+    out.Clear();
     WriteDbAnimation(out, DbAnimation{});
-    EXPECT_EQ(out.m_bytes.size(), 50u);
-    out.m_bytes.clear();
+    EXPECT_EQ(out.Bytes().size(), 50u);
+    out.Clear();
     WriteDbCamera(out, DbCamera{});
-    EXPECT_EQ(out.m_bytes.size(), 54u);
-    out.m_bytes.clear();
+    EXPECT_EQ(out.Bytes().size(), 54u);
+    out.Clear();
     WriteDbLight(out, DbLight{});
-    EXPECT_EQ(out.m_bytes.size(), 74u);
+    EXPECT_EQ(out.Bytes().size(), 74u);
 }
 
 // A triangle pair with every list filled.
@@ -132,7 +132,7 @@ TEST(DbRecords, MeshVersionsKeepWhatTheyCarry) {
         DbBytes b;
         b.Mesh(sample, r, oldNormals, 3);
         DbMesh m;
-        EXPECT_EQ(Consumed(b.bytes, [&](CBinaryInputStream& in) { ReadDbMesh(in, m); }), b.bytes.size());
+        EXPECT_EQ(Consumed(b.bytes, [&](std::istream& in) { ReadDbMesh(in, m); }), b.bytes.size());
         EXPECT_EQ(m.name, "quad");
         EXPECT_EQ(m.bounds.radius, std::sqrt(0.5f));
         EXPECT_EQ(m.faceIndices, sample.faceIndices);
@@ -149,7 +149,7 @@ TEST(DbRecords, MeshVersionsKeepWhatTheyCarry) {
             EXPECT_EQ(m.facePlanes[0].z, 2.0f);
             EXPECT_EQ(m.facePlanes[0].d, 0.0f);
             EXPECT_EQ(m.facePlanes[1].y, 1.0f);
-            EXPECT_EQ(m.facePlanes[1].d, 1.0f);  // first vertex of face 1 is (1, 1, 2)
+            EXPECT_EQ(m.facePlanes[1].d, 1.0f); // first vertex of face 1 is (1, 1, 2)
             EXPECT_TRUE(m.edgePlanes.empty());
         } else {
             EXPECT_EQ(m.facePlanes.size(), 2u);
@@ -178,7 +178,7 @@ TEST(DbRecords, VersionZeroMeshIsTheVersionWordAlone) {
     DbBytes b;
     b.U32(0);
     DbMesh m;
-    EXPECT_EQ(Consumed(b.bytes, [&](CBinaryInputStream& in) { ReadDbMesh(in, m); }), 4u);
+    EXPECT_EQ(Consumed(b.bytes, [&](std::istream& in) { ReadDbMesh(in, m); }), 4u);
     EXPECT_TRUE(m.facePlanes.empty());
     EXPECT_EQ(m.faceCount, 0u);
 }
@@ -203,7 +203,7 @@ TEST(DbRecords, NodeVersions) {
         b.Node(n, r);
         DbNode m;
         m.flags = 5;
-        EXPECT_EQ(Consumed(b.bytes, [&](CBinaryInputStream& in) { ReadDbNode(in, m); }), b.bytes.size());
+        EXPECT_EQ(Consumed(b.bytes, [&](std::istream& in) { ReadDbNode(in, m); }), b.bytes.size());
         EXPECT_EQ(m.name, "arm");
         EXPECT_EQ(m.kindName, "skeleton");
         EXPECT_EQ(m.meshName, "armMesh");
@@ -221,7 +221,8 @@ TEST(DbRecords, NodeVersions) {
 
 TEST(DbRecords, MaterialVersions) {
     DbMaterial mat;
-    for (int i = 0; i < 7; ++i) mat.names[i] = "n" + std::to_string(i);
+    for (int i = 0; i < 7; ++i)
+        mat.names[i] = "n" + std::to_string(i);
     mat.colours[0] = 0xFF102030;
     mat.colours[3] = 0x01020304;
     mat.valueA = 0.25f;
@@ -238,7 +239,7 @@ TEST(DbRecords, MaterialVersions) {
         b.Material(mat, c.r);
         DbMaterial m;
         m.valueB = 8;
-        EXPECT_EQ(Consumed(b.bytes, [&](CBinaryInputStream& in) { ReadDbMaterial(in, m); }), b.bytes.size());
+        EXPECT_EQ(Consumed(b.bytes, [&](std::istream& in) { ReadDbMaterial(in, m); }), b.bytes.size());
         EXPECT_EQ(m.valueB, c.valueB);
         EXPECT_EQ(m.names[6], c.r >= 1 ? "n6" : "");
         EXPECT_EQ(m.colours[3], c.r >= 1 ? 0x01020304u : 0u);
@@ -288,7 +289,7 @@ TEST(DbRecords, AnimationVersionsAndKeyLayouts) {
         b.Animation(sample, c.r);
         EXPECT_EQ(b.bytes.size(), c.bytes);
         DbAnimation a;
-        EXPECT_EQ(Consumed(b.bytes, [&](CBinaryInputStream& in) { ReadDbAnimation(in, a); }), c.bytes);
+        EXPECT_EQ(Consumed(b.bytes, [&](std::istream& in) { ReadDbAnimation(in, a); }), c.bytes);
         ASSERT_EQ(a.rotationKeys.size(), 1u);
         EXPECT_EQ(a.rotationKeys[0].time, 3);
         EXPECT_EQ(a.rotationKeys[0].value.z, 1.0f);
@@ -314,7 +315,7 @@ TEST(DbRecords, CameraAndLightRoundTrip) {
     cam.rotation = CQuaternion{0.5f, 0.5f, 0.5f, 0.5f};
     cam.position = CVector3{1, 2, 3};
     cam.fieldOfView = 0.8f;
-    cam.nearPlane = 0.25f;  // kept below 1.0 as stored
+    cam.nearPlane = 0.25f; // kept below 1.0 as stored
     cam.farPlane = 5000;
     cam.value = 9;
     DbLight light;
@@ -330,10 +331,10 @@ TEST(DbRecords, CameraAndLightRoundTrip) {
     light.flags = 0x601;
     DbBytes b;
     b.Camera(cam).Light(light);
-    CMemoryOutputStream out;
+    test::ByteOutput out;
     WriteDbCamera(out, cam);
     WriteDbLight(out, light);
-    EXPECT_EQ(out.m_bytes, b.bytes);
+    EXPECT_EQ(out.Bytes(), b.bytes);
     auto in = StreamOf(b.bytes);
     DbCamera c2;
     DbLight l2;
@@ -348,5 +349,5 @@ TEST(DbRecords, CameraAndLightRoundTrip) {
     EXPECT_EQ(l2.flags, 0x601u);
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen

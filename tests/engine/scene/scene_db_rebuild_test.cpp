@@ -66,7 +66,8 @@ TEST(SceneDbRebuild, CubeSplitsIntoTwentyFourRenderVertices) {
     EXPECT_EQ(m.normals.size(), 24u);
     EXPECT_TRUE(m.cornerNormals.empty());
     // Render vertices follow the vertices in order, three sides each.
-    for (std::size_t rv = 0; rv < 24; ++rv) EXPECT_EQ(m.renderVertexSources[rv], rv / 3);
+    for (std::size_t rv = 0; rv < 24; ++rv)
+        EXPECT_EQ(m.renderVertexSources[rv], rv / 3);
     ExpectConsistent(cube, m);
     EXPECT_EQ(m.vertexCount, 8u);
 }
@@ -74,14 +75,15 @@ TEST(SceneDbRebuild, CubeSplitsIntoTwentyFourRenderVertices) {
 TEST(SceneDbRebuild, SecondMaterialAddsRenderVerticesAfterTheFirst) {
     DbMesh cube = Cube();
     cube.materialNames.push_back("second");
-    cube.faceMaterials[11] = 1;  // second triangle of the last side
+    cube.faceMaterials[11] = 1; // second triangle of the last side
     DbMesh m = cube;
     ComputeMeshDerivedData(m);
     EXPECT_EQ(m.materialFaceCounts, (std::vector<std::uint16_t>{11, 1}));
     EXPECT_EQ(m.materialRenderVertexCounts, (std::vector<std::uint16_t>{23, 3}));
-    EXPECT_EQ(m.normals.size(), 24u);  // two of its three groups already had normals
+    EXPECT_EQ(m.normals.size(), 24u); // two of its three groups already had normals
     ExpectConsistent(cube, m);
-    for (int k = 0; k < 3; ++k) EXPECT_GE(m.cornerRenderVertices[33 + k], 23);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GE(m.cornerRenderVertices[33 + k], 23);
 }
 
 TEST(SceneDbRebuild, MaterialFaceCountsGroupFacesWithoutFaceMaterials) {
@@ -119,7 +121,7 @@ TEST(SceneDbRebuild, UnusedVerticesAreDropped) {
     EXPECT_EQ(m.positions[1].x, 1.0f);
     EXPECT_EQ(m.vertexBones, (std::vector<std::uint8_t>{0, 1, 2}));
     EXPECT_EQ(m.faceIndices, (std::vector<std::uint16_t>{2, 0, 1}));
-    EXPECT_TRUE(m.cornerRenderVertices.empty());  // no corner normals
+    EXPECT_TRUE(m.cornerRenderVertices.empty()); // no corner normals
 }
 
 TEST(SceneDbRebuild, BadIndexesNameTheMesh) {
@@ -133,7 +135,10 @@ TEST(SceneDbRebuild, BadIndexesNameTheMesh) {
         {"index count", [](DbMesh& m) { m.indexCount = 40; }},
         {"corner normals", [](DbMesh& m) { m.cornerNormals.resize(20); }},
         {"face materials", [](DbMesh& m) { m.faceMaterials.resize(3); }},
-        {"vertex bones", [](DbMesh& m) { m.vertexBones = {1, 2}; }},
+        {"vertex bones",
+         [](DbMesh& m) {
+             m.vertexBones = {1, 2};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,14 +172,15 @@ TEST(SceneDbRebuild, PositionTangents) {
                       DbPosKey{40, {40, 0, 0}, {}, {}, {}}};
     a.positionKeys[0].inTangent = CVector3{7, 7, 7};
     ComputeAnimationTangents(a);
-    EXPECT_EQ(a.positionKeys[0].outTangent.x, 20.0f);  // 2 x dN
-    EXPECT_EQ(a.positionKeys[0].inTangent.x, 7.0f);    // the first key has no incoming tangent
-    EXPECT_FLOAT_EQ(a.positionKeys[1].inTangent.x, 10.0f);   // 0.5 x (5 + 15)
-    EXPECT_FLOAT_EQ(a.positionKeys[1].outTangent.x, 30.0f);  // 1.5 x (5 + 15)
-    EXPECT_EQ(a.positionKeys[2].inTangent.x, 60.0f);         // 2 x dP
+    EXPECT_EQ(a.positionKeys[0].outTangent.x, 20.0f);       // 2 x dN
+    EXPECT_EQ(a.positionKeys[0].inTangent.x, 7.0f);         // the first key has no incoming tangent
+    EXPECT_FLOAT_EQ(a.positionKeys[1].inTangent.x, 10.0f);  // 0.5 x (5 + 15)
+    EXPECT_FLOAT_EQ(a.positionKeys[1].outTangent.x, 30.0f); // 1.5 x (5 + 15)
+    EXPECT_EQ(a.positionKeys[2].inTangent.x, 60.0f);        // 2 x dP
 
     // Tension 1 flattens every tangent.
-    for (auto& k : a.positionKeys) k.params.tension = 1;
+    for (auto& k : a.positionKeys)
+        k.params.tension = 1;
     ComputeAnimationTangents(a);
     EXPECT_EQ(a.positionKeys[1].outTangent.x, 0.0f);
     EXPECT_EQ(a.positionKeys[2].inTangent.x, 0.0f);
@@ -265,7 +271,8 @@ TEST(SceneDbDump, EmptyDatabase) {
     EXPECT_EQ(Dump(CSceneDb{}), kSep + "Environnement :\n\n.db version : 0\n\n");
 }
 
-DbNode Node(const std::string& name, const std::string& mesh, const std::string& parent, std::uint32_t flags = 0) {
+DbNode Node(const std::string& name, const std::string& mesh, const std::string& parent,
+            std::uint32_t flags = 0) {
     DbNode n;
     n.name = name;
     n.meshName = mesh;
@@ -308,13 +315,16 @@ TEST(SceneDbDump, EverySection) {
     lamp.diffuse = 0xFF00FF00;
     lamp.specular = 0x01020304;
     db.lights["lamp"] = lamp;
-    EXPECT_EQ(Dump(db), kSep + "Environnement :\n\n.db version : 11\n\nauthor : me\n" +
-                            kSep + "Materials :\n\nglass :  0.333333\nwood : wood.tga tile opacity mipmap 0.25\n" +
-                            kSep + "Meshes :\n\nbox : 8 vertices, 12 faces\ntri : 3 vertices, 1 faces\n\n11 vertices, 13 faces\n" +
-                            kSep + "Hierarchy :\n\nroot : box (s)  : root \n  arm : tri : arm \n    hand :  (s)  : hand \n" +
-                            kSep + "Animations :\n\nidle : 5 frames, 0 r, 3 p, 0 s, 0 m\nwalk : 20 frames, 2 r, 1 p, 0 s, 1 m\n" +
-                            kSep + "Cameras :\n\ncam\n" +
-                            kSep + "Lights :\n\nlamp - a : 255 0 0 128 - d : 0 255 0 255 - s : 2 3 4 1\n");
+    EXPECT_EQ(
+        Dump(db),
+        kSep + "Environnement :\n\n.db version : 11\n\nauthor : me\n" + kSep +
+            "Materials :\n\nglass :  0.333333\nwood : wood.tga tile opacity mipmap 0.25\n" + kSep +
+            "Meshes :\n\nbox : 8 vertices, 12 faces\ntri : 3 vertices, 1 faces\n\n11 vertices, 13 faces\n" +
+            kSep + "Hierarchy :\n\nroot : box (s)  : root \n  arm : tri : arm \n    hand :  (s)  : hand \n" +
+            kSep +
+            "Animations :\n\nidle : 5 frames, 0 r, 3 p, 0 s, 0 m\nwalk : 20 frames, 2 r, 1 p, 0 s, 1 m\n" +
+            kSep + "Cameras :\n\ncam\n" + kSep +
+            "Lights :\n\nlamp - a : 255 0 0 128 - d : 0 255 0 255 - s : 2 3 4 1\n");
 }
 
 TEST(SceneDbDump, ParentCyclesEnd) {
@@ -322,8 +332,8 @@ TEST(SceneDbDump, ParentCyclesEnd) {
     db.nodes["a"] = Node("a", "", "b");
     db.nodes["b"] = Node("b", "", "a");
     db.nodes["top"] = Node("top", "", "");
-    db.nodes["loop"] = Node("top", "", "top");   // named like its parent
-    db.nodes["self"] = Node("", "", "");         // its name is the top-level parent
+    db.nodes["loop"] = Node("top", "", "top"); // named like its parent
+    db.nodes["self"] = Node("", "", "");       // its name is the top-level parent
     std::ostringstream out;
     DumpHierarchy(out, db, "", 0);
     EXPECT_EQ(out.str(), "self :  :  \ntop :  : top \n  loop :  : top \n");
@@ -332,5 +342,5 @@ TEST(SceneDbDump, ParentCyclesEnd) {
     EXPECT_EQ(out.str(), "b :  : b \n  a :  : a \n");
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen

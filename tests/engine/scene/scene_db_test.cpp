@@ -48,7 +48,7 @@ TEST(SceneDb, FileVersionsLoadTheirSections) {
     for (std::uint32_t v = 0; v <= 11; ++v) {
         SCOPED_TRACE(v);
         DbBytes b = FileOfVersion(v);
-        b.U32(0x12345678);  // trailing bytes are not read
+        b.U32(0x12345678); // trailing bytes are not read
         auto in = StreamOf(b.bytes);
         CSceneDb db;
         db.Load(in);
@@ -101,7 +101,7 @@ TEST(SceneDb, DuplicateNamesMergeIntoTheFirstEntry) {
     m2.name = "two";
     DbBytes b;
     b.U32(0xFF).U32(1).U32(0);
-    b.U32(2).Str("m").Mesh(m1, 11).Str("m").Mesh(m2, 3);  // version 3 has no list D
+    b.U32(2).Str("m").Mesh(m1, 11).Str("m").Mesh(m2, 3); // version 3 has no list D
     b.U32(0);
     b.U32(2).Str("mat").Material(first, 11).Str("mat").Material(second, 11);
     b.U32(0);
@@ -152,7 +152,7 @@ TEST(SceneDb, WriteReadWriteIsByteIdentical) {
     const std::vector<std::uint8_t> first = SavedBytes(SampleDb());
     ASSERT_GE(first.size(), 8u);
     EXPECT_EQ(first[0], 0xFF);
-    EXPECT_EQ(first[4], 11);  // whatever the version word held
+    EXPECT_EQ(first[4], 11); // whatever the version word held
     auto in = StreamOf(first);
     CSceneDb db;
     db.Load(in);
@@ -162,7 +162,8 @@ TEST(SceneDb, WriteReadWriteIsByteIdentical) {
     EXPECT_EQ(SavedBytes(db), first);
     // Keys in unsigned byte order, a prefix first.
     std::vector<std::string> keys;
-    for (const auto& [k, v] : db.meshes) keys.push_back(k);
+    for (const auto& [k, v] : db.meshes)
+        keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"ab", "abc", "tri"}));
     EXPECT_EQ(db.environment.rbegin()->first, "\xE9t\xE9");
 }
@@ -178,12 +179,13 @@ TEST(SceneDb, OldFileIsWrittenBackAsVersionEleven) {
     expected.U32(0xFF).U32(11);
     expected.U32(1).Str("author").Str("me");
     expected.U32(1).Str("box");
-    CMemoryOutputStream mesh;
+    test::ByteOutput mesh;
     WriteDbMesh(mesh, db.meshes["box"]);
-    expected.Raw(mesh.m_bytes.data(), mesh.m_bytes.size());
+    const std::vector<std::uint8_t> meshBytes = mesh.Bytes();
+    expected.Raw(meshBytes.data(), meshBytes.size());
     ASSERT_GT(saved.size(), expected.bytes.size());
     EXPECT_TRUE(std::equal(expected.bytes.begin(), expected.bytes.end(), saved.begin()));
-    EXPECT_EQ(mesh.m_bytes[0], 11);
+    EXPECT_EQ(mesh.Bytes()[0], 11);
     auto again = StreamOf(saved);
     CSceneDb back;
     back.Load(again);
@@ -216,11 +218,11 @@ TEST(SceneDb, EveryTruncationIsRefused) {
 
 TEST(SceneDb, CorruptedCountsAreRefused) {
     struct Case {
-        std::size_t offset;  // of a u32 in the version 11 sample file
+        std::size_t offset; // of a u32 in the version 11 sample file
         std::uint32_t value;
     } cases[] = {
-        {8, 0xFFFFFFFF},   // environment count
-        {12, 0x7FFFFFFF},  // first key length
+        {8, 0xFFFFFFFF},  // environment count
+        {12, 0x7FFFFFFF}, // first key length
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = SavedBytes(SampleDb());
@@ -231,5 +233,5 @@ TEST(SceneDb, CorruptedCountsAreRefused) {
     }
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen
