@@ -18,14 +18,14 @@ CVector3 Normalised(float x, float y, float z) {
     return n;
 }
 
-float Abs(float v) { return v < 0.0f ? -v : v; }
+float Abs(float v) {
+    return v < 0.0f ? -v : v;
+}
 
 // Side bit of one plane: 0 inside, the bit when crossing, CLIP_OUT when wholly outside.
 inline uint8_t SideCode(float d, float r, uint8_t bit) {
-    if (d > r)
-        return CLIP_OUT;
-    if (d > -r)
-        return bit;
+    if (d > r) return CLIP_OUT;
+    if (d > -r) return bit;
     return 0;
 }
 
@@ -34,8 +34,8 @@ inline uint8_t SideCode(float d, float r, uint8_t bit) {
 CCamera::CCamera()
     : scaleX(0.0f), scaleY(0.0f), centreX(0.0f), centreY(0.0f), invScaleX(0.0f), invScaleY(0.0f),
       nearPlane(MIN_NEAR), farPlane(DEFAULT_FAR), slopeLeft(0.0f), slopeTop(0.0f), slopeRight(0.0f),
-      slopeBottom(0.0f), depthA(0.0f), depthB(0.0f), fieldOfView(DEFAULT_FIELD_OF_VIEW), width(640), height(480),
-      refWidth(4), refHeight(3), viewport{0, 0, 0, 0}, projectionKind(PROJECTION_PERSPECTIVE),
+      slopeBottom(0.0f), depthA(0.0f), depthB(0.0f), fieldOfView(DEFAULT_FIELD_OF_VIEW), width(640),
+      height(480), refWidth(4), refHeight(3), viewport{0, 0, 0, 0}, projectionKind(PROJECTION_PERSPECTIVE),
       farDistance(DEFAULT_FAR) {
     planeLeft.Clear();
     planeRight.Clear();
@@ -147,8 +147,7 @@ void CCamera::UpdateProjection() {
         planeBottom = Normalised(0.0f, 1.0f, -slopeBottom);
     } else if (kind == PROJECTION_WINDOW_FAR || kind == PROJECTION_WINDOW) {
         const CVector3& e = eyePoint;
-        if (kind == PROJECTION_WINDOW_FAR)
-            farPlane = e.z - farDistance;
+        if (kind == PROJECTION_WINDOW_FAR) farPlane = e.z - farDistance;
         const float wL = (left - centreX) / scaleX;
         const float wR = (right - centreX) / scaleX;
         const float wT = (top - centreY) / scaleY;
@@ -206,23 +205,18 @@ uint8_t CCamera::Classify(const CVector3& p) const {
 
 uint8_t CCamera::ClassifySphere(const CVector3& c, float r) const {
     const uint32_t kind = Kind();
-    if (kind != PROJECTION_PERSPECTIVE && kind != PROJECTION_ORTHOGRAPHIC)
-        return 0;
+    if (kind != PROJECTION_PERSPECTIVE && kind != PROJECTION_ORTHOGRAPHIC) return 0;
     uint8_t code = 0;
     if (c.z > nearPlane) {
-        if (c.z - r <= nearPlane)
-            code = CLIP_NEAR;
+        if (c.z - r <= nearPlane) code = CLIP_NEAR;
     } else {
-        if (c.z + r <= nearPlane)
-            return CLIP_OUT;
+        if (c.z + r <= nearPlane) return CLIP_OUT;
         code = CLIP_NEAR;
     }
     if (c.z < farPlane) {
-        if (c.z + r > farPlane)
-            code |= CLIP_FAR;
+        if (c.z + r > farPlane) code |= CLIP_FAR;
     } else {
-        if (c.z - r > farPlane)
-            return CLIP_OUT;
+        if (c.z - r > farPlane) return CLIP_OUT;
         code |= CLIP_FAR;
     }
     if (kind == PROJECTION_PERSPECTIVE) {
@@ -230,8 +224,7 @@ uint8_t CCamera::ClassifySphere(const CVector3& c, float r) const {
         const uint8_t bits[4] = {CLIP_LEFT, CLIP_RIGHT, CLIP_TOP, CLIP_BOTTOM};
         for (int i = 0; i < 4; ++i) {
             const uint8_t side = SideCode(DotProduct(*planes[i], c), r, bits[i]);
-            if (side == CLIP_OUT)
-                return CLIP_OUT;
+            if (side == CLIP_OUT) return CLIP_OUT;
             code |= side;
         }
         return code;
@@ -245,21 +238,17 @@ uint8_t CCamera::ClassifySphere(const CVector3& c, float r) const {
     const float top = static_cast<float>(viewport.top);
     const float bottom = static_cast<float>(viewport.bottom);
     if (s.x < left) {
-        if (s.x + rx < left)
-            return CLIP_OUT;
+        if (s.x + rx < left) return CLIP_OUT;
         code |= CLIP_LEFT;
     } else if (s.x > right) {
-        if (s.x - rx > right)
-            return CLIP_OUT;
+        if (s.x - rx > right) return CLIP_OUT;
         code |= CLIP_RIGHT;
     }
     if (s.y < top) {
-        if (s.y + ry < top)
-            return CLIP_OUT;
+        if (s.y + ry < top) return CLIP_OUT;
         code |= CLIP_TOP;
     } else if (s.y > bottom) {
-        if (s.y - ry > bottom)
-            return CLIP_OUT;
+        if (s.y - ry > bottom) return CLIP_OUT;
         code |= CLIP_BOTTOM;
     }
     return code;
@@ -267,39 +256,32 @@ uint8_t CCamera::ClassifySphere(const CVector3& c, float r) const {
 
 uint8_t CCamera::ClassifyPlacedBox(const CVector3& c, const CVector3 (&a)[3], float sphereRadius) const {
     const uint32_t kind = Kind();
-    if (kind == PROJECTION_ORTHOGRAPHIC)
-        return ClassifySphere(c, sphereRadius);
+    if (kind == PROJECTION_ORTHOGRAPHIC) return ClassifySphere(c, sphereRadius);
     if (kind != PROJECTION_PERSPECTIVE && kind != PROJECTION_WINDOW_FAR && kind != PROJECTION_WINDOW)
         return 0;
     uint8_t code = 0;
     const float rz = Abs(a[0].z) + Abs(a[1].z) + Abs(a[2].z);
     if (c.z > nearPlane) {
-        if (c.z - rz <= nearPlane)
-            code = CLIP_NEAR;
+        if (c.z - rz <= nearPlane) code = CLIP_NEAR;
         if (c.z < farPlane) {
-            if (c.z + rz > farPlane)
-                code |= CLIP_FAR;
+            if (c.z + rz > farPlane) code |= CLIP_FAR;
         } else {
-            if (c.z - rz > farPlane)
-                return CLIP_OUT;
+            if (c.z - rz > farPlane) return CLIP_OUT;
             code |= CLIP_FAR;
         }
     } else {
-        if (c.z + rz <= nearPlane)
-            return CLIP_OUT;
+        if (c.z + rz <= nearPlane) return CLIP_OUT;
         code = CLIP_NEAR;
     }
     CVector3 from = c;
-    if (kind != PROJECTION_PERSPECTIVE)
-        c.Sub(from, eyePoint);
+    if (kind != PROJECTION_PERSPECTIVE) c.Sub(from, eyePoint);
     const CVector3* planes[4] = {&planeLeft, &planeRight, &planeTop, &planeBottom};
     const uint8_t bits[4] = {CLIP_LEFT, CLIP_RIGHT, CLIP_TOP, CLIP_BOTTOM};
     for (int i = 0; i < 4; ++i) {
         const CVector3& n = *planes[i];
         const float r = Abs(DotProduct(n, a[0])) + Abs(DotProduct(n, a[1])) + Abs(DotProduct(n, a[2]));
         const uint8_t side = SideCode(DotProduct(n, from), r, bits[i]);
-        if (side == CLIP_OUT)
-            return CLIP_OUT;
+        if (side == CLIP_OUT) return CLIP_OUT;
         code |= side;
     }
     return code;
@@ -323,10 +305,8 @@ uint8_t CCamera::ClassifyInstanceBox(const RelativePose& relative, const Oriente
 
 void CCamera::PlaceNodeBox(const CTransform& node, const OrientedBox& box, CVector3& centre,
                            CVector3 (&axes)[3]) const {
-    if (!node.worldValid)
-        node.UpdateWorld();
-    if (!frame.worldValid)
-        frame.UpdateWorld();
+    if (!node.worldValid) node.UpdateWorld();
+    if (!frame.worldValid) frame.UpdateWorld();
     const float nodeScale = node.worldScale == 0.0f ? 1.0f : node.worldScale;
     const float cameraScale = frame.worldScale == 0.0f ? 1.0f : frame.worldScale;
     float k;
@@ -361,16 +341,14 @@ uint8_t CCamera::ClassifyNodeBox(const CTransform& node, const OrientedBox& box)
     return ClassifyPlacedBox(c, axes, radius);
 }
 
-uint8_t CCamera::ClassifyBoxAsSphere(const CTransform& node, const CVector3& minimum, const CVector3& maximum) const {
+uint8_t CCamera::ClassifyBoxAsSphere(const CTransform& node, const CVector3& minimum,
+                                     const CVector3& maximum) const {
     CVector3 extent, sum, middle;
     maximum.Sub(extent, minimum);
     float radius = 0.5f * std::sqrt(extent.LengthSquared());
-    if (radius == 0.0f)
-        radius = 1.0f;
-    if (!node.worldValid)
-        node.UpdateWorld();
-    if (!frame.worldValid)
-        frame.UpdateWorld();
+    if (radius == 0.0f) radius = 1.0f;
+    if (!node.worldValid) node.UpdateWorld();
+    if (!frame.worldValid) frame.UpdateWorld();
     MultiplyScale(radius, radius, node.worldScale);
     float inverseCamera = frame.worldScale == 0.0f ? 1.0f : 1.0f / frame.worldScale;
     MultiplyScale(radius, radius, inverseCamera);
@@ -378,8 +356,8 @@ uint8_t CCamera::ClassifyBoxAsSphere(const CTransform& node, const CVector3& min
     minimum.Add(sum, maximum);
     sum.Scale(middle, 0.5f);
     OrientedBox point;
-    point.Set(middle, CVector3{1.0f, 0.0f, 0.0f}, CVector3{0.0f, 1.0f, 0.0f}, CVector3{0.0f, 0.0f, 1.0f}, 0.0f, 0.0f,
-              0.0f);
+    point.Set(middle, CVector3{1.0f, 0.0f, 0.0f}, CVector3{0.0f, 1.0f, 0.0f}, CVector3{0.0f, 0.0f, 1.0f},
+              0.0f, 0.0f, 0.0f);
     CVector3 c;
     CVector3 axes[3];
     PlaceNodeBox(node, point, c, axes);

@@ -18,7 +18,7 @@ struct DbCamera;
 // "crosses that plane" and CLIP_OUT (returned alone) means wholly outside one plane.
 enum ClipCode : uint8_t {
     CLIP_LEFT = 0x01,
-    CLIP_TOP = 0x02,  // smaller screen y
+    CLIP_TOP = 0x02, // smaller screen y
     CLIP_RIGHT = 0x04,
     CLIP_BOTTOM = 0x08,
     CLIP_NEAR = 0x10,
@@ -30,16 +30,16 @@ enum ClipCode : uint8_t {
 enum ProjectionKind : uint32_t {
     PROJECTION_PERSPECTIVE = 1,
     PROJECTION_ORTHOGRAPHIC = 2,
-    PROJECTION_WINDOW_FAR = 4,  // window projection from the eye point; far plane follows the eye
-    PROJECTION_WINDOW = 8,      // window projection; far plane as set
+    PROJECTION_WINDOW_FAR = 4, // window projection from the eye point; far plane follows the eye
+    PROJECTION_WINDOW = 8,     // window projection; far plane as set
 };
 
 // Camera space: x right, y down the screen, z forward (a visible point has z > 0). Every setter leaves
 // the derived fields (scales, reciprocals, slopes, planes, depth mapping) consistent; the tests only
 // read the camera and read the frame's world pose at the moment of the call.
 class CCamera {
-public:
-    static constexpr float DEFAULT_FIELD_OF_VIEW = 3.14159265f * 0.42222223f;  // 76 degrees
+  public:
+    static constexpr float DEFAULT_FIELD_OF_VIEW = 3.14159265f * 0.42222223f; // 76 degrees
     static constexpr float DEFAULT_FAR = 32000.0f;
     static constexpr float MIN_NEAR = 1.0f;
 
@@ -51,7 +51,8 @@ public:
     // Overrides the field-of-view scale until the next UpdateScale (set the viewport first).
     void SetScale(float x, float y);
     // A width of -1 changes only the field of view.
-    void SetProjection(float fov, int32_t newWidth, int32_t newHeight, int32_t newRefWidth, int32_t newRefHeight);
+    void SetProjection(float fov, int32_t newWidth, int32_t newHeight, int32_t newRefWidth,
+                       int32_t newRefHeight);
     void SetViewport(const ClipRect& rect);
     void SetProjectionKind(uint32_t kind);
     void SetWidth(int32_t value);
@@ -72,7 +73,8 @@ public:
     // The box placed by the node's world pose.
     uint8_t ClassifyNodeBox(const CTransform& node, const OrientedBox& box) const;
     // An axis-aligned box of the node's space, tested as its bounding sphere.
-    uint8_t ClassifyBoxAsSphere(const CTransform& node, const CVector3& minimum, const CVector3& maximum) const;
+    uint8_t ClassifyBoxAsSphere(const CTransform& node, const CVector3& minimum,
+                                const CVector3& maximum) const;
 
     // (X, Y, 1 / z) into the result; an unknown kind gives (0, 0, 0).
     CVector3& Project(CVector3& result, const CVector3& point) const;
@@ -102,9 +104,10 @@ public:
     CVector3 eyePoint;
     float farDistance;
 
-private:
+  private:
     // Camera-space centre and half axes of a box placed by a node's world pose.
-    void PlaceNodeBox(const CTransform& node, const OrientedBox& box, CVector3& centre, CVector3 (&axes)[3]) const;
+    void PlaceNodeBox(const CTransform& node, const OrientedBox& box, CVector3& centre,
+                      CVector3 (&axes)[3]) const;
     uint8_t ClassifyPlacedBox(const CVector3& centre, const CVector3 (&axes)[3], float sphereRadius) const;
 };
 

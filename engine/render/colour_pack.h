@@ -15,10 +15,8 @@ constexpr float UNPACK_SCALE = 0.003921569f;
 // comparison (so also a negative result) becomes 255. A value that is not a number gives 0.
 inline uint32_t PackChannel(float value) {
     const float scaled = value * 255.0f;
-    if (scaled != scaled)
-        return 0;
-    if (scaled <= -1.0f || scaled >= 255.0f)
-        return 255;
+    if (scaled != scaled) return 0;
+    if (scaled <= -1.0f || scaled >= 255.0f) return 255;
     return static_cast<uint32_t>(static_cast<int32_t>(scaled)) & 0xFF;
 }
 
@@ -38,11 +36,13 @@ inline Color32 PackArgbColour(const Float4& colour) {
 inline Float4 UnpackArgb(uint32_t argb) {
     Float4 colour;
     colour.Set(static_cast<float>((argb >> 16) & 0xFF) * UNPACK_SCALE,
-               static_cast<float>((argb >> 8) & 0xFF) * UNPACK_SCALE, static_cast<float>(argb & 0xFF) * UNPACK_SCALE,
-               static_cast<float>(argb >> 24) * UNPACK_SCALE);
+               static_cast<float>((argb >> 8) & 0xFF) * UNPACK_SCALE,
+               static_cast<float>(argb & 0xFF) * UNPACK_SCALE, static_cast<float>(argb >> 24) * UNPACK_SCALE);
     return colour;
 }
 
-inline Float4 UnpackArgb(const Color32& colour) { return UnpackArgb(colour.argb); }
+inline Float4 UnpackArgb(const Color32& colour) {
+    return UnpackArgb(colour.argb);
+}
 
 } // namespace Zarngen

@@ -15,7 +15,9 @@ struct Float2 {
     // this + other into the result.
     Float2& Add(Float2& result, const Float2& other) const { return result.Set(u + other.u, v + other.v); }
     // this - other into the result.
-    Float2& Subtract(Float2& result, const Float2& other) const { return result.Set(u - other.u, v - other.v); }
+    Float2& Subtract(Float2& result, const Float2& other) const {
+        return result.Set(u - other.u, v - other.v);
+    }
     // Both components times s into the result.
     Float2& Scale(Float2& result, float s) const { return result.Set(u * s, v * s); }
 };

@@ -31,7 +31,9 @@ constexpr uint32_t DIFFUSE = StageArg::Diffuse;
 constexpr uint32_t CURRENT = StageArg::Current;
 constexpr uint32_t A1R5G5B5_ID = 142;
 
-Device3D* Device() { return DirectXRegistry.device; }
+Device3D* Device() {
+    return DirectXRegistry.device;
+}
 
 uint32_t FloatBits(float value) {
     uint32_t bits;
@@ -39,18 +41,18 @@ uint32_t FloatBits(float value) {
     return bits;
 }
 
-bool HasTextureAlpha(const Material& material) { return material.texture && material.texture->HasAlpha(); }
+bool HasTextureAlpha(const Material& material) {
+    return material.texture && material.texture->HasAlpha();
+}
 
 } // namespace
 
 void CRenderStateManager::RenderState(uint32_t state, uint32_t value) {
-    if (Device3D* device = Device())
-        device->SetRenderState(state, value);
+    if (Device3D* device = Device()) device->SetRenderState(state, value);
 }
 
 void CRenderStateManager::StageState(uint32_t stage, uint32_t state, uint32_t value) {
-    if (Device3D* device = Device())
-        device->SetTextureStageState(stage, state, value);
+    if (Device3D* device = Device()) device->SetTextureStageState(stage, state, value);
 }
 
 void CRenderStateManager::SetConstantColour(CVertexBatch& batch, uint32_t colour) {
@@ -72,8 +74,7 @@ void CRenderStateManager::SwitchAlphaTestOn(int32_t reference) {
 void CRenderStateManager::Setup() {
     lighting = 0;
     Device3D* device = Device();
-    if (!device)
-        return;
+    if (!device) return;
 
     StageState(0, StageStateId::TexCoordIndex, 0);
     StageState(0, StageStateId::AlphaArg1, TEXTURE);
@@ -104,7 +105,8 @@ void CRenderStateManager::Setup() {
     loadProjection = 0;
     if (DrawObject* draw = DirectXRegistry.directDraw) {
         DeviceIdentifier identifier{};
-        if (draw->GetDeviceIdentifier(&identifier, 0) == ResultOk && identifier.vendorId == VENDOR_LOADS_PROJECTION)
+        if (draw->GetDeviceIdentifier(&identifier, 0) == ResultOk &&
+            identifier.vendorId == VENDOR_LOADS_PROJECTION)
             loadProjection = 1;
     }
 
@@ -124,8 +126,7 @@ void CRenderStateManager::Setup() {
     }
 
     simultaneousTextures = deviceCaps.maxSimultaneousTextures;
-    if (simultaneousTextures > 1)
-        StageState(1, StageStateId::TexCoordIndex, 1);
+    if (simultaneousTextures > 1) StageState(1, StageStateId::TexCoordIndex, 1);
 
     RenderState(RenderStateId::CullMode, CullModeValue::None);
     RenderState(RenderStateId::TexturePerspective, TRUE_VALUE);
@@ -147,16 +148,13 @@ void MakeIdentityMatrix(Matrix4& matrix) {
 }
 
 Result LoadOffCentreProjection(Device3D* device, float r, float l, float t, float b, float n, float f) {
-    if (!(f > n) || !device)
-        return 1;
+    if (!(f > n) || !device) return 1;
     Matrix4 identity;
     MakeIdentityMatrix(identity);
     Result result = device->SetTransform(TransformId::World, &identity);
-    if (result != ResultOk)
-        return result;
+    if (result != ResultOk) return result;
     result = device->SetTransform(TransformId::View, &identity);
-    if (result != ResultOk)
-        return result;
+    if (result != ResultOk) return result;
     Matrix4 projection;
     projection.m[0][0] = 2.0f * n / (r - l);
     projection.m[1][1] = 2.0f * n / (t - b);
@@ -169,8 +167,7 @@ Result LoadOffCentreProjection(Device3D* device, float r, float l, float t, floa
 }
 
 void CRenderStateManager::LoadCameraProjection(const CCamera& camera) {
-    if (!loadProjection)
-        return;
+    if (!loadProjection) return;
     CDirect3DViewport::Viewport(camera.viewport);
     CVector3 topLeft, bottomRight, screen;
     camera.Unproject(topLeft, screen.Set(static_cast<float>(camera.viewport.left),
@@ -229,13 +226,11 @@ void CRenderStateManager::SetAlphaStage(uint32_t stage, uint32_t first, uint32_t
 void CRenderStateManager::BindTexture(uint32_t stage, const Material* material) {
     Device3D* device = Device();
     if (!material) {
-        if (device)
-            device->SetTexture(stage, nullptr);
+        if (device) device->SetTexture(stage, nullptr);
         return;
     }
     Texture* texture = material->texture ? material->texture->surface.texture : nullptr;
-    if (device)
-        device->SetTexture(stage, texture);
+    if (device) device->SetTexture(stage, texture);
     const uint32_t address = (material->flags & MF_CLAMP) ? TextureAddress::Clamp : TextureAddress::Wrap;
     StageState(stage, StageStateId::AddressU, address);
     StageState(stage, StageStateId::AddressV, address);
@@ -253,8 +248,9 @@ void CRenderStateManager::SetSpecular(bool on) {
     RenderState(RenderStateId::SpecularEnable, on ? TRUE_VALUE : FALSE_VALUE);
 }
 
-int CRenderStateManager::SetMaterialTextureState(uint32_t stage, CVertexBatch& batch, const Material* material,
-                                                 uint32_t op, uint32_t second, uint32_t drawWord) {
+int CRenderStateManager::SetMaterialTextureState(uint32_t stage, CVertexBatch& batch,
+                                                 const Material* material, uint32_t op, uint32_t second,
+                                                 uint32_t drawWord) {
     if (!material) {
         NextFalseColour(batch);
         batch.useConstantColour = 1;
@@ -262,8 +258,7 @@ int CRenderStateManager::SetMaterialTextureState(uint32_t stage, CVertexBatch& b
         SetColourStage(0, TEXTURE, StageOp::SelectArg2, second);
         return DRAW_NOW;
     }
-    if (material->IsTranslucent())
-        return DRAW_DEFERRED;
+    if (material->IsTranslucent()) return DRAW_DEFERRED;
     if (!material->texture) {
         BindTexture(stage, nullptr);
         SetColourStage(stage, TEXTURE, StageOp::SelectArg2, second);
@@ -272,13 +267,10 @@ int CRenderStateManager::SetMaterialTextureState(uint32_t stage, CVertexBatch& b
     BindTexture(stage, material);
     if (HasTextureAlpha(*material)) {
         // A texture whose alpha is more than an alpha-test mask makes the group translucent.
-        if (!(material->flags & MF_ALPHA_TEST_ONLY) && !(material->flags & MF_OPACITY))
-            return DRAW_DEFERRED;
-        if ((material->flags & MF_OPACITY) && alphaTestUsable)
-            SwitchAlphaTestOn(material->alphaRef);
+        if (!(material->flags & MF_ALPHA_TEST_ONLY) && !(material->flags & MF_OPACITY)) return DRAW_DEFERRED;
+        if ((material->flags & MF_OPACITY) && alphaTestUsable) SwitchAlphaTestOn(material->alphaRef);
     }
-    if (drawWord == 2)
-        EnableBlend(true, BlendFactor::One, BlendFactor::One);
+    if (drawWord == 2) EnableBlend(true, BlendFactor::One, BlendFactor::One);
     SetColourStage(stage, TEXTURE, op, second);
     return DRAW_NOW;
 }
@@ -304,7 +296,8 @@ void CRenderStateManager::SetAdditiveLayerState(uint32_t stage, CVertexBatch& ba
     SetConstantColour(batch, PackArgb(colour));
 }
 
-void CRenderStateManager::SetAdditiveColourState(uint32_t stage, CVertexBatch& batch, const Material& material) {
+void CRenderStateManager::SetAdditiveColourState(uint32_t stage, CVertexBatch& batch,
+                                                 const Material& material) {
     BindTexture(stage, &material);
     SetColourStage(stage, TEXTURE, StageOp::SelectArg2, DIFFUSE);
     batch.useConstantColour = 0;
@@ -319,8 +312,7 @@ int CRenderStateManager::SetFaceRenderState(CVertexBatch& batch, const Material*
     stateBits = 0;
     StageState(0, StageStateId::AlphaArg1, TEXTURE);
     StageState(0, StageStateId::AlphaOp, StageOp::SelectArg1);
-    if (drawWord == 2)
-        lighting = 1;
+    if (drawWord == 2) lighting = 1;
 
     const bool translucent = material && material->IsTranslucent();
     const uint32_t layerFlags = textureMaterial ? textureMaterial->flags : 0;
@@ -329,8 +321,7 @@ int CRenderStateManager::SetFaceRenderState(CVertexBatch& batch, const Material*
         return DRAW_NOW;
     }
     if (layerFlags & MF_ADDITIVE_LAYER) {
-        if (translucent)
-            return DRAW_DEFERRED;
+        if (translucent) return DRAW_DEFERRED;
         SetAdditiveLayerState(0, batch, material, *textureMaterial, DIFFUSE, DIFFUSE);
         return DRAW_NOW;
     }
@@ -345,8 +336,7 @@ int CRenderStateManager::SetFaceRenderState(CVertexBatch& batch, const Material*
         return DRAW_NOW;
     }
     if (layerFlags & MF_SECOND_TEXTURE) {
-        if (translucent)
-            return DRAW_DEFERRED;
+        if (translucent) return DRAW_DEFERRED;
         BindTexture(1, textureMaterial);
         SetColourStage(1, TEXTURE, StageOp::Modulate, CURRENT);
         SetAlphaStage(1, TEXTURE, StageOp::Modulate, CURRENT);
@@ -375,12 +365,9 @@ int CRenderStateManager::SetFaceRenderState(CVertexBatch& batch, const Material*
 }
 
 void CRenderStateManager::EndFaceGroup(CVertexBatch&, const Material*, const Material*) {
-    if (stateBits & STATE_BLEND_ON)
-        RenderState(RenderStateId::AlphaBlendEnable, FALSE_VALUE);
-    if (stateBits & STATE_ALPHA_TEST_ON)
-        RenderState(RenderStateId::AlphaTestEnable, FALSE_VALUE);
-    if (stateBits & STATE_Z_EQUAL)
-        RenderState(RenderStateId::ZFunc, CompareFunc::LessEqual);
+    if (stateBits & STATE_BLEND_ON) RenderState(RenderStateId::AlphaBlendEnable, FALSE_VALUE);
+    if (stateBits & STATE_ALPHA_TEST_ON) RenderState(RenderStateId::AlphaTestEnable, FALSE_VALUE);
+    if (stateBits & STATE_Z_EQUAL) RenderState(RenderStateId::ZFunc, CompareFunc::LessEqual);
     if (simultaneousTextures != 1) {
         StageState(1, StageStateId::ColorOp, StageOp::Disable);
         StageState(1, StageStateId::AlphaOp, StageOp::Disable);

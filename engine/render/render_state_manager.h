@@ -39,16 +39,16 @@ namespace LightStateId {
 constexpr uint32_t FogMode = 4;
 constexpr uint32_t FogStart = 5;
 constexpr uint32_t FogEnd = 6;
-}
+} // namespace LightStateId
 constexpr uint32_t FOG_LINEAR = 3;
 namespace TransformId {
 constexpr uint32_t World = 1;
 constexpr uint32_t View = 2;
 constexpr uint32_t Projection = 3;
-}
+} // namespace TransformId
 
 class CRenderStateManager {
-public:
+  public:
     // Initial device states; run after every creation of the device.
     void Setup();
     // With loadProjection: the device viewport and transforms from the camera; else nothing.
@@ -96,7 +96,7 @@ public:
     uint8_t alphaModulateValid = 0;
     uint8_t loadProjection = 0;
 
-private:
+  private:
     void RenderState(uint32_t state, uint32_t value);
     void StageState(uint32_t stage, uint32_t state, uint32_t value);
     void SwitchAlphaTestOn(int32_t reference);
@@ -111,7 +111,7 @@ extern CRenderStateManager RenderStateManager;
 void MakeIdentityMatrix(platform::Matrix4& matrix);
 // World and view identity, then the off-centre perspective matrix; 1 without a call unless f > n.
 // Answers the first failing transform call, else the last one's result.
-platform::Result LoadOffCentreProjection(platform::Device3D* device, float r, float l, float t, float b, float n,
-                                         float f);
+platform::Result LoadOffCentreProjection(platform::Device3D* device, float r, float l, float t, float b,
+                                         float n, float f);
 
 } // namespace Zarngen

@@ -11,8 +11,7 @@ namespace {
 
 // Truncation toward zero; a value with no 32-bit integer form (a corrupt file's transparency) gives 0.
 int32_t TruncateToInt(float value) {
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return 0;
+    if (!(value > -2147483648.0f && value < 2147483648.0f)) return 0;
     return static_cast<int32_t>(value);
 }
 
@@ -38,19 +37,15 @@ void FillMaterialLibraries(const CSceneDb& scene, TextureLibrary& textures, Mate
                            const TextureLoader& loadPicture) {
     for (const auto& [name, record] : scene.materials) {
         const std::string& textureName = record.names[2];
-        if (textureName.empty())
-            continue;
+        if (textureName.empty()) continue;
         auto [position, inserted] = textures.Insert(textureName);
-        if (!inserted)
-            continue;
+        if (!inserted) continue;
         position->second.name = textureName;
-        if (loadPicture)
-            loadPicture(position->second);
+        if (loadPicture) loadPicture(position->second);
     }
     for (const auto& [name, record] : scene.materials) {
         auto [position, inserted] = materials.Insert(name);
-        if (inserted)
-            ConvertDbMaterial(record, position->second, textures);
+        if (inserted) ConvertDbMaterial(record, position->second, textures);
     }
 }
 

@@ -14,8 +14,8 @@ class CSceneDb;
 struct DbMaterial;
 
 struct TextureRecord {
-    std::string name;            // the texture's file name as the material record gives it
-    CDirectDrawSurface surface;  // empty until the picture loader fills it
+    std::string name;           // the texture's file name as the material record gives it
+    CDirectDrawSurface surface; // empty until the picture loader fills it
 
     // True when the loaded picture's format has an alpha channel.
     bool HasAlpha() const { return surface.format.Has(PIXEL_ALPHA); }

@@ -24,9 +24,13 @@ void CVertexBatch::BeginPolygon() {
     polygonStart = writePtr;
 }
 
-void CVertexBatch::SetDiffuse(const Float4& colour) { writePtr->diffuse.argb = PackArgb(colour); }
+void CVertexBatch::SetDiffuse(const Float4& colour) {
+    writePtr->diffuse.argb = PackArgb(colour);
+}
 
-void CVertexBatch::SetSpecular(const Float4& colour) { writePtr->specular.argb = PackArgb(colour); }
+void CVertexBatch::SetSpecular(const Float4& colour) {
+    writePtr->specular.argb = PackArgb(colour);
+}
 
 void CVertexBatch::SetTexCoords1(const Float2& uv) {
     writePtr->u1 = uv.u;
@@ -66,8 +70,7 @@ void CVertexBatch::Finish(BatchVertex* k) {
 
 void CVertexBatch::EmitVertex(const ProjectedPoint& p) {
     // A fan step takes three slots; a polygon that does not fit carries on in the next batch.
-    if (writePtr - polygonStart >= 3 && writePtr + 3 > vertices + MAX_BATCH_VERTICES)
-        RestartPolygon();
+    if (writePtr - polygonStart >= 3 && writePtr + 3 > vertices + MAX_BATCH_VERTICES) RestartPolygon();
     BatchVertex* k = writePtr;
     k->x = p.x;
     k->y = p.y;

@@ -40,14 +40,14 @@ constexpr std::size_t MAX_BATCH_VERTICES = 65535;
 constexpr std::size_t POLYGON_RESERVE = 9;
 
 // Draw call constants of a flush.
-constexpr uint32_t BATCH_PRIMITIVE = 4;        // triangle list
+constexpr uint32_t BATCH_PRIMITIVE = 4; // triangle list
 constexpr uint32_t BATCH_VERTEX_FORMAT = 0x2C4;
-constexpr uint32_t BATCH_DRAW_FLAGS = 0x18;    // no extents update, no lighting
+constexpr uint32_t BATCH_DRAW_FLAGS = 0x18; // no extents update, no lighting
 
 // All zero at start-up; the render-state manager alone writes the constant colour, the constant alpha
 // and the two switches, and the batch stamps them onto every vertex it finishes.
 class CVertexBatch {
-public:
+  public:
     // The device's BeginScene; the batch starts empty. Answers the device's result.
     uint32_t BeginScene();
     // Opens a polygon; flushes first when too few slots remain, so no flush falls inside a polygon
@@ -75,11 +75,11 @@ public:
     BatchVertex* writePtr;
     BatchVertex* polygonStart;
     Color32 constantColour;
-    uint32_t constantAlpha;  // alpha in the top byte, low 24 bits zero
+    uint32_t constantAlpha; // alpha in the top byte, low 24 bits zero
     uint8_t useConstantColour;
     uint8_t useConstantAlpha;
 
-private:
+  private:
     void Finish(BatchVertex* slot);
     // Flushes the polygon's finished triangles and restarts its fan at the start of the batch with
     // the first and the previous vertex; the vertex under construction moves along.

@@ -116,9 +116,9 @@ TEST(CameraTest, ClassifyPointAgainstEachPlaneWithStrictComparisons) {
         uint8_t code;
     } cases[] = {
         {V(0, 0, z), 0},
-        {V(0, 0, 10.0f), 0},  // on the near plane
+        {V(0, 0, 10.0f), 0}, // on the near plane
         {V(0, 0, 9.99f), CLIP_NEAR},
-        {V(0, 0, 1000.0f), 0},  // on the far plane
+        {V(0, 0, 1000.0f), 0}, // on the far plane
         {V(0, 0, 1000.5f), CLIP_FAR},
         {V(onLeft, 0, z), 0},
         {V(onLeft - 0.01f, 0, z), CLIP_LEFT},
@@ -128,7 +128,7 @@ TEST(CameraTest, ClassifyPointAgainstEachPlaneWithStrictComparisons) {
         {V(0, onTop - 0.01f, z), CLIP_TOP},
         {V(0, onBottom, z), 0},
         {V(0, onBottom + 0.01f, z), CLIP_BOTTOM},
-        {V(onLeft, onBottom, 5.0f), CLIP_NEAR | CLIP_LEFT | CLIP_BOTTOM},  // the sides narrow toward the eye
+        {V(onLeft, onBottom, 5.0f), CLIP_NEAR | CLIP_LEFT | CLIP_BOTTOM}, // the sides narrow toward the eye
         {V(-3000, -3000, 2000), CLIP_FAR | CLIP_LEFT | CLIP_TOP},
         {V(1000, 1000, 1100), CLIP_FAR | CLIP_RIGHT | CLIP_BOTTOM},
     };
@@ -176,16 +176,11 @@ TEST(CameraTest, ClassifySphereDepthAndSides) {
         float z;
         uint8_t code;
     } depthCases[] = {
-        {100.0f, 0},
-        {11.0f, CLIP_NEAR},  // touches the near plane: c.z - r == near
-        {11.5f, 0},
-        {10.0f, CLIP_NEAR},  // centre on the near plane
-        {9.0f, CLIP_OUT},    // wholly in front: c.z + r == near
-        {9.5f, CLIP_NEAR},
-        {999.0f, 0},  // c.z + r == far is not beyond it
-        {999.5f, CLIP_FAR},
-        {1000.0f, CLIP_FAR},
-        {1001.0f, CLIP_FAR},  // c.z - r == far
+        {100.0f, 0},         {11.0f, CLIP_NEAR}, // touches the near plane: c.z - r == near
+        {11.5f, 0},          {10.0f, CLIP_NEAR}, // centre on the near plane
+        {9.0f, CLIP_OUT},                        // wholly in front: c.z + r == near
+        {9.5f, CLIP_NEAR},   {999.0f, 0},        // c.z + r == far is not beyond it
+        {999.5f, CLIP_FAR},  {1000.0f, CLIP_FAR}, {1001.0f, CLIP_FAR}, // c.z - r == far
         {1001.5f, CLIP_OUT},
     };
     for (const DepthCase& c : depthCases)
@@ -201,9 +196,9 @@ TEST(CameraTest, ClassifySphereDepthAndSides) {
         uint8_t code;
     } cases[] = {
         {V(50, 50, z), 0},
-        {V(-r, 50, z), CLIP_LEFT},        // d == r: crossing
-        {V(-r - 0.5f, 50, z), CLIP_OUT},  // d > r
-        {V(r, 50, z), 0},                 // d == -r: inside
+        {V(-r, 50, z), CLIP_LEFT},       // d == r: crossing
+        {V(-r - 0.5f, 50, z), CLIP_OUT}, // d > r
+        {V(r, 50, z), 0},                // d == -r: inside
         {V(0, 50, z), CLIP_LEFT},
         {V(50, -r, z), CLIP_TOP},
         {V(50, r, z), 0},
@@ -226,8 +221,8 @@ TEST(CameraTest, OrthographicSphereUsesTheProjectedCentre) {
     camera.SetScale(1.0f, 1.0f);
     camera.SetCentre(50.0f, 50.0f);
     EXPECT_EQ(camera.ClassifySphere(V(0, 0, 10), 5), 0);
-    EXPECT_EQ(camera.ClassifySphere(V(-53, 0, 10), 5), CLIP_LEFT);   // X = -3, reaches 2
-    EXPECT_EQ(camera.ClassifySphere(V(-56, 0, 10), 5), CLIP_OUT);    // X = -6, reaches -1
+    EXPECT_EQ(camera.ClassifySphere(V(-53, 0, 10), 5), CLIP_LEFT); // X = -3, reaches 2
+    EXPECT_EQ(camera.ClassifySphere(V(-56, 0, 10), 5), CLIP_OUT);  // X = -6, reaches -1
     EXPECT_EQ(camera.ClassifySphere(V(52, 52, 10), 5), CLIP_RIGHT | CLIP_BOTTOM);
     EXPECT_EQ(camera.ClassifySphere(V(0, -60, 10), 5), CLIP_OUT);
 }
@@ -255,14 +250,10 @@ TEST(CameraTest, ClassifyInstanceBoxByDepthRangeAndSides) {
         float z;
         uint8_t code;
     } depthCases[] = {
-        {100.0f, 0},
-        {12.0f, CLIP_NEAR},    // c.z - rz == near
-        {12.5f, 0},
-        {8.0f, CLIP_OUT},      // c.z + rz == near
-        {9.0f, CLIP_NEAR},     // centre in front, reaches behind the near plane
-        {998.0f, 0},
-        {999.0f, CLIP_FAR},
-        {1002.0f, CLIP_FAR},   // c.z - rz == far
+        {100.0f, 0},         {12.0f, CLIP_NEAR}, // c.z - rz == near
+        {12.5f, 0},          {8.0f, CLIP_OUT},   // c.z + rz == near
+        {9.0f, CLIP_NEAR},                       // centre in front, reaches behind the near plane
+        {998.0f, 0},         {999.0f, CLIP_FAR}, {1002.0f, CLIP_FAR}, // c.z - rz == far
         {1003.0f, CLIP_OUT},
     };
     for (const DepthCase& c : depthCases)
@@ -274,9 +265,9 @@ TEST(CameraTest, ClassifyInstanceBoxByDepthRangeAndSides) {
         uint8_t code;
     } cases[] = {
         {Box(V(50, 50, 100), 2, 2, 2), 0},
-        {Box(V(-100, 50, 7), 1, 1, 2), CLIP_OUT},         // in front of near and beyond left: out at once
-        {Box(V(-2, 50, 100), 2, 2, 2), CLIP_LEFT},        // d == r
-        {Box(V(2, 50, 100), 2, 2, 2), 0},                 // d == -r
+        {Box(V(-100, 50, 7), 1, 1, 2), CLIP_OUT},  // in front of near and beyond left: out at once
+        {Box(V(-2, 50, 100), 2, 2, 2), CLIP_LEFT}, // d == r
+        {Box(V(2, 50, 100), 2, 2, 2), 0},          // d == -r
         {Box(V(-2.5f, 50, 100), 2, 2, 2), CLIP_OUT},
         {Box(V(0, 0, 100), 2, 2, 2), CLIP_LEFT | CLIP_TOP},
     };
@@ -286,8 +277,9 @@ TEST(CameraTest, ClassifyInstanceBoxByDepthRangeAndSides) {
 
     // A rotated box: its half axes are turned by the pose's matrix.
     RelativePose turned = Identity();
-    turned.matrix.Set(0, 0, 1, 0, 1, 0, -1, 0, 0);  // x goes to -z
-    EXPECT_EQ(camera.ClassifyInstanceBox(turned, Box(V(-100, 50, 0), 1, 1, 1)), CLIP_LEFT);  // centre (0, 50, 100)
+    turned.matrix.Set(0, 0, 1, 0, 1, 0, -1, 0, 0); // x goes to -z
+    EXPECT_EQ(camera.ClassifyInstanceBox(turned, Box(V(-100, 50, 0), 1, 1, 1)),
+              CLIP_LEFT); // centre (0, 50, 100)
     turned.translation.Set(1, -49, 0);
     // Centre (1, 1, 100); the long x half axis now spans depth 100 +- 95.
     EXPECT_EQ(camera.ClassifyInstanceBox(turned, Box(V(-100, 50, 0), 95, 1, 1)), CLIP_NEAR);
@@ -312,15 +304,16 @@ TEST(CameraTest, NodeBoxAgreesWithTheRelativePoseOfTheNode) {
 
     OrientedBox box;
     box.Set(V(1, 2, 3), V(1, 0, 0), V(0, 0.6f, 0.8f), V(0, -0.8f, 0.6f), 4, 5, 6);
-    const CVector3 positions[] = {V(60, 0, 300), V(30, 10, 60), V(-200, 0, 200), V(10, -5, 21), V(0, 0, 900),
-                                  V(120, 40, 150), V(70, -60, 220)};
+    const CVector3 positions[] = {V(60, 0, 300), V(30, 10, 60),   V(-200, 0, 200), V(10, -5, 21),
+                                  V(0, 0, 900),  V(120, 40, 150), V(70, -60, 220)};
     std::set<int> seen;
     for (const CVector3& position : positions) {
         node.SetPosition(*RootTransform, position);
         RelativePose pose;
         pose.RelativeTransform(camera.frame, node, RelativePose::MODE_FULL);
         const uint8_t code = camera.ClassifyNodeBox(node, box);
-        EXPECT_EQ(code, camera.ClassifyInstanceBox(pose, box)) << position.x << ", " << position.y << ", " << position.z;
+        EXPECT_EQ(code, camera.ClassifyInstanceBox(pose, box))
+            << position.x << ", " << position.y << ", " << position.z;
         seen.insert(code);
     }
     // The positions reach inside, crossing and outside answers.
@@ -349,11 +342,11 @@ TEST(CameraTest, BoxAsSphereUsesHalfTheDiagonalAndTheScales) {
     EXPECT_EQ(camera.ClassifyBoxAsSphere(node, V(-1, -2, -2), V(1, 2, 2)), CLIP_OUT);
     // An empty box counts as radius 1; the midpoint is moved by the node.
     node.SetPosition(*RootTransform, V(0, 50, 100));
-    EXPECT_EQ(camera.ClassifyBoxAsSphere(node, V(-1, 0, 0), V(-1, 0, 0)), CLIP_LEFT);  // centre x -2, r 2
+    EXPECT_EQ(camera.ClassifyBoxAsSphere(node, V(-1, 0, 0), V(-1, 0, 0)), CLIP_LEFT); // centre x -2, r 2
     // The camera's scale divides the radius.
     camera.frame.SetScale(*RootTransform, 2.0f);
     node.SetPosition(*RootTransform, V(-6, 100, 200));
-    EXPECT_EQ(camera.ClassifyBoxAsSphere(node, V(-1, -2, -2), V(1, 2, 2)), CLIP_LEFT);  // (-3, 50, 100), r 3
+    EXPECT_EQ(camera.ClassifyBoxAsSphere(node, V(-1, -2, -2), V(1, 2, 2)), CLIP_LEFT); // (-3, 50, 100), r 3
 }
 
 TEST(CameraTest, ProjectAndUnprojectRoundTripForPerspectiveAndOrthographic) {
@@ -460,7 +453,7 @@ TEST(CameraTest, SetFromDbTakesFieldOfViewPlanesPoseAndName) {
     CCamera::SetFromDb(record, camera);
     EXPECT_EQ(camera.name, "Cam01");
     EXPECT_EQ(camera.fieldOfView, 0.9f);
-    EXPECT_EQ(camera.width, 320);  // sizes kept
+    EXPECT_EQ(camera.width, 320); // sizes kept
     EXPECT_EQ(camera.refWidth, 16);
     EXPECT_EQ(camera.nearPlane, 1.0f);
     EXPECT_EQ(camera.farPlane, 5000.0f);

@@ -36,10 +36,10 @@ TEST(MaterialTest, NewMaterialHasDefaultReferenceAndNoTexture) {
 
 TEST(MaterialTest, ConvertPutsFileColoursIntoTheirSlots) {
     DbMaterial record = Record("Steel");
-    record.colours[0] = 0xFF8040C0;  // ambient
-    record.colours[1] = 0x10203040;  // diffuse (its alpha is replaced)
-    record.colours[2] = 0x00FF0000;  // emissive
-    record.colours[3] = 0x800000FF;  // specular
+    record.colours[0] = 0xFF8040C0; // ambient
+    record.colours[1] = 0x10203040; // diffuse (its alpha is replaced)
+    record.colours[2] = 0x00FF0000; // emissive
+    record.colours[3] = 0x800000FF; // specular
     record.valueA = 12.5f;
     record.valueB = 0.25f;
     Material material;
@@ -93,7 +93,8 @@ TEST(MaterialTest, FlagsLoseBits28To30) {
     struct Case {
         uint32_t file;
         uint32_t kept;
-    } cases[] = {{0xF0000001, 0x80000001}, {0x70000000, 0}, {0x010A0513, 0x010A0513}, {0x8FFFFFFF, 0x8FFFFFFF}};
+    } cases[] = {
+        {0xF0000001, 0x80000001}, {0x70000000, 0}, {0x010A0513, 0x010A0513}, {0x8FFFFFFF, 0x8FFFFFFF}};
     for (const Case& c : cases) {
         DbMaterial record = Record("M");
         record.flags = c.file;
@@ -138,7 +139,7 @@ TEST(MaterialTest, LibrariesShareTexturesLoadOnceAndKeepFirstEntries) {
     FillMaterialLibraries(scene, textures, materials,
                           [&](TextureRecord& record) { loaded.push_back(record.name); });
     EXPECT_EQ(loaded, (std::vector<std::string>{"&brick.tga", "glass.tga"}));
-    EXPECT_EQ(textures.Size(), 2u);  // none for the untextured material
+    EXPECT_EQ(textures.Size(), 2u); // none for the untextured material
     ASSERT_EQ(materials.Size(), 4u);
     const Material* brick = materials.Find("Brick");
     const Material* brick2 = materials.Find("Brick2");
@@ -152,7 +153,8 @@ TEST(MaterialTest, LibrariesShareTexturesLoadOnceAndKeepFirstEntries) {
 
     // A second fill loads nothing again and moves nothing.
     const TextureRecord* before = brick->texture;
-    FillMaterialLibraries(scene, textures, materials, [&](TextureRecord& record) { loaded.push_back(record.name); });
+    FillMaterialLibraries(scene, textures, materials,
+                          [&](TextureRecord& record) { loaded.push_back(record.name); });
     EXPECT_EQ(loaded.size(), 2u);
     EXPECT_EQ(materials.Find("Brick")->texture, before);
 
@@ -187,8 +189,8 @@ TEST(ColourTest, FloatChannelsTruncateAndSaturate) {
     struct Case {
         float value;
         uint32_t byte;
-    } cases[] = {{0.0f, 0},     {1.0f, 255},  {0.5f, 127},  {0.999f, 254}, {2.0f, 255},
-                 {-0.5f, 255},  {-0.001f, 0}, {1e30f, 255}, {-1e30f, 255}, {std::nanf(""), 0}};
+    } cases[] = {{0.0f, 0},    {1.0f, 255},  {0.5f, 127},  {0.999f, 254}, {2.0f, 255},
+                 {-0.5f, 255}, {-0.001f, 0}, {1e30f, 255}, {-1e30f, 255}, {std::nanf(""), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(PackChannel(c.value), c.byte) << c.value;
     Float4 colour;

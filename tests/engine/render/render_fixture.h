@@ -29,46 +29,74 @@ namespace Zarngen::test {
 inline std::string RenderStateName(uint32_t state) {
     using namespace platform::RenderStateId;
     switch (state) {
-    case TexturePerspective: return "TEXTUREPERSPECTIVE";
-    case ZEnable: return "ZENABLE";
-    case ZWriteEnable: return "ZWRITEENABLE";
-    case AlphaTestEnable: return "ALPHATESTENABLE";
-    case SrcBlend: return "SRCBLEND";
-    case DestBlend: return "DESTBLEND";
-    case CullMode: return "CULLMODE";
-    case ZFunc: return "ZFUNC";
-    case AlphaRef: return "ALPHAREF";
-    case AlphaFunc: return "ALPHAFUNC";
-    case AlphaBlendEnable: return "ALPHABLENDENABLE";
-    case FogEnable: return "FOGENABLE";
-    case SpecularEnable: return "SPECULARENABLE";
-    case FogColor: return "FOGCOLOR";
-    default: return "state" + std::to_string(state);
+    case TexturePerspective:
+        return "TEXTUREPERSPECTIVE";
+    case ZEnable:
+        return "ZENABLE";
+    case ZWriteEnable:
+        return "ZWRITEENABLE";
+    case AlphaTestEnable:
+        return "ALPHATESTENABLE";
+    case SrcBlend:
+        return "SRCBLEND";
+    case DestBlend:
+        return "DESTBLEND";
+    case CullMode:
+        return "CULLMODE";
+    case ZFunc:
+        return "ZFUNC";
+    case AlphaRef:
+        return "ALPHAREF";
+    case AlphaFunc:
+        return "ALPHAFUNC";
+    case AlphaBlendEnable:
+        return "ALPHABLENDENABLE";
+    case FogEnable:
+        return "FOGENABLE";
+    case SpecularEnable:
+        return "SPECULARENABLE";
+    case FogColor:
+        return "FOGCOLOR";
+    default:
+        return "state" + std::to_string(state);
     }
 }
 
 inline std::string BlendName(uint32_t v) {
     using namespace platform::BlendFactor;
     switch (v) {
-    case Zero: return "ZERO";
-    case One: return "ONE";
-    case SrcColor: return "SRCCOLOR";
-    case InvSrcColor: return "INVSRCCOLOR";
-    case SrcAlpha: return "SRCALPHA";
-    case InvSrcAlpha: return "INVSRCALPHA";
-    case DestColor: return "DESTCOLOR";
-    default: return std::to_string(v);
+    case Zero:
+        return "ZERO";
+    case One:
+        return "ONE";
+    case SrcColor:
+        return "SRCCOLOR";
+    case InvSrcColor:
+        return "INVSRCCOLOR";
+    case SrcAlpha:
+        return "SRCALPHA";
+    case InvSrcAlpha:
+        return "INVSRCALPHA";
+    case DestColor:
+        return "DESTCOLOR";
+    default:
+        return std::to_string(v);
     }
 }
 
 inline std::string CompareName(uint32_t v) {
     using namespace platform::CompareFunc;
     switch (v) {
-    case Equal: return "EQUAL";
-    case LessEqual: return "LESSEQUAL";
-    case Greater: return "GREATER";
-    case GreaterEqual: return "GREATEREQUAL";
-    default: return std::to_string(v);
+    case Equal:
+        return "EQUAL";
+    case LessEqual:
+        return "LESSEQUAL";
+    case Greater:
+        return "GREATER";
+    case GreaterEqual:
+        return "GREATEREQUAL";
+    default:
+        return std::to_string(v);
     }
 }
 
@@ -76,34 +104,50 @@ inline std::string RenderStateValue(uint32_t state, uint32_t value) {
     using namespace platform::RenderStateId;
     switch (state) {
     case SrcBlend:
-    case DestBlend: return BlendName(value);
+    case DestBlend:
+        return BlendName(value);
     case ZFunc:
-    case AlphaFunc: return CompareName(value);
-    case CullMode: return value == platform::CullModeValue::None ? "NONE" : std::to_string(value);
+    case AlphaFunc:
+        return CompareName(value);
+    case CullMode:
+        return value == platform::CullModeValue::None ? "NONE" : std::to_string(value);
     case FogColor: {
         char text[16];
         std::snprintf(text, sizeof text, "%08X", value);
         return text;
     }
-    default: return std::to_string(value);
+    default:
+        return std::to_string(value);
     }
 }
 
 inline std::string StageStateName(uint32_t state) {
     using namespace platform::StageStateId;
     switch (state) {
-    case ColorOp: return "COLOROP";
-    case ColorArg1: return "COLORARG1";
-    case ColorArg2: return "COLORARG2";
-    case AlphaOp: return "ALPHAOP";
-    case AlphaArg1: return "ALPHAARG1";
-    case AlphaArg2: return "ALPHAARG2";
-    case TexCoordIndex: return "TEXCOORDINDEX";
-    case AddressU: return "ADDRESSU";
-    case AddressV: return "ADDRESSV";
-    case MagFilter: return "MAGFILTER";
-    case MinFilter: return "MINFILTER";
-    default: return "stage-state" + std::to_string(state);
+    case ColorOp:
+        return "COLOROP";
+    case ColorArg1:
+        return "COLORARG1";
+    case ColorArg2:
+        return "COLORARG2";
+    case AlphaOp:
+        return "ALPHAOP";
+    case AlphaArg1:
+        return "ALPHAARG1";
+    case AlphaArg2:
+        return "ALPHAARG2";
+    case TexCoordIndex:
+        return "TEXCOORDINDEX";
+    case AddressU:
+        return "ADDRESSU";
+    case AddressV:
+        return "ADDRESSV";
+    case MagFilter:
+        return "MAGFILTER";
+    case MinFilter:
+        return "MINFILTER";
+    default:
+        return "stage-state" + std::to_string(state);
     }
 }
 
@@ -113,35 +157,46 @@ inline std::string StageStateValue(uint32_t state, uint32_t value) {
     case ColorOp:
     case AlphaOp:
         switch (value) {
-        case platform::StageOp::Disable: return "DISABLE";
-        case platform::StageOp::SelectArg1: return "SELECTARG1";
-        case platform::StageOp::SelectArg2: return "SELECTARG2";
-        case platform::StageOp::Modulate: return "MODULATE";
-        default: return std::to_string(value);
+        case platform::StageOp::Disable:
+            return "DISABLE";
+        case platform::StageOp::SelectArg1:
+            return "SELECTARG1";
+        case platform::StageOp::SelectArg2:
+            return "SELECTARG2";
+        case platform::StageOp::Modulate:
+            return "MODULATE";
+        default:
+            return std::to_string(value);
         }
     case ColorArg1:
     case ColorArg2:
     case AlphaArg1:
     case AlphaArg2:
         switch (value) {
-        case platform::StageArg::Texture: return "TEXTURE";
-        case platform::StageArg::Diffuse: return "DIFFUSE";
-        case platform::StageArg::Current: return "CURRENT";
-        default: return std::to_string(value);
+        case platform::StageArg::Texture:
+            return "TEXTURE";
+        case platform::StageArg::Diffuse:
+            return "DIFFUSE";
+        case platform::StageArg::Current:
+            return "CURRENT";
+        default:
+            return std::to_string(value);
         }
     case AddressU:
     case AddressV:
-        return value == platform::TextureAddress::Clamp ? "CLAMP"
+        return value == platform::TextureAddress::Clamp  ? "CLAMP"
                : value == platform::TextureAddress::Wrap ? "WRAP"
-                                                          : std::to_string(value);
+                                                         : std::to_string(value);
     case MagFilter:
-    case MinFilter: return value == platform::TextureFilter::Linear ? "LINEAR" : std::to_string(value);
-    default: return std::to_string(value);
+    case MinFilter:
+        return value == platform::TextureFilter::Linear ? "LINEAR" : std::to_string(value);
+    default:
+        return std::to_string(value);
     }
 }
 
 class RenderDeviceTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr uint32_t WIDTH = 32;
     static constexpr uint32_t HEIGHT = 32;
 
@@ -178,13 +233,13 @@ protected:
         ASSERT_NE(it, CDirectDraw::DriversEnd());
         CDirectDraw::Driver(*it);
         for (auto& d : DirectXRegistry.DeviceList)
-            if (d.name == "Direct3D HAL")
-                CDirect3D::SetDevice(d);
+            if (d.name == "Direct3D HAL") CDirect3D::SetDevice(d);
         ASSERT_NE(CDirect3D::GetDevice(), nullptr);
 
         platform::DrawObject* draw = DirectXRegistry.directDraw;
         platform::SurfaceDesc desc;
-        desc.flags = platform::sd::Caps | platform::sd::Width | platform::sd::Height | platform::sd::PixelFormat;
+        desc.flags =
+            platform::sd::Caps | platform::sd::Width | platform::sd::Height | platform::sd::PixelFormat;
         desc.width = WIDTH;
         desc.height = HEIGHT;
         desc.caps.caps = platform::caps::OffscreenPlain | platform::caps::Device3D;
@@ -201,7 +256,8 @@ protected:
         ASSERT_EQ(DirectXRegistry.direct3D->CreateDevice(*CDirect3D::GetDevice()->guid, target,
                                                          &DirectXRegistry.device, nullptr),
                   platform::ResultOk);
-        ASSERT_EQ(DirectXRegistry.direct3D->CreateViewport(&DirectXRegistry.viewport, nullptr), platform::ResultOk);
+        ASSERT_EQ(DirectXRegistry.direct3D->CreateViewport(&DirectXRegistry.viewport, nullptr),
+                  platform::ResultOk);
         DirectXRegistry.device->AddViewport(DirectXRegistry.viewport);
         DirectXRegistry.device->SetCurrentViewport(DirectXRegistry.viewport);
         ClipRect whole;
@@ -214,10 +270,8 @@ protected:
             DirectXRegistryUse use;
             ReleaseAllDirectX();
         }
-        if (depth)
-            depth->Release();
-        if (target)
-            target->Release();
+        if (depth) depth->Release();
+        if (target) target->Release();
         depth = nullptr;
         target = nullptr;
     }
@@ -248,32 +302,42 @@ protected:
     std::string Describe(const platform::DeviceCall& c) {
         using K = platform::DeviceCallKind;
         switch (c.kind) {
-        case K::BeginScene: return "begin";
-        case K::EndScene: return "end";
-        case K::SetRenderState: return RenderStateName(c.a) + "=" + RenderStateValue(c.a, c.b);
+        case K::BeginScene:
+            return "begin";
+        case K::EndScene:
+            return "end";
+        case K::SetRenderState:
+            return RenderStateName(c.a) + "=" + RenderStateValue(c.a, c.b);
         case K::SetTextureStageState:
-            return "stage" + std::to_string(c.a) + "." + StageStateName(c.b) + "=" + StageStateValue(c.b, c.c);
+            return "stage" + std::to_string(c.a) + "." + StageStateName(c.b) + "=" +
+                   StageStateValue(c.b, c.c);
         case K::SetTexture:
-            if (!c.texture)
-                return "texture" + std::to_string(c.a) + "=none";
+            if (!c.texture) return "texture" + std::to_string(c.a) + "=none";
             return "texture" + std::to_string(c.a) + "=" +
                    (textureNames.count(c.texture) ? textureNames[c.texture] : std::string("texture"));
         case K::DrawPrimitive:
-            return "draw " + std::to_string(c.c) + (c.a == BATCH_PRIMITIVE && c.b == BATCH_VERTEX_FORMAT &&
-                                                            c.d == BATCH_DRAW_FLAGS
-                                                        ? ""
-                                                        : " (unexpected form)");
-        case K::SetLightState: return "light" + std::to_string(c.a) + "=" + std::to_string(c.b);
-        case K::SetTransform: return "transform" + std::to_string(c.a);
-        case K::ValidateDevice: return "validate";
-        case K::SetCurrentViewport: return "viewport";
-        case K::Clear: return "clear";
+            return "draw " + std::to_string(c.c) +
+                   (c.a == BATCH_PRIMITIVE && c.b == BATCH_VERTEX_FORMAT && c.d == BATCH_DRAW_FLAGS
+                        ? ""
+                        : " (unexpected form)");
+        case K::SetLightState:
+            return "light" + std::to_string(c.a) + "=" + std::to_string(c.b);
+        case K::SetTransform:
+            return "transform" + std::to_string(c.a);
+        case K::ValidateDevice:
+            return "validate";
+        case K::SetCurrentViewport:
+            return "viewport";
+        case K::Clear:
+            return "clear";
         }
         return "?";
     }
 
     // Names the texture object in the call lines.
-    void NameTexture(const platform::Texture* texture, const std::string& name) { textureNames[texture] = name; }
+    void NameTexture(const platform::Texture* texture, const std::string& name) {
+        textureNames[texture] = name;
+    }
 
     platform::Surface* target = nullptr;
     platform::Surface* depth = nullptr;

@@ -28,8 +28,9 @@ struct Rgb5 {
     if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
         std::abs(actual.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ") is not ("
-                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
+    return ::testing::AssertionFailure()
+           << "(" << actual.r << ", " << actual.g << ", " << actual.b << ") is not (" << expected.r << ", "
+           << expected.g << ", " << expected.b << ")";
 }
 
 Material Mat(uint32_t flags, float r, float g, float b, float a = 1.0f) {
@@ -40,7 +41,7 @@ Material Mat(uint32_t flags, float r, float g, float b, float a = 1.0f) {
 }
 
 class RenderImageTest : public test::RenderDeviceTest {
-protected:
+  protected:
     void SetUp() override {
         test::RenderDeviceTest::SetUp();
         platform::DisplayConfiguration().recordDeviceCalls = false;
@@ -58,8 +59,8 @@ protected:
 
     void Clear(uint32_t colour) {
         platform::ClearRect rect{0, 0, static_cast<int32_t>(WIDTH), static_cast<int32_t>(HEIGHT)};
-        DirectXRegistry.viewport->Clear2(1, &rect, platform::clearf::Target | platform::clearf::ZBuffer, colour, 1.0f,
-                                         0);
+        DirectXRegistry.viewport->Clear2(1, &rect, platform::clearf::Target | platform::clearf::ZBuffer,
+                                         colour, 1.0f, 0);
     }
 
     TextureRecord* MakeTexture(uint32_t formatId, const std::function<uint16_t(int, int)>& texel) {
@@ -104,7 +105,8 @@ protected:
         return result;
     }
 
-    void DrawDeferredGroup(const Material* material, const Material* textureMaterial, float z, uint32_t diffuse = 0) {
+    void DrawDeferredGroup(const Material* material, const Material* textureMaterial, float z,
+                           uint32_t diffuse = 0) {
         manager.SetDeferredFaceState(batch, material, textureMaterial, 0);
         Quad(0, 0, WIDTH, HEIGHT, z, diffuse);
         batch.Flush();

@@ -54,7 +54,8 @@ Lines Alpha(int stage, const std::string& a, const std::string& op, const std::s
 
 Lines Bind(int stage, const std::string& texture, const std::string& address = "WRAP") {
     const std::string s = "stage" + std::to_string(stage) + ".";
-    return {"texture" + std::to_string(stage) + "=" + texture, s + "ADDRESSU=" + address, s + "ADDRESSV=" + address};
+    return {"texture" + std::to_string(stage) + "=" + texture, s + "ADDRESSU=" + address,
+            s + "ADDRESSV=" + address};
 }
 
 Lines Blend(const std::string& source, const std::string& destination) {
@@ -62,11 +63,10 @@ Lines Blend(const std::string& source, const std::string& destination) {
 }
 
 class RenderStateTest : public test::RenderDeviceTest {
-protected:
+  protected:
     // Opens the device under the configuration change, runs Setup and forgets its calls.
     void Open(const std::function<void(platform::DisplayConfig&)>& configure = {}) {
-        if (configure)
-            configure(platform::DisplayConfiguration());
+        if (configure) configure(platform::DisplayConfiguration());
         OpenDevice();
         wall = MakeTexture("wall", PF_R5G6B5, 0xFFFF);
         glass = MakeTexture("glass", PF_A1R5G5B5, 0xFFFF);
@@ -105,7 +105,7 @@ protected:
         test::RenderDeviceTest::TearDown();
     }
 
-public:
+  public:
     CRenderStateManager& manager = RenderStateManager;
     CVertexBatch& batch = VertexBatch;
     std::vector<std::unique_ptr<TextureRecord>> textures;
@@ -129,7 +129,8 @@ TEST_F(RenderStateTest, SetupSendsTheInitialStatesInOrder) {
         {"validate", "texture0=none"},
         {"stage1.TEXCOORDINDEX=1"},
         {"CULLMODE=NONE", "TEXTUREPERSPECTIVE=1", "ZFUNC=LESSEQUAL", "ZENABLE=1"},
-        {"stage0.MAGFILTER=LINEAR", "stage0.MINFILTER=LINEAR", "stage1.MAGFILTER=LINEAR", "stage1.MINFILTER=LINEAR"},
+        {"stage0.MAGFILTER=LINEAR", "stage0.MINFILTER=LINEAR", "stage1.MAGFILTER=LINEAR",
+         "stage1.MINFILTER=LINEAR"},
         {"ALPHABLENDENABLE=0", "ALPHATESTENABLE=0", "ALPHAREF=127", "ZWRITEENABLE=1"},
     });
     EXPECT_EQ(Calls(), expected);
@@ -150,38 +151,87 @@ TEST_F(RenderStateTest, SetupFollowsTheDeviceConfiguration) {
         int alphaTestUsable;
         int modulateValid;
         int loadProjection;
-        Lines present;  // lines that must be sent
-        Lines absent;   // lines that must not
+        Lines present; // lines that must be sent
+        Lines absent;  // lines that must not
     } cases[] = {
         {"default", {}, 2, 1, 1, 0, {"ALPHAFUNC=GREATEREQUAL", "stage1.TEXCOORDINDEX=1", "ZENABLE=1"}, {}},
         {"single texture",
          [](platform::DisplayConfig& c) { c.devices[0].hardware.maxSimultaneousTextures = 1; },
-         1, 1, 1, 0, {}, {"stage1.TEXCOORDINDEX=1"}},
+         1,
+         1,
+         1,
+         0,
+         {},
+         {"stage1.TEXCOORDINDEX=1"}},
         {"no alpha compare",
-         [](platform::DisplayConfig& c) { c.devices[0].hardware.triCaps.alphaCmpCaps = platform::cmpcaps::Less; },
-         2, 0, 1, 0, {"ALPHAREF=127"}, {"ALPHAFUNC=GREATER", "ALPHAFUNC=GREATEREQUAL"}},
+         [](platform::DisplayConfig& c) {
+             c.devices[0].hardware.triCaps.alphaCmpCaps = platform::cmpcaps::Less;
+         },
+         2,
+         0,
+         1,
+         0,
+         {"ALPHAREF=127"},
+         {"ALPHAFUNC=GREATER", "ALPHAFUNC=GREATEREQUAL"}},
         {"greater only",
-         [](platform::DisplayConfig& c) { c.devices[0].hardware.triCaps.alphaCmpCaps = platform::cmpcaps::Greater; },
-         2, 1, 1, 0, {"ALPHAFUNC=GREATER"}, {"ALPHAFUNC=GREATEREQUAL"}},
-        {"vendor loads projection", [](platform::DisplayConfig& c) { c.vendorId = 0x10DE; }, 2, 1, 1, 1, {}, {}},
+         [](platform::DisplayConfig& c) {
+             c.devices[0].hardware.triCaps.alphaCmpCaps = platform::cmpcaps::Greater;
+         },
+         2,
+         1,
+         1,
+         0,
+         {"ALPHAFUNC=GREATER"},
+         {"ALPHAFUNC=GREATEREQUAL"}},
+        {"vendor loads projection",
+         [](platform::DisplayConfig& c) { c.vendorId = 0x10DE; },
+         2,
+         1,
+         1,
+         1,
+         {},
+         {}},
         {"identifier refused",
          [](platform::DisplayConfig& c) {
              c.vendorId = 0x10DE;
              c.deviceIdentifierResult = platform::ErrGeneric;
          },
-         2, 1, 1, 0, {}, {}},
-        {"validation fails", [](platform::DisplayConfig& c) { c.validateDeviceResult = platform::ErrGeneric; }, 2, 1,
-         0, 0, {"validate"}, {}},
+         2,
+         1,
+         1,
+         0,
+         {},
+         {}},
+        {"validation fails",
+         [](platform::DisplayConfig& c) { c.validateDeviceResult = platform::ErrGeneric; },
+         2,
+         1,
+         0,
+         0,
+         {"validate"},
+         {}},
         {"w-buffer offered",
-         [](platform::DisplayConfig& c) { c.devices[0].hardware.triCaps.rasterCaps |= platform::rastercaps::WBuffer; },
-         2, 1, 1, 0, {"ZENABLE=2"}, {"ZENABLE=1"}},
+         [](platform::DisplayConfig& c) {
+             c.devices[0].hardware.triCaps.rasterCaps |= platform::rastercaps::WBuffer;
+         },
+         2,
+         1,
+         1,
+         0,
+         {"ZENABLE=2"},
+         {"ZENABLE=1"}},
         {"emulation description",
          [](platform::DisplayConfig& c) {
              c.devices[0].hardware.flags = 0;
              c.devices[0].emulation.maxSimultaneousTextures = 1;
              c.devices[0].emulation.triCaps.alphaCmpCaps = 0;
          },
-         1, 0, 1, 0, {}, {"ALPHAFUNC=GREATEREQUAL"}},
+         1,
+         0,
+         1,
+         0,
+         {},
+         {"ALPHAFUNC=GREATEREQUAL"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,8 +239,7 @@ TEST_F(RenderStateTest, SetupFollowsTheDeviceConfiguration) {
         platform::ResetDisplayConfiguration();
         platform::DisplayConfiguration().recordDeviceCalls = true;
         DirectXRegistry.driversEnumerated = false;
-        if (c.configure)
-            c.configure(platform::DisplayConfiguration());
+        if (c.configure) c.configure(platform::DisplayConfiguration());
         OpenDevice();
         manager = CRenderStateManager{};
         manager.Setup();
@@ -229,12 +278,12 @@ TEST_F(RenderStateTest, SetupLeavesByTheSurfaceErrorWhenTheProbeTextureCannotBeM
 
 struct FaceCase {
     const char* name;
-    std::function<void(RenderStateTest&, Material&, Material&)> prepare;  // material, texture material
+    std::function<void(RenderStateTest&, Material&, Material&)> prepare; // material, texture material
     bool withMaterial;
     bool withTextureMaterial;
     uint32_t drawWord;
     int result;
-    Lines calls;  // after the two lines every group starts with
+    Lines calls; // after the two lines every group starts with
     uint32_t constantColour;
     uint8_t useConstantColour;
     uint8_t useConstantAlpha;
@@ -384,8 +433,7 @@ TEST_F(RenderStateTest, EveryFaceKindSendsItsExactStates) {
         Device().ClearCalls();
         Material m = Mat(0);
         Material tm;
-        if (c.prepare)
-            c.prepare(*this, m, tm);
+        if (c.prepare) c.prepare(*this, m, tm);
         const int result = manager.SetFaceRenderState(batch, c.withMaterial ? &m : nullptr,
                                                       c.withTextureMaterial ? &tm : nullptr, c.drawWord);
         EXPECT_EQ(result, c.result);
@@ -403,7 +451,8 @@ TEST_F(RenderStateTest, ImmediateAlphaTestNeedsAUsableComparison) {
     Material m = Mat(MF_OPACITY);
     m.texture = glass;
     EXPECT_EQ(manager.SetFaceRenderState(batch, &m, nullptr, 0), DRAW_NOW);
-    EXPECT_EQ(StateCalls(), Join({FACE_START, Bind(0, "glass"), Colour(0, "TEXTURE", "MODULATE", "DIFFUSE")}));
+    EXPECT_EQ(StateCalls(),
+              Join({FACE_START, Bind(0, "glass"), Colour(0, "TEXTURE", "MODULATE", "DIFFUSE")}));
     EXPECT_EQ(manager.stateBits, 0u);
     // The deferred state still switches the test on.
     m.diffuse.a = 0.5f;
@@ -449,11 +498,11 @@ TEST_F(RenderStateTest, EndFaceGroupUndoesWhatTheGroupSwitchedOn) {
     Open();
     Material m = Mat(MF_OPACITY);
     m.texture = glass;
-    manager.SetFaceRenderState(batch, &m, nullptr, 2);  // alpha test and an additive blend
+    manager.SetFaceRenderState(batch, &m, nullptr, 2); // alpha test and an additive blend
     manager.stateBits |= STATE_Z_EQUAL;
     Device().ClearCalls();
-    const Lines ending = {"ALPHABLENDENABLE=0", "ALPHATESTENABLE=0", "ZFUNC=LESSEQUAL", "stage1.COLOROP=DISABLE",
-                          "stage1.ALPHAOP=DISABLE"};
+    const Lines ending = {"ALPHABLENDENABLE=0", "ALPHATESTENABLE=0", "ZFUNC=LESSEQUAL",
+                          "stage1.COLOROP=DISABLE", "stage1.ALPHAOP=DISABLE"};
     manager.EndFaceGroup(batch, nullptr, nullptr);
     EXPECT_EQ(Calls(), ending);
     // Not cleared: a second call undoes the same states again.
@@ -482,8 +531,10 @@ TEST_F(RenderStateTest, SingleTextureDeviceLeavesStageOneAlone) {
     Material tm = Mat(MF_SECOND_TEXTURE);
     tm.texture = light;
     manager.SetDeferredFaceState(batch, &m, &tm, 0);
-    EXPECT_EQ(Calls(), Join({{"ZFUNC=EQUAL"}, Blend("SRCALPHA", "INVSRCALPHA"),
-                             Alpha(0, "TEXTURE", "SELECTARG2", "DIFFUSE"), Colour(0, "TEXTURE", "SELECTARG1", "DIFFUSE"),
+    EXPECT_EQ(Calls(), Join({{"ZFUNC=EQUAL"},
+                             Blend("SRCALPHA", "INVSRCALPHA"),
+                             Alpha(0, "TEXTURE", "SELECTARG2", "DIFFUSE"),
+                             Colour(0, "TEXTURE", "SELECTARG1", "DIFFUSE"),
                              Bind(0, "wall")}));
     EXPECT_EQ(manager.stateBits, STATE_Z_EQUAL | STATE_BLEND_ON);
     EXPECT_EQ(batch.useConstantColour, 1);
@@ -607,10 +658,9 @@ TEST_F(RenderStateTest, DeferredRunsChooseBlendAlphaAndColour) {
         Device().ClearCalls();
         Material m = Mat(0, 0.5f);
         Material tm;
-        if (c.prepare)
-            c.prepare(*this, m, tm);
-        manager.SetDeferredFaceState(batch, c.withMaterial ? &m : nullptr, c.withTextureMaterial ? &tm : nullptr,
-                                     c.drawWord);
+        if (c.prepare) c.prepare(*this, m, tm);
+        manager.SetDeferredFaceState(batch, c.withMaterial ? &m : nullptr,
+                                     c.withTextureMaterial ? &tm : nullptr, c.drawWord);
         EXPECT_EQ(Calls(), c.calls);
         EXPECT_EQ(batch.constantColour.argb, c.constantColour) << std::hex << batch.constantColour.argb;
         EXPECT_EQ(batch.constantAlpha, c.constantColour & 0xFF000000u);
@@ -628,10 +678,11 @@ TEST_F(RenderStateTest, DeferredAlphaWithoutValidatedModulateTakesTheTextureAlon
     manager.SetDeferredFaceState(batch, &m, nullptr, 0);
     EXPECT_EQ(Calls(), Join({Blend("SRCALPHA", "INVSRCALPHA"), Alpha(0, "TEXTURE", "SELECTARG1", "DIFFUSE"),
                              Colour(0, "TEXTURE", "MODULATE", "DIFFUSE"), Bind(0, "glass")}));
-    EXPECT_EQ(batch.useConstantColour, 0);  // lit: the vertices keep their colours, the alpha is stamped
+    EXPECT_EQ(batch.useConstantColour, 0); // lit: the vertices keep their colours, the alpha is stamped
     EXPECT_EQ(batch.useConstantAlpha, 1);
     manager.EndDeferredGroup(batch, &m, nullptr);
-    EXPECT_EQ(Calls(), (Lines{"ZWRITEENABLE=1", "ALPHABLENDENABLE=0", "stage1.COLOROP=DISABLE", "stage1.ALPHAOP=DISABLE"}));
+    EXPECT_EQ(Calls(), (Lines{"ZWRITEENABLE=1", "ALPHABLENDENABLE=0", "stage1.COLOROP=DISABLE",
+                              "stage1.ALPHAOP=DISABLE"}));
 }
 
 TEST_F(RenderStateTest, SmallOperationsSendTheirStates) {
@@ -648,8 +699,8 @@ TEST_F(RenderStateTest, SmallOperationsSendTheirStates) {
     const float start = 0.995f, end = 1.0f;
     std::memcpy(&startBits, &start, 4);
     std::memcpy(&endBits, &end, 4);
-    EXPECT_EQ(Calls(), (Lines{"FOGENABLE=1", "FOGCOLOR=FF405060", "light4=3", "light5=" + std::to_string(startBits),
-                              "light6=" + std::to_string(endBits)}));
+    EXPECT_EQ(Calls(), (Lines{"FOGENABLE=1", "FOGCOLOR=FF405060", "light4=3",
+                              "light5=" + std::to_string(startBits), "light6=" + std::to_string(endBits)}));
     manager.SetFog(false, 0xFF405060, 0.0f, 1.0f);
     EXPECT_EQ(Calls(), (Lines{"FOGENABLE=0"}));
 
@@ -660,12 +711,13 @@ TEST_F(RenderStateTest, SmallOperationsSendTheirStates) {
     Material untextured = Mat(MF_CLAMP);
     manager.BindTexture(0, &untextured);
     EXPECT_EQ(Calls(), Bind(0, "none", "CLAMP"));
-    TextureRecord unloaded;  // no texture interface yet
+    TextureRecord unloaded; // no texture interface yet
     untextured.texture = &unloaded;
     manager.BindTexture(0, &untextured);
     EXPECT_EQ(Calls(), Bind(0, "none", "CLAMP"));
     manager.ResetStage(1);
-    EXPECT_EQ(Calls(), Join({Colour(1, "TEXTURE", "DISABLE", "DIFFUSE"), Alpha(1, "TEXTURE", "DISABLE", "DIFFUSE"),
+    EXPECT_EQ(Calls(), Join({Colour(1, "TEXTURE", "DISABLE", "DIFFUSE"),
+                             Alpha(1, "TEXTURE", "DISABLE", "DIFFUSE"),
                              {"stage1.MAGFILTER=LINEAR", "stage1.MINFILTER=LINEAR"}}));
     manager.SetSpecular(true);
     EXPECT_EQ(Calls(), (Lines{"SPECULARENABLE=1"}));
@@ -735,10 +787,13 @@ TEST_F(RenderStateTest, OffCentreProjectionRefusesAnUnorderedRange) {
         float n, f;
         platform::Result result;
         size_t calls;
-    } cases[] = {{1.0f, 10.0f, platform::ResultOk, 3}, {10.0f, 10.0f, 1, 0}, {10.0f, 1.0f, 1, 0},
+    } cases[] = {{1.0f, 10.0f, platform::ResultOk, 3},
+                 {10.0f, 10.0f, 1, 0},
+                 {10.0f, 1.0f, 1, 0},
                  {1.0f, std::nanf(""), 1, 0}};
     for (const Case& c : cases) {
-        EXPECT_EQ(LoadOffCentreProjection(&Device(), 1.0f, -1.0f, 1.0f, -1.0f, c.n, c.f), c.result) << c.n << " " << c.f;
+        EXPECT_EQ(LoadOffCentreProjection(&Device(), 1.0f, -1.0f, 1.0f, -1.0f, c.n, c.f), c.result)
+            << c.n << " " << c.f;
         EXPECT_EQ(Calls().size(), c.calls);
     }
     platform::Matrix4 identity;

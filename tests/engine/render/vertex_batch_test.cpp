@@ -16,7 +16,9 @@ namespace {
 
 using test::RenderDeviceTest;
 
-ProjectedPoint P(float x, float y = 0.0f) { return ProjectedPoint{x, y, 0.5f, 1.0f}; }
+ProjectedPoint P(float x, float y = 0.0f) {
+    return ProjectedPoint{x, y, 0.5f, 1.0f};
+}
 
 std::vector<float> SlotXs(const CVertexBatch& b) {
     std::vector<float> xs;
@@ -27,13 +29,12 @@ std::vector<float> SlotXs(const CVertexBatch& b) {
 
 std::vector<BatchVertex> DrawnVertices(const platform::DeviceCall& call) {
     std::vector<BatchVertex> out(call.data.size() / sizeof(BatchVertex));
-    if (!out.empty())
-        std::memcpy(out.data(), call.data.data(), out.size() * sizeof(BatchVertex));
+    if (!out.empty()) std::memcpy(out.data(), call.data.data(), out.size() * sizeof(BatchVertex));
     return out;
 }
 
 class VertexBatchTest : public RenderDeviceTest {
-protected:
+  protected:
     void SetUp() override {
         RenderDeviceTest::SetUp();
         OpenDevice();
@@ -91,10 +92,10 @@ TEST_F(VertexBatchTest, ConstantColourAndAlphaAreStampedOnFinishedVertices) {
         uint8_t useAlpha;
         uint32_t expected;
     } cases[] = {
-        {0, 0, 0x11223344},  // the caller's diffuse is drawn unchanged
-        {1, 0, 0xAABBCCDD},  // overwritten
-        {0, 1, 0xAA223344},  // only the alpha byte replaced
-        {1, 1, 0xAABBCCDD},  // the constant colour wins
+        {0, 0, 0x11223344}, // the caller's diffuse is drawn unchanged
+        {1, 0, 0xAABBCCDD}, // overwritten
+        {0, 1, 0xAA223344}, // only the alpha byte replaced
+        {1, 1, 0xAABBCCDD}, // the constant colour wins
     };
     for (const Case& c : cases) {
         batch.BeginScene();
@@ -218,7 +219,7 @@ TEST_F(VertexBatchTest, PolygonLargerThanTheRestOfTheBatchCarriesOnInTheNext) {
     const int corners = 12;
     batch.BeginPolygon();
     for (int i = 0; i < corners; ++i) {
-        batch.Current().u1 = static_cast<float>(i);  // an attribute set before the vertex is finished
+        batch.Current().u1 = static_cast<float>(i); // an attribute set before the vertex is finished
         batch.EmitVertex(P(static_cast<float>(i + 1)));
     }
     batch.Flush();
@@ -232,7 +233,7 @@ TEST_F(VertexBatchTest, PolygonLargerThanTheRestOfTheBatchCarriesOnInTheNext) {
         for (const BatchVertex& v : drawn)
             if (v.x > 0.0f) {
                 all.push_back(v);
-                EXPECT_EQ(v.u1, v.x - 1.0f);  // every copy keeps its own attributes
+                EXPECT_EQ(v.u1, v.x - 1.0f); // every copy keeps its own attributes
                 EXPECT_EQ(v.diffuse.argb, 0xFF00FF00u);
             }
     }
