@@ -25,7 +25,7 @@ void PlanarAxes(const CVector3& n, CVector3& T, CVector3& B) {
 }
 
 bool LightSpotTexCoords(const CVector3& n, float planeDistance, const CVector3& p, float R, const Float2& offset,
-                        const CVector3 (&q)[3], Float2 (&out)[3]) {
+                        const CVector3 (&q)[3], Float2* out) {
     const float h = DotProduct(n, p) - planeDistance;
     if (!(h < R && -h < R)) return false;
 
