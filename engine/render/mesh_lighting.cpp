@@ -56,9 +56,11 @@ void CMeshPipeline::ClearLights() {
 
 void CMeshPipeline::RebuildVertexNormals(const RenderMeshView& mesh) {
     if (!mesh.faces || !mesh.cornerNormals) return;
-    const uint32_t count = std::min(mesh.normalCount ? mesh.normalCount : mesh.outputVertexCount, attributeCapacity);
+    const uint32_t count =
+        std::min(mesh.normalCount ? mesh.normalCount : mesh.outputVertexCount, attributeCapacity);
     RebuildNormals(vertexNormals.Data(), count, faceNormals.Data(), faceCodes.Data(),
-                   std::min(mesh.faceCount, faceCapacity), mesh.faces, mesh.cornerNormals, vertexCodes.Data());
+                   std::min(mesh.faceCount, faceCapacity), mesh.faces, mesh.cornerNormals,
+                   vertexCodes.Data());
 }
 
 void CMeshPipeline::PrepareLights(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
@@ -90,7 +92,8 @@ const uint32_t* CMeshPipeline::LightDiffuse(const CCamera&, const CTransform&, c
                                             uint32_t flags) {
     uint32_t* out = diffuseColours.Data();
     const uint32_t vertexCount = std::min(mesh.outputVertexCount, attributeCapacity);
-    const uint32_t groupCount = static_cast<uint32_t>(std::min<std::size_t>(mesh.groupCount, drawMaterials.size()));
+    const uint32_t groupCount =
+        static_cast<uint32_t>(std::min<std::size_t>(mesh.groupCount, drawMaterials.size()));
     // Output vertices of group g: its entry of groupVertexCounts, or all of them for a single group.
     auto groupRun = [&](uint32_t g) -> uint32_t {
         if (mesh.groupVertexCounts) return mesh.groupVertexCounts[g];
@@ -161,7 +164,8 @@ const uint32_t* CMeshPipeline::LightDiffuse(const CCamera&, const CTransform&, c
     return out;
 }
 
-uint32_t* CMeshPipeline::LightSpecular(const CCamera&, const CTransform&, const RenderMeshView& mesh, uint32_t flags) {
+uint32_t* CMeshPipeline::LightSpecular(const CCamera&, const CTransform&, const RenderMeshView& mesh,
+                                       uint32_t flags) {
     uint32_t* out = specularColours.Data();
     if (preparedLightCount == 0) return out;
     const bool deforming = (flags & RF_DEFORMING) != 0;
@@ -169,7 +173,8 @@ uint32_t* CMeshPipeline::LightSpecular(const CCamera&, const CTransform&, const 
     if (deforming) RebuildVertexNormals(mesh);
 
     const uint32_t vertexCount = std::min(mesh.outputVertexCount, attributeCapacity);
-    const uint32_t groupCount = static_cast<uint32_t>(std::min<std::size_t>(mesh.groupCount, drawMaterials.size()));
+    const uint32_t groupCount =
+        static_cast<uint32_t>(std::min<std::size_t>(mesh.groupCount, drawMaterials.size()));
     PreparedLight* const prepared = preparedLights.Data();
     const uint32_t lightCount = preparedLightCount;
     uint32_t first = 0;
@@ -203,7 +208,8 @@ uint32_t* CMeshPipeline::LightSpecular(const CCamera&, const CTransform&, const 
                 }
                 Float4 colour{};
                 for (uint32_t i = 0; i < lightCount; ++i)
-                    if (prepared[i].flags & LIGHT_SPECULAR) LightVertexSpecular(colour, prepared[i], eyeInObject, P, N);
+                    if (prepared[i].flags & LIGHT_SPECULAR)
+                        LightVertexSpecular(colour, prepared[i], eyeInObject, P, N);
                 out[j] = PackLitColour(colour);
             }
         }
@@ -221,7 +227,8 @@ uint32_t CMeshPipeline::ComputeFog(const CCamera&, const CTransform&, const Rend
         if (!mesh.outputPositions) return 0;
         for (uint32_t j = 0; j < vertexCount; ++j) {
             const uint16_t position = mesh.outputPositions[j];
-            out[j] = DepthFogWord(vertexCodes[position], screenVertices[position].rhw, fogNear, fogFar, fogScale);
+            out[j] =
+                DepthFogWord(vertexCodes[position], screenVertices[position].rhw, fogNear, fogFar, fogScale);
         }
     } else {
         return 0;

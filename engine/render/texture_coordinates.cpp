@@ -35,8 +35,8 @@ CVector3 PlaneNormal(const float* plane) {
 
 } // namespace
 
-uint32_t CMeshPipeline::GenerateTexCoords(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
-                                          uint32_t flags) {
+uint32_t CMeshPipeline::GenerateTexCoords(const CCamera& camera, const CTransform& node,
+                                          const RenderMeshView& mesh, uint32_t flags) {
     const uint32_t faceCount = std::min(mesh.faceCount, faceCapacity);
     uint8_t* const codes = drawFaceCodes ? drawFaceCodes : faceCodes.Data();
     uint32_t result = 0;
@@ -119,7 +119,8 @@ uint32_t CMeshPipeline::GenerateTexCoords(const CCamera& camera, const CTransfor
     return result;
 }
 
-void CMeshPipeline::GenerateLightSpot(int set, const CTransform& node, const RenderMeshView& mesh, uint8_t* codes) {
+void CMeshPipeline::GenerateLightSpot(int set, const CTransform& node, const RenderMeshView& mesh,
+                                      uint8_t* codes) {
     const CLight* light = lights.empty() ? nullptr : lights.front();
     if (!light) {
         commonCode = CODE_PLANES; // no light: the mesh is dropped

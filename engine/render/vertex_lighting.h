@@ -80,9 +80,9 @@ void LightVertexSpecular(Float4& colour, const PreparedLight& light, const CVect
 // face uses), touched entries (w = 1) are normalised, the others stay zero. Entry types have x, y, z
 // and w floats; faces has three position indices per face, cornerNormals one normal index per corner.
 template <typename Entry, typename FaceNormal>
-void RebuildNormals(Entry* normals, uint32_t normalCount, const FaceNormal* faceNormals, const uint8_t* faceCodes,
-                    uint32_t faceCount, const uint16_t* faces, const uint16_t* cornerNormals,
-                    const uint8_t* vertexCodes) {
+void RebuildNormals(Entry* normals, uint32_t normalCount, const FaceNormal* faceNormals,
+                    const uint8_t* faceCodes, uint32_t faceCount, const uint16_t* faces,
+                    const uint16_t* cornerNormals, const uint8_t* vertexCodes) {
     for (uint32_t i = 0; i < normalCount; ++i)
         normals[i] = Entry{0.0f, 0.0f, 0.0f, 0.0f};
     for (uint32_t f = 0; f < faceCount; ++f) {

@@ -24,7 +24,7 @@ constexpr uint32_t FOG_COLOUR = 0xFF506070;
 
 struct Fog {
     float start = 0.0f, end = 0.0f; // no fog when end is 0
-    std::string clearOf;             // an instance drawn clear of the fog
+    std::string clearOf;            // an instance drawn clear of the fog
 };
 
 class LitSceneImageTest : public test::SceneTest {

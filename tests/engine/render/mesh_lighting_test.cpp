@@ -74,7 +74,7 @@ struct KindCase {
     uint32_t flags;
     CVector3 position;
     float a0, a1, spotCosine;
-    uint32_t a, b, c;     // byte at A, B, C on a rigid mesh
+    uint32_t a, b, c;      // byte at A, B, C on a rigid mesh
     int deformingAll = -1; // the byte at every vertex of a deforming mesh, when it differs
 };
 
@@ -85,10 +85,12 @@ TEST_F(MeshLighting, EveryLightKindOnRigidAndDeformingMeshes) {
         {"directional", LIGHT_DIRECTIONAL, V(0, 0, 0), 1, 0, 1, 153, 153, 153},
         // Rigid: from the mesh centre (1.5, 2, 10) towards (0, 0, -50), n = 60 / 60.052; deforming: from
         // the instance's position (the origin), n = 1.
-        {"directional from position", LIGHT_DIRECTIONAL_FROM_POSITION, V(0, 0, -50), 1, 0, 1, 152, 152, 152, 153},
+        {"directional from position", LIGHT_DIRECTIONAL_FROM_POSITION, V(0, 0, -50), 1, 0, 1, 152, 152, 152,
+         153},
         // d = 4, 5, 5.657 and n = 4: shares 1, 0.8, 0.7071.
         {"point", LIGHT_POINT, V(0, 0, 6), 1, 0, 1, 153, 122, 108},
-        {"point with only the constant term", LIGHT_POINT | LIGHT_ATTENUATION0, V(0, 0, 6), 2, 0, 1, 76, 61, 54},
+        {"point with only the constant term", LIGHT_POINT | LIGHT_ATTENUATION0, V(0, 0, 6), 2, 0, 1, 76, 61,
+         54},
         // Cosines 1, 0.8, 0.7071 against the outer cosine 0.75; exponent 1.
         {"spot", LIGHT_SPOT, V(0, 0, 6), 1, 0, 0.75f, 153, 97, 0},
         {"spot on its cone edge", LIGHT_SPOT, V(0, 0, 6), 1, 0, 0.8f, 153, 0, 0},
@@ -241,8 +243,8 @@ TEST_F(MeshLighting, LightListGrowsByEightAndKeepsOrder) {
 // Face 0 (A, C, B) faces the camera, face 1 (A, B, D) lies in a plane through the eye and is culled.
 // A and B share normal indices between the faces; D is used by no kept face.
 TEST_F(MeshLighting, NormalRebuildFromCameraSpaceFaces) {
-    const uint16_t a = lit.mesh.Vertex(0, 0, 10), b = lit.mesh.Vertex(3, 0, 10), c = lit.mesh.Vertex(0, 4, 10),
-                   d = lit.mesh.Vertex(0, 0, 14);
+    const uint16_t a = lit.mesh.Vertex(0, 0, 10), b = lit.mesh.Vertex(3, 0, 10),
+                   c = lit.mesh.Vertex(0, 4, 10), d = lit.mesh.Vertex(0, 0, 14);
     lit.mesh.Face(a, c, b);
     lit.mesh.Face(a, b, d);
     lit.mesh.FitBox();
@@ -255,7 +257,8 @@ TEST_F(MeshLighting, NormalRebuildFromCameraSpaceFaces) {
     ASSERT_EQ(pipeline.faceCodes[1], CODE_CULLED);
     pipeline.RebuildVertexNormals(view);
     const float h = std::sqrt(0.5f);
-    const NormalEntry expected[] = {{0, -h, -h, 1}, {0, 0, -1, 1}, {0, -h, -h, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    const NormalEntry expected[] = {
+        {0, -h, -h, 1}, {0, 0, -1, 1}, {0, -h, -h, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     for (int i = 0; i < 5; ++i) {
         const NormalEntry& n = pipeline.vertexNormals[i];
         EXPECT_NEAR(n.x, expected[i].x, 2e-4f) << i;
@@ -278,7 +281,8 @@ TEST_F(MeshLighting, SpecularPassAndItsPower) {
     pipeline.drawMaterials.assign({&white, nullptr});
     pipeline.PrepareLights(camera, node, view, flags);
     std::fill(pipeline.specularColours.Data(), pipeline.specularColours.Data() + 3, 7u);
-    uint32_t* s = pipeline.LightSpecular(camera, node, view, flags & ~static_cast<uint32_t>(RF_LIGHT_SPECULAR));
+    uint32_t* s =
+        pipeline.LightSpecular(camera, node, view, flags & ~static_cast<uint32_t>(RF_LIGHT_SPECULAR));
     EXPECT_EQ(s, pipeline.specularColours.Data());
     EXPECT_EQ(s[0], 7u); // products set, nothing lit without RF_LIGHT_SPECULAR
     s = pipeline.LightSpecular(camera, node, view, flags);

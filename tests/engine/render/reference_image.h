@@ -28,7 +28,8 @@ struct ReferenceImage {
                 int r = 0, g = 0, b = 0;
                 for (int y = 0; y < BLOCK; ++y)
                     for (int x = 0; x < BLOCK; ++x) {
-                        const uint16_t p = frame[static_cast<std::size_t>(by * BLOCK + y) * FRAME_W + bx * BLOCK + x];
+                        const uint16_t p =
+                            frame[static_cast<std::size_t>(by * BLOCK + y) * FRAME_W + bx * BLOCK + x];
                         r += widen((p >> 10) & 31);
                         g += widen((p >> 5) & 31);
                         b += widen(p & 31);
@@ -68,7 +69,8 @@ struct ReferenceImage {
             (header[14] | header[15] << 8) != H || !(header[17] & 0x20))
             return false;
         bgr.resize(static_cast<std::size_t>(W) * H * 3);
-        return static_cast<bool>(in.read(reinterpret_cast<char*>(bgr.data()), static_cast<std::streamsize>(bgr.size())));
+        return static_cast<bool>(
+            in.read(reinterpret_cast<char*>(bgr.data()), static_cast<std::streamsize>(bgr.size())));
     }
 
     // Compares the frame with the kept reference: a few edge blocks may move by rounding, nothing else.
