@@ -63,7 +63,6 @@ void CDirectXRegistry::CountOut() {
 void CDirectXRegistry::Reset() {
     ReleaseAllDirectX();
     DestroyLists();
-    driversEnumerated = false;
     referenceCount = 0;
 }
 
@@ -71,6 +70,7 @@ void CDirectXRegistry::DestroyLists() {
     selectedDriver = nullptr;
     selectedDevice = nullptr;
     DriverList.clear();
+    driversEnumerated = false;
     DisplayModeList.clear();
     DeviceList.clear();
     TextureFormatList.clear();

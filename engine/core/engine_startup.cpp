@@ -4,6 +4,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/cpu.h"
+#include "engine/core/direct_input.h"
 #include "engine/core/dx_registry.h"
 #include "engine/core/dx_version_probe.h"
 #include "engine/core/sqrt_tables.h"
@@ -37,6 +38,7 @@ const StartupStep StartupSteps[] = {
     {"DetectCpu", &DetectCpu, nullptr},
     {"ClockInit", &ClockInit, nullptr},
     {"DirectXRegistry", [] { DirectXRegistry.CountIn(); }, [] { DirectXRegistry.CountOut(); }},
+    {"DirectInputRegistry", [] { DirectInputRegistry.Acquire(); }, [] { DirectInputRegistry.Release(); }},
     {"GetDirectXVersion", &GetDirectXVersion, nullptr},
     {"SqrtTables", &InitSqrtTables, nullptr},
     {"DebugStream", &Nothing, nullptr},
