@@ -24,8 +24,8 @@ MeshFaces FacesOf(const CRenderMesh& mesh) {
     return faces;
 }
 
-OrientedBox& ComputeInstanceBox(OrientedBox& result, const CTransform& reference, const SkeletonNode& instance,
-                                const CRenderMesh& mesh) {
+OrientedBox& ComputeInstanceBox(OrientedBox& result, const CTransform& reference,
+                                const SkeletonNode& instance, const CRenderMesh& mesh) {
     BoxExtremes extremes;
     const std::size_t vertexLimit = std::min<std::size_t>(mesh.vertexCount, mesh.positions.size());
     std::size_t cursor = 0;
@@ -45,10 +45,12 @@ OrientedBox& ComputeInstanceBox(OrientedBox& result, const CTransform& reference
         cursor += count;
     }
     // Halves taken first, so that the untouched extremes give finite half extents.
-    const CVector3 centre{extremes.min.x * 0.5f + extremes.max.x * 0.5f, extremes.min.y * 0.5f + extremes.max.y * 0.5f,
+    const CVector3 centre{extremes.min.x * 0.5f + extremes.max.x * 0.5f,
+                          extremes.min.y * 0.5f + extremes.max.y * 0.5f,
                           extremes.min.z * 0.5f + extremes.max.z * 0.5f};
     return result.Set(centre, CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1},
-                      extremes.max.x * 0.5f - extremes.min.x * 0.5f, extremes.max.y * 0.5f - extremes.min.y * 0.5f,
+                      extremes.max.x * 0.5f - extremes.min.x * 0.5f,
+                      extremes.max.y * 0.5f - extremes.min.y * 0.5f,
                       extremes.max.z * 0.5f - extremes.min.z * 0.5f);
 }
 

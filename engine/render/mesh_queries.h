@@ -19,8 +19,8 @@ namespace Zarngen {
 // offered, so a mesh built without edge planes gives no face to test.
 MeshFaces FacesOf(const CRenderMesh& mesh);
 
-inline FaceHit IntersectFaceSegment(const CVector3& a, const CVector3& b, const CRenderMesh& mesh, uint32_t face,
-                                    uint32_t sideFlags) {
+inline FaceHit IntersectFaceSegment(const CVector3& a, const CVector3& b, const CRenderMesh& mesh,
+                                    uint32_t face, uint32_t sideFlags) {
     return IntersectFaceSegment(a, b, FacesOf(mesh), face, sideFlags);
 }
 
@@ -37,8 +37,8 @@ inline SphereContact CollideMovingSphereFace(const CVector3& s, const CVector3& 
 // The box, in the reference node's frame, of the instance's vertices as its bones pose them now: the
 // k-th bone carries the k-th run of the mesh's vertices. Identity axes. An instance whose bones carry
 // no vertex gives centre 0 and half extents of -3.4028235e38.
-OrientedBox& ComputeInstanceBox(OrientedBox& result, const CTransform& reference, const SkeletonNode& instance,
-                                const CRenderMesh& mesh);
+OrientedBox& ComputeInstanceBox(OrientedBox& result, const CTransform& reference,
+                                const SkeletonNode& instance, const CRenderMesh& mesh);
 
 // Screen x, y and 1/z of point P of the frame as the camera sees it; {P, false} when it lies nearer
 // than the near plane.

@@ -43,9 +43,9 @@ bool CSegmentFaceQuery::Pose(const SkeletonNode& instance, const CRenderMesh& me
     const CVector3 min{lo.x - margin, lo.y - margin, lo.z - margin};
     const CVector3 max{hi.x + margin, hi.y + margin, hi.z + margin};
     OrientedBox box;
-    box.Set(CVector3{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f}, CVector3{1, 0, 0},
-            CVector3{0, 1, 0}, CVector3{0, 0, 1}, (max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f,
-            (max.z - min.z) * 0.5f);
+    box.Set(CVector3{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f},
+            CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1}, (max.x - min.x) * 0.5f,
+            (max.y - min.y) * 0.5f, (max.z - min.z) * 0.5f);
     return OrientedBoxSegmentTest(start, end, box);
 }
 
@@ -56,23 +56,26 @@ void CSegmentFaceQuery::Report(const CVector3& point, uint32_t face, SegmentFace
         hits.push_back(SegmentFaceHit{point, static_cast<uint16_t>(face)});
 }
 
-void CSegmentFaceQuery::FindCrossings(const SkeletonNode& instance, const CRenderMesh& mesh, const CVector3& start,
-                                      const CVector3& end, uint32_t sideMask, SegmentFaceCallback callback) {
+void CSegmentFaceQuery::FindCrossings(const SkeletonNode& instance, const CRenderMesh& mesh,
+                                      const CVector3& start, const CVector3& end, uint32_t sideMask,
+                                      SegmentFaceCallback callback) {
     if (!Pose(instance, mesh, start, end, 0.0f)) return;
     const std::size_t faceCount = std::min<std::size_t>(mesh.faceCount, mesh.faces.size() / 3);
     const std::size_t posed = posedVertices.size();
     for (std::size_t f = 0; f < faceCount; ++f) {
         const uint16_t* corner = &mesh.faces[3 * f];
-        if (corner[0] >= posed || corner[1] >= posed || corner[2] >= posed) continue; // a vertex no bone posed
-        const FaceHit hit = IntersectSegmentTriangle(start, end, posedVertices[corner[0]], posedVertices[corner[1]],
-                                                     posedVertices[corner[2]], sideMask);
+        if (corner[0] >= posed || corner[1] >= posed || corner[2] >= posed)
+            continue; // a vertex no bone posed
+        const FaceHit hit =
+            IntersectSegmentTriangle(start, end, posedVertices[corner[0]], posedVertices[corner[1]],
+                                     posedVertices[corner[2]], sideMask);
         if (hit.flags != 0) Report(hit.point, static_cast<uint32_t>(f), callback);
     }
 }
 
-void CSegmentFaceQuery::FindClosest(const SkeletonNode& instance, const CRenderMesh& mesh, const CVector3& start,
-                                    const CVector3& end, float radius, uint32_t /*sideMask*/,
-                                    SegmentFaceCallback callback) {
+void CSegmentFaceQuery::FindClosest(const SkeletonNode& instance, const CRenderMesh& mesh,
+                                    const CVector3& start, const CVector3& end, float radius,
+                                    uint32_t /*sideMask*/, SegmentFaceCallback callback) {
     if (!Pose(instance, mesh, start, end, radius)) return;
     const float rr = radius * radius;
     const std::size_t faceCount = std::min<std::size_t>(mesh.faceCount, mesh.faces.size() / 3);

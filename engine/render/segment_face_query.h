@@ -30,7 +30,8 @@ class CSegmentFaceQuery {
     // Faces whose closest point lies strictly within the radius of the segment, with that point. The side
     // mask is accepted and has no effect.
     void FindClosest(const SkeletonNode& instance, const CRenderMesh& mesh, const CVector3& start,
-                     const CVector3& end, float radius, uint32_t sideMask, SegmentFaceCallback callback = nullptr);
+                     const CVector3& end, float radius, uint32_t sideMask,
+                     SegmentFaceCallback callback = nullptr);
 
     // World positions of the last instance's vertices, in the mesh's vertex order.
     std::vector<CVector3> posedVertices;
@@ -38,8 +39,8 @@ class CSegmentFaceQuery {
 
   private:
     // Poses the vertices and tests the segment against their box grown by the margin.
-    bool Pose(const SkeletonNode& instance, const CRenderMesh& mesh, const CVector3& start, const CVector3& end,
-              float margin);
+    bool Pose(const SkeletonNode& instance, const CRenderMesh& mesh, const CVector3& start,
+              const CVector3& end, float margin);
     void Report(const CVector3& point, uint32_t face, SegmentFaceCallback callback);
 };
 

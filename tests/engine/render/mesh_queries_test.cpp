@@ -105,7 +105,8 @@ TEST(MeshQueries, FaceTestsReadTheBuiltPlanes) {
     const FaceHit sphere = CollideSphereFace(Vec(-1.5f, 0.3f, -0.5f), 1.0f, mesh, 1, 9, 0.001f);
     EXPECT_EQ(sphere.flags, 9u);
     EXPECT_TRUE(VectorNear(sphere.point, Vec(-1, 0.3f, -0.5f), 1e-6f));
-    const SphereContact moving = CollideMovingSphereFace(Vec(-5, 0.3f, -0.5f), Vec(5, 0.3f, -0.5f), 0.5f, mesh, 1);
+    const SphereContact moving =
+        CollideMovingSphereFace(Vec(-5, 0.3f, -0.5f), Vec(5, 0.3f, -0.5f), 0.5f, mesh, 1);
     EXPECT_EQ(moving.code, 8u);
     EXPECT_TRUE(VectorNear(moving.centre, Vec(-1.5f, 0.3f, -0.5f), 1e-5f));
 
@@ -203,7 +204,8 @@ TEST(MeshQueries, ClosestFacesWithinARadius) {
         EXPECT_NEAR(hit.point.z, 0.25f, 1e-5f);
     }
     calledHits.clear();
-    query.FindClosest(cube.instance, cube.mesh, Vec(5, 1.5f, 0.25f), Vec(15, 1.5f, 0.25f), 0.75f, 3, RecordHit);
+    query.FindClosest(cube.instance, cube.mesh, Vec(5, 1.5f, 0.25f), Vec(15, 1.5f, 0.25f), 0.75f, 3,
+                      RecordHit);
     EXPECT_TRUE(query.hits.empty());
     EXPECT_EQ(Faces(calledHits), (std::vector<uint16_t>{1, 2, 6, 7}));
 }
