@@ -60,6 +60,20 @@ class CMeshPipeline {
     // Resets the per-mesh inputs (colour arrays, texture modes and inputs, colour and fog modes).
     void EndMesh();
 
+    // The same steps for a built render mesh.
+    void FitCapacity(const CRenderMesh& mesh) { FitCapacity(ViewOf(mesh)); }
+    void Transform(const CCamera& camera, const CTransform& node, const CRenderMesh& mesh, uint32_t flags) {
+        Transform(camera, node, ViewOf(mesh), flags);
+    }
+    void TransformSkinned(const CCamera& camera, const CTransform& skeleton, const CRenderMesh& mesh,
+                          uint32_t flags) {
+        TransformSkinned(camera, skeleton, ViewOf(mesh), flags);
+    }
+    uint32_t GenerateTexCoords(const CCamera& camera, const CTransform& node, const CRenderMesh& mesh,
+                               uint32_t flags) {
+        return GenerateTexCoords(camera, node, ViewOf(mesh), flags);
+    }
+
     // Reference stage 1.
     void TransformVertices(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
                            uint32_t flags);

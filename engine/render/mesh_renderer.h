@@ -83,6 +83,11 @@ class CMeshRenderer : public CMeshPipeline {
     // The variant for flags & 0x60EFF (plain for any key not in the table), then drawWord = 0.
     void Draw(const CCamera& camera, const RenderMeshView& mesh, uint32_t flags);
 
+    // The same for a built render mesh.
+    void BuildMaterialList(const CRenderMesh& mesh) { BuildMaterialList(ViewOf(mesh)); }
+    void Draw(const CCamera& camera, const CRenderMesh& mesh, uint32_t flags) { Draw(camera, ViewOf(mesh), flags); }
+
+
     // The twelve variants (a caller that calls one directly clears drawWord itself).
     void DrawPlain(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<0>(camera, mesh); }
     void DrawDiffuse(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<1>(camera, mesh); }

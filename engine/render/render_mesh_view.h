@@ -10,6 +10,7 @@
 
 namespace Zarngen {
 
+class CRenderMesh;
 struct Material;
 
 struct RenderMeshView {
@@ -37,5 +38,9 @@ struct RenderMeshView {
     const Float2* texCoords = nullptr;          // three pairs per face, or none
     Material* const* materials = nullptr;       // groupCount, entries may be null
 };
+
+// The view of a built render mesh. Optional arrays shorter than the counts say are left out, and counts
+// that the positions, faces or planes cannot hold give an empty view, so that no stage reads past them.
+RenderMeshView ViewOf(const CRenderMesh& mesh);
 
 } // namespace Zarngen

@@ -12,6 +12,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_pipeline.h"
 #include "engine/render/pipeline_kernels.h"
+#include "engine/render/render_mesh.h"
+#include "engine/render/render_mesh_view.h"
 #include "pipeline_fixture.h"
 
 namespace Zarngen {
@@ -577,6 +579,64 @@ TEST(PipelineKernels, EveryFeatureWordSelectsTheReferenceFamilyUnlessOverridden)
     SetKernelsOverride(nullptr);
     EXPECT_EQ(resets, 2);
     EXPECT_EQ(&KernelsFor(CpuFeatureWord), &ReferenceKernels);
+}
+
+} // namespace
+} // namespace Zarngen
+
+namespace Zarngen {
+namespace {
+
+TEST(RenderMeshView, ViewOfABuiltMeshLeavesOutArraysShorterThanTheCounts) {
+    DbMesh record;
+    record.name = "tri";
+    record.materialNames = {"a"};
+    record.positions = {{0, 0, 10}, {1, 0, 10}, {0, 1, 10}};
+    record.faceIndices = {0, 2, 1}; // facing the camera at the origin
+    record.faceMaterials = {0};
+    record.texCoords1 = {{0, 0}, {1, 0}, {0, 1}};
+    record.vertexCount = 3;
+    record.faceCount = 1;
+    record.indexCount = 3;
+    record.bounds.Set({0.5f, 0.5f, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.5f, 0.5f, 0.1f);
+    MaterialLibrary library;
+    CRenderMesh mesh;
+    BuildRenderMeshFromDb(record, mesh, library, 2);
+    RenderMeshView v = ViewOf(mesh);
+    EXPECT_EQ(v.vertexCount, 3u);
+    EXPECT_EQ(v.faceCount, 1u);
+    EXPECT_EQ(v.groupCount, 1u);
+    EXPECT_TRUE(v.flags & RenderMeshView::FLAG_TEXCOORDS);
+    EXPECT_EQ(v.texCoords, mesh.texCoords.data());
+    EXPECT_EQ(v.box.halfExtent[2], 0.1f);
+    ASSERT_NE(v.materials, nullptr);
+    EXPECT_EQ(v.materials[0], nullptr);
+
+    // The render-mesh entry points draw the same as the view.
+    CCamera camera;
+    test::SetUpViewCamera(camera);
+    CTransform node;
+    CMeshPipeline p(2048, 2048, 0);
+    p.Transform(camera, node, mesh, RF_TRANSFORM | RF_BOX_TEST);
+    EXPECT_EQ(p.commonCode & 0x3F, 0u);
+    EXPECT_FLOAT_EQ(p.screenVertices[0].x, 320.0f);
+
+    // Arrays cut short: the view never points past them.
+    mesh.texCoords.pop_back();
+    mesh.materials.clear();
+    v = ViewOf(mesh);
+    EXPECT_EQ(v.texCoords, nullptr);
+    EXPECT_FALSE(v.flags & RenderMeshView::FLAG_TEXCOORDS);
+    EXPECT_EQ(v.materials, nullptr);
+    EXPECT_EQ(v.faceCount, 1u);
+    // Counts the arrays cannot hold: an empty view, which the pipeline rejects.
+    mesh.faceCount = 5;
+    mesh.vertexCount = 9;
+    v = ViewOf(mesh);
+    EXPECT_EQ(v.faceCount, 0u);
+    EXPECT_EQ(v.vertexCount, 0u);
+    p.Transform(camera, node, mesh, RF_TRANSFORM | RF_BOX_TEST);
+    EXPECT_EQ(p.commonCode & 0x3F, 0x3Fu);
 }
 
 } // namespace

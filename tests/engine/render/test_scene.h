@@ -24,6 +24,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/render_mesh.h"
 #include "engine/render/render_state_manager.h"
 #include "engine/render/texture_record.h"
 #include "engine/render/vertex_batch.h"
@@ -148,23 +149,6 @@ inline CSceneDb MakeTestScene() {
     return db;
 }
 
-// A test mesh from a scene-file mesh record: one output vertex per corner.
-inline TestMesh MeshFromDb(const DbMesh& source, MaterialLibrary& library) {
-    TestMesh mesh;
-    mesh.positions = source.positions;
-    for (std::size_t f = 0; f + 2 < source.faceIndices.size(); f += 3)
-        mesh.Face(source.faceIndices[f], source.faceIndices[f + 1], source.faceIndices[f + 2]);
-    for (const DbPair& uv : source.texCoords1)
-        mesh.texCoords.push_back(Float2{uv.u, uv.v});
-    mesh.groupFaceCounts.assign(source.materialNames.size(), 0);
-    for (uint8_t g : source.faceMaterials)
-        ++mesh.groupFaceCounts[g];
-    for (const std::string& name : source.materialNames)
-        mesh.materials.push_back(library.Find(name));
-    mesh.box = source.bounds;
-    return mesh;
-}
-
 // The loaded scene and one drawing pass of it; the device and the window belong to the caller.
 class TestSceneRenderer {
   public:
@@ -191,8 +175,11 @@ class TestSceneRenderer {
             }
             UnlockLockedImage(s, locked);
         });
-        for (const auto& [name, mesh] : db.meshes)
-            meshes[name] = MeshFromDb(mesh, materials);
+        // As the loaders do: insert an empty mesh, build it only when it is new.
+        for (const auto& [name, record] : db.meshes) {
+            auto [position, inserted] = meshes.Insert(name);
+            if (inserted) BuildRenderMeshFromDb(record, position->second, materials, 2);
+        }
         for (const auto& [name, n] : db.nodes)
             nodes[name] = std::make_unique<CTransform>(*RootTransform, n.position, n.rotation, n.scale);
         CCamera::SetFromDb(db.cameras.at("camera"), camera);
@@ -204,15 +191,15 @@ class TestSceneRenderer {
 
     void Unload() {
         instances.clear();
-        meshes.clear();
+        meshes.Clear();
         nodes.clear();
         materials.Clear();
         textures.Clear();
     }
 
     // The per-mesh protocol for one instance.
-    void DrawInstance(const CTransform& node, const TestMesh& mesh) {
-        const RenderMeshView view = mesh.View();
+    void DrawInstance(const CTransform& node, const CRenderMesh& mesh) {
+        const RenderMeshView view = ViewOf(mesh);
         uint32_t flags = ProjectionFlags(camera.projectionKind) | RF_TRANSFORM | RF_BOX_TEST;
         renderer.Transform(camera, node, view, flags);
         if (!(renderer.commonCode & CODE_PLANES)) {
@@ -234,7 +221,7 @@ class TestSceneRenderer {
         RenderStateManager.SetFog(false, 0, 0.0f, 0.0f);
         for (const auto& [name, node] : instances) {
             if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
-            DrawInstance(*node, meshes.at(name));
+            DrawInstance(*node, *meshes.Find(name));
         }
         renderer.DrawDeferred();
         VertexBatch.Flush();
@@ -244,7 +231,7 @@ class TestSceneRenderer {
     CSceneDb db;
     TextureLibrary textures;
     MaterialLibrary materials;
-    std::map<std::string, TestMesh> meshes;
+    MeshLibrary meshes;
     std::map<std::string, std::unique_ptr<CTransform>> nodes;
     std::vector<std::pair<std::string, CTransform*>> instances;
     CCamera camera;
