@@ -6,7 +6,8 @@ namespace Zarngen {
 
 void CMeshPipeline::PrepareLights(const CCamera&, const CTransform&, const RenderMeshView&, uint32_t) {}
 
-uint32_t* CMeshPipeline::LightDiffuse(const CCamera&, const CTransform&, const RenderMeshView& mesh, uint32_t) {
+uint32_t* CMeshPipeline::LightDiffuse(const CCamera&, const CTransform&, const RenderMeshView& mesh,
+                                      uint32_t) {
     for (uint32_t j = 0; j < mesh.outputVertexCount; ++j)
         diffuseColours[j] = 0xFFFFFFFF;
     return diffuseColours.Data();

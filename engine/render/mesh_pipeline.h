@@ -113,7 +113,8 @@ class CMeshPipeline {
     uint32_t UseVertexColours(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
                               uint32_t flags);
     // Per-mesh light records from the light list.
-    void PrepareLights(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh, uint32_t flags);
+    void PrepareLights(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
+                       uint32_t flags);
     // Diffuse colour of every output vertex into diffuseColours; returns the array.
     uint32_t* LightDiffuse(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
                            uint32_t flags);
@@ -169,8 +170,7 @@ class CMeshPipeline {
     void RunStages(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh, uint32_t flags,
                    bool skinned);
     // Rigid stage 2 with the eye or direction already in object space.
-    template <bool Inside, int Test>
-    void CullRigid(const RenderMeshView& mesh, const CVector3& eye);
+    template <bool Inside, int Test> void CullRigid(const RenderMeshView& mesh, const CVector3& eye);
     template <bool Inside, bool Ortho> void CullDeforming(const RenderMeshView& mesh);
 };
 

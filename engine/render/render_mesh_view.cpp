@@ -34,7 +34,8 @@ RenderMeshView ViewOf(const CRenderMesh& mesh) {
     if (mesh.cornerVertices.size() >= corners) v.cornerVertices = mesh.cornerVertices.data();
     if (mesh.cornerNormals.size() >= corners) v.cornerNormals = mesh.cornerNormals.data();
     v.groupFaceCounts = mesh.groupFaceCounts.data();
-    if (mesh.outputPositions.size() >= mesh.outputVertexCount) v.outputPositions = mesh.outputPositions.data();
+    if (mesh.outputPositions.size() >= mesh.outputVertexCount)
+        v.outputPositions = mesh.outputPositions.data();
     if (mesh.normals.size() >= mesh.outputVertexCount)
         v.normals = reinterpret_cast<const float*>(mesh.normals.data());
     if (!v.cornerVertices || !v.outputPositions || !v.normals) {

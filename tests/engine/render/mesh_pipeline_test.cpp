@@ -39,7 +39,8 @@ TEST_F(MeshPipelineTest, CapacitiesGrowInStepsOf2048AndNeverShrink) {
         uint32_t expected;
     };
     CMeshPipeline p(2048, 2048, 0);
-    for (const Case& c : {Case{2048, 2048}, Case{2049, 4096}, Case{10, 4096}, Case{4096, 4096}, Case{4097, 6144}}) {
+    for (const Case& c :
+         {Case{2048, 2048}, Case{2049, 4096}, Case{10, 4096}, Case{4096, 4096}, Case{4097, 6144}}) {
         RenderMeshView mesh;
         mesh.vertexCount = c.vertices;
         mesh.faceCount = c.vertices;
@@ -61,11 +62,11 @@ TEST_F(MeshPipelineTest, CapacitiesGrowInStepsOf2048AndNeverShrink) {
 }
 
 TEST_F(MeshPipelineTest, WorkArraysStartOn64ByteBoundariesWithTheirInitialValues) {
-    const void* arrays[] = {pipeline.viewVertices.Data(),   pipeline.screenVertices.Data(),
-                            pipeline.vertexCodes.Data(),    pipeline.faceCodes.Data(),
-                            pipeline.maskedFaceCodes.Data(), pipeline.faceNormals.Data(),
-                            pipeline.vertexNormals.Data(),  pipeline.preparedLights.Data(),
-                            pipeline.diffuseColours.Data(), pipeline.specularColours.Data(),
+    const void* arrays[] = {pipeline.viewVertices.Data(),          pipeline.screenVertices.Data(),
+                            pipeline.vertexCodes.Data(),           pipeline.faceCodes.Data(),
+                            pipeline.maskedFaceCodes.Data(),       pipeline.faceNormals.Data(),
+                            pipeline.vertexNormals.Data(),         pipeline.preparedLights.Data(),
+                            pipeline.diffuseColours.Data(),        pipeline.specularColours.Data(),
                             pipeline.generatedTexCoords[0].Data(), pipeline.generatedTexCoords[1].Data()};
     for (const void* a : arrays)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 64, 0u);
@@ -167,6 +168,18 @@ TEST_F(MeshPipelineTest, BoxWhollyOutsideRejectsBeforeAnyStage) {
     EXPECT_EQ(pipeline.commonCode & 0x3F, 0x3Fu);
     EXPECT_EQ(pipeline.faceCodes[0], 0x5A) << "stage 2 must not run";
     EXPECT_EQ(pipeline.drawFaceCodes, pipeline.faceCodes.Data()) << "the end stage runs";
+}
+
+TEST_F(MeshPipelineTest, WithoutADepthPyramidTheOcclusionStepsAnswerVisible) {
+    TestMesh mesh;
+    mesh.FacingTriangle({0, 0, 10}, {1, 0, 10}, {0, 1, 10});
+    mesh.FitBox();
+    ASSERT_EQ(pipeline.depthPyramid, nullptr);
+    pipeline.Transform(camera, node, mesh.View(), DRAW_FLAGS | RF_OCCLUSION);
+    EXPECT_EQ(pipeline.commonCode, 0u);
+    EXPECT_EQ(pipeline.drawFaceCodes[0], 0);
+    pipeline.OcclusionCullFaces(camera, mesh.View());
+    EXPECT_EQ(pipeline.faceCodes[0], 0);
 }
 
 TEST_F(MeshPipelineTest, AllVerticesBeyondTheLeftPlaneGiveCommonCodeLeft) {
@@ -552,14 +565,17 @@ TEST_F(MeshPipelineTest, MeshCoordinatesModeHandsTheSourceArrays) {
         pipeline.texCoordInput[1] = c.input[1];
         EXPECT_EQ(pipeline.GenerateTexCoords(camera, node, view, DRAW_FLAGS), c.result);
         for (int set = 0; set < 2; ++set) {
-            const Float2* expected = c.mode[set] != 0 ? nullptr : c.input[set] ? c.input[set] : view.texCoords;
+            const Float2* expected = c.mode[set] != 0 ? nullptr
+                                     : c.input[set]   ? c.input[set]
+                                                      : view.texCoords;
             EXPECT_EQ(pipeline.drawTexCoords[set], expected) << set;
         }
     }
 }
 
 TEST(PipelineKernels, EveryFeatureWordSelectsTheReferenceFamilyUnlessOverridden) {
-    for (uint32_t word : {0u, CPU_FEATURE_CMOV, CPU_FEATURE_SSE | CPU_FEATURE_MMX, CPU_FEATURE_3DNOW, 0xFFFFFFFFu}) {
+    for (uint32_t word :
+         {0u, CPU_FEATURE_CMOV, CPU_FEATURE_SSE | CPU_FEATURE_MMX, CPU_FEATURE_3DNOW, 0xFFFFFFFFu}) {
         EXPECT_EQ(KernelFamilyFor(word), KernelFamily::Reference);
         EXPECT_EQ(&KernelsFor(word), &ReferenceKernels);
     }

@@ -52,7 +52,8 @@ class SceneTest : public ::testing::Test, public TestSceneRenderer {
         EXPECT_EQ(back->Lock(nullptr, &d, platform::lockf::Wait, nullptr), platform::ResultOk);
         for (int y = 0; y < HEIGHT; ++y)
             std::memcpy(&pixels[static_cast<std::size_t>(y) * WIDTH],
-                        static_cast<const uint8_t*>(d.surface) + static_cast<std::ptrdiff_t>(y) * d.pitch, WIDTH * 2);
+                        static_cast<const uint8_t*>(d.surface) + static_cast<std::ptrdiff_t>(y) * d.pitch,
+                        WIDTH * 2);
         back->Unlock(nullptr);
         return pixels;
     }

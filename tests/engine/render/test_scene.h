@@ -94,7 +94,8 @@ inline void FinishDbMesh(DbMesh& mesh) {
         hi.Set(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }
     mesh.bounds.Set(CVector3{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2}, CVector3{1, 0, 0},
-                    CVector3{0, 1, 0}, CVector3{0, 0, 1}, (hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2);
+                    CVector3{0, 1, 0}, CVector3{0, 0, 1}, (hi.x - lo.x) / 2, (hi.y - lo.y) / 2,
+                    (hi.z - lo.z) / 2);
 }
 
 // The scene as a .db database: materials "wall" (textured), "glass" (translucent), "paint" (untextured),
@@ -255,8 +256,8 @@ inline bool OpenSceneWindow(CDirectDrawWindow& window, int width, int height) {
     CPixelFormat depth;
     for (const CPixelFormat& f : DirectXRegistry.ZBufferFormatList)
         if (MaskBitCount(f.maskA) > MaskBitCount(depth.maskA) && MaskBitCount(f.maskR) == 0) depth = f;
-    window.Open(static_cast<uint32_t>(width), static_cast<uint32_t>(height), PixelFormatFromId(136), DDW_3D, depth,
-                "Brask");
+    window.Open(static_cast<uint32_t>(width), static_cast<uint32_t>(height), PixelFormatFromId(136), DDW_3D,
+                depth, "Brask");
     if (!DirectXRegistry.device || !DirectXRegistry.backBuffer) return false;
     RenderStateManager.Setup();
     return true;
