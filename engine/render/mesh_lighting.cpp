@@ -35,6 +35,13 @@ CVector3 Xyz(float x, float y, float z) {
     return v.Set(x, y, z);
 }
 
+// The rebuilt normal of an index, or a zero normal for an index beyond the rebuilt ones.
+CVector3 RebuiltNormal(const NormalEntry* normals, uint32_t count, uint16_t index) {
+    if (index >= count) return Xyz(0.0f, 0.0f, 0.0f);
+    const NormalEntry& n = normals[index];
+    return Xyz(n.x, n.y, n.z);
+}
+
 } // namespace
 
 void CMeshPipeline::AddLight(CLight* light) {
@@ -56,8 +63,7 @@ void CMeshPipeline::ClearLights() {
 
 void CMeshPipeline::RebuildVertexNormals(const RenderMeshView& mesh) {
     if (!mesh.faces || !mesh.cornerNormals) return;
-    const uint32_t count =
-        std::min(mesh.normalCount ? mesh.normalCount : mesh.outputVertexCount, attributeCapacity);
+    const uint32_t count = RebuiltNormalCount(mesh, attributeCapacity);
     RebuildNormals(vertexNormals.Data(), count, faceNormals.Data(), faceCodes.Data(),
                    std::min(mesh.faceCount, faceCapacity), mesh.faces, mesh.cornerNormals,
                    vertexCodes.Data());
@@ -118,6 +124,7 @@ const uint32_t* CMeshPipeline::LightDiffuse(const CCamera&, const CTransform&, c
     const bool deforming = (flags & RF_DEFORMING) != 0;
     if (!mesh.outputPositions || (deforming ? !mesh.outputNormals : !mesh.normals)) return out;
     if (deforming) RebuildVertexNormals(mesh);
+    const uint32_t normalLimit = RebuiltNormalCount(mesh, attributeCapacity);
 
     PreparedLight* const prepared = preparedLights.Data();
     const uint32_t lightCount = preparedLightCount;
@@ -147,9 +154,8 @@ const uint32_t* CMeshPipeline::LightDiffuse(const CCamera&, const CTransform&, c
             CVector3 P, N;
             if (deforming) {
                 const ViewVertex& v = viewVertices[position];
-                const NormalEntry& n = vertexNormals[mesh.outputNormals[j]];
                 P = Xyz(v.x, v.y, v.z);
-                N = Xyz(n.x, n.y, n.z);
+                N = RebuiltNormal(vertexNormals.Data(), normalLimit, mesh.outputNormals[j]);
             } else {
                 const float* n = mesh.normals + 4 * static_cast<std::size_t>(j);
                 P = mesh.positions[position];
@@ -171,6 +177,7 @@ uint32_t* CMeshPipeline::LightSpecular(const CCamera&, const CTransform&, const 
     const bool deforming = (flags & RF_DEFORMING) != 0;
     if (!mesh.outputPositions || (deforming ? !mesh.outputNormals : !mesh.normals)) return out;
     if (deforming) RebuildVertexNormals(mesh);
+    const uint32_t normalLimit = RebuiltNormalCount(mesh, attributeCapacity);
 
     const uint32_t vertexCount = std::min(mesh.outputVertexCount, attributeCapacity);
     const uint32_t groupCount =
@@ -198,9 +205,8 @@ uint32_t* CMeshPipeline::LightSpecular(const CCamera&, const CTransform&, const 
                 CVector3 P, N;
                 if (deforming) {
                     const ViewVertex& v = viewVertices[position];
-                    const NormalEntry& n = vertexNormals[mesh.outputNormals[j]];
                     P = Xyz(v.x, v.y, v.z);
-                    N = Xyz(n.x, n.y, n.z);
+                    N = RebuiltNormal(vertexNormals.Data(), normalLimit, mesh.outputNormals[j]);
                 } else {
                     const float* n = mesh.normals + 4 * static_cast<std::size_t>(j);
                     P = mesh.positions[position];

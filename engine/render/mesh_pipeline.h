@@ -60,6 +60,20 @@ class CMeshPipeline {
     // Resets the per-mesh inputs (colour arrays, texture modes and inputs, colour and fog modes).
     void EndMesh();
 
+    // The same steps for a built render mesh.
+    void FitCapacity(const CRenderMesh& mesh) { FitCapacity(ViewOf(mesh)); }
+    void Transform(const CCamera& camera, const CTransform& node, const CRenderMesh& mesh, uint32_t flags) {
+        Transform(camera, node, ViewOf(mesh), flags);
+    }
+    void TransformSkinned(const CCamera& camera, const CTransform& skeleton, const CRenderMesh& mesh,
+                          uint32_t flags) {
+        TransformSkinned(camera, skeleton, ViewOf(mesh), flags);
+    }
+    uint32_t GenerateTexCoords(const CCamera& camera, const CTransform& node, const CRenderMesh& mesh,
+                               uint32_t flags) {
+        return GenerateTexCoords(camera, node, ViewOf(mesh), flags);
+    }
+
     // Reference stage 1.
     void TransformVertices(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
                            uint32_t flags);
@@ -107,7 +121,8 @@ class CMeshPipeline {
     void RebuildVertexNormals(const RenderMeshView& mesh);
 
     // Per-mesh light records from the light list.
-    void PrepareLights(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh, uint32_t flags);
+    void PrepareLights(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
+                       uint32_t flags);
     // Diffuse colour of every output vertex into diffuseColours; returns the array, or drawDiffuse
     // unchanged when no light is prepared and it is set.
     const uint32_t* LightDiffuse(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
@@ -168,8 +183,7 @@ class CMeshPipeline {
     void RunStages(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh, uint32_t flags,
                    bool skinned);
     // Rigid stage 2 with the eye or direction already in object space.
-    template <bool Inside, int Test>
-    void CullRigid(const RenderMeshView& mesh, const CVector3& eye);
+    template <bool Inside, int Test> void CullRigid(const RenderMeshView& mesh, const CVector3& eye);
     template <bool Inside, bool Ortho> void CullDeforming(const RenderMeshView& mesh);
 };
 

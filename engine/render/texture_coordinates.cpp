@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_pipeline.h"
 #include "engine/render/texture_generation.h"
+#include "engine/render/vertex_lighting.h"
 #include "engine/scene/light.h"
 
 namespace Zarngen {
@@ -53,10 +54,12 @@ uint32_t CMeshPipeline::GenerateTexCoords(const CCamera& camera, const CTransfor
         case TEXGEN_ENVIRONMENT:
             if (flags & RF_DEFORMING) {
                 RebuildVertexNormals(mesh);
-                for (uint32_t f = 0; f < faceCount; ++f) {
+                const uint32_t limit = RebuiltNormalCount(mesh, attributeCapacity);
+                for (uint32_t f = 0; f < faceCount && mesh.cornerNormals; ++f) {
                     if (codes[f] & CODE_CULLED) continue;
                     for (uint32_t k = 0; k < 3; ++k) {
-                        const NormalEntry& n = vertexNormals[mesh.cornerNormals[3 * f + k]];
+                        const uint16_t index = mesh.cornerNormals[3 * f + k];
+                        const NormalEntry n = index < limit ? vertexNormals[index] : NormalEntry{0, 0, 0, 0};
                         out[3 * f + k] = EnvironmentTexCoord(n.x, n.y);
                     }
                 }
@@ -73,8 +76,10 @@ uint32_t CMeshPipeline::GenerateTexCoords(const CCamera& camera, const CTransfor
                 for (uint32_t f = 0; f < faceCount; ++f) {
                     if (codes[f] & CODE_CULLED) continue;
                     for (uint32_t k = 0; k < 3; ++k) {
-                        const CVector3& n = rotated[mesh.cornerVertices[3 * f + k]];
-                        out[3 * f + k] = EnvironmentTexCoord(n.x, n.y);
+                        const uint16_t j = mesh.cornerVertices[3 * f + k];
+                        out[3 * f + k] = j < mesh.outputVertexCount
+                                             ? EnvironmentTexCoord(rotated[j].x, rotated[j].y)
+                                             : EnvironmentTexCoord(0.0f, 0.0f);
                     }
                 }
             }

@@ -7,6 +7,7 @@
 #include "engine/core/sqrt_tables.h"
 #include "engine/core/vector3.h"
 #include "engine/render/prepared_light.h"
+#include "engine/render/render_mesh_view.h"
 #include "engine/scene/float4.h"
 
 namespace Zarngen {
@@ -74,6 +75,13 @@ void LightVertexDiffuse(Float4& colour, const PreparedLight& light, const CVecto
 // Adds one light's specular share (eye E) by its specularProduct and specularPower.
 void LightVertexSpecular(Float4& colour, const PreparedLight& light, const CVector3& E, const CVector3& P,
                          const CVector3& N);
+
+// Entries a normal rebuild fills: the mesh's normal count (its output-vertex count when it gives none),
+// at most the capacity of the rebuilt array.
+inline uint32_t RebuiltNormalCount(const RenderMeshView& mesh, uint32_t capacity) {
+    const uint32_t count = mesh.normalCount ? mesh.normalCount : mesh.outputVertexCount;
+    return count < capacity ? count : capacity;
+}
 
 // Vertex normals of a deforming mesh from its camera-space face normals: every face adds its unit
 // normal to the normal entries of its corners (a culled face only to the corners whose vertex a kept

@@ -40,7 +40,8 @@ class OneFace {
         const float x = static_cast<float>(k) - 1.0f, y = static_cast<float>(k % 2);
         renderer.viewVertices[k] = ViewVertex{x, y, z, 0};
         renderer.vertexCodes[k] = static_cast<uint8_t>(0x80 | (w == N ? CLIP_NEAR : w == F ? CLIP_FAR : 0));
-        renderer.screenVertices[k] = w == N ? ProjectedPoint{-1, -1, -1, -1} : ProjectToScreen(camera, {x, y, z});
+        renderer.screenVertices[k] =
+            w == N ? ProjectedPoint{-1, -1, -1, -1} : ProjectToScreen(camera, {x, y, z});
         colours[k] = colour;
         texCoords[k] = uv;
         code |= renderer.vertexCodes[k];
@@ -91,8 +92,8 @@ TEST_F(ClipTest, SlotCountsForEveryConfiguration) {
         std::size_t slots;
     };
     const Case cases[] = {
-        {{I, I, I}, 3}, {{N, I, I}, 6}, {{I, F, I}, 6}, {{N, N, I}, 3}, {{I, F, F}, 3},
-        {{N, F, I}, 9}, {{I, N, F}, 9}, {{N, N, F}, 6}, {{F, N, F}, 6}, {{N, N, N}, 0}, {{F, F, F}, 0},
+        {{I, I, I}, 3}, {{N, I, I}, 6}, {{I, F, I}, 6}, {{N, N, I}, 3}, {{I, F, F}, 3}, {{N, F, I}, 9},
+        {{I, N, F}, 9}, {{N, N, F}, 6}, {{F, N, F}, 6}, {{N, N, N}, 0}, {{F, F, F}, 0},
     };
     for (const Case& c : cases) {
         batch->writePtr = nullptr;

@@ -10,14 +10,12 @@
 
 #include "engine/core/quaternion.h"
 #include "engine/scene/light.h"
-#include "tests/engine/render/lit_mesh_fixture.h"
 #include "tests/engine/render/reference_image.h"
 #include "tests/engine/render/scene_fixture.h"
 
 namespace Zarngen {
 namespace {
 
-using test::LitMesh;
 using test::ReferenceImage;
 
 constexpr uint32_t FOG_COLOUR = 0xFF506070;
@@ -32,18 +30,30 @@ class LitSceneImageTest : public test::SceneTest {
     void SetUp() override {
         test::SceneTest::SetUp();
         if (HasFatalFailure()) return;
+        // The scene again, its meshes with a normal per corner (the face's own), so that they build lit.
+        Unload();
+        CSceneDb scene = test::MakeTestScene();
+        for (auto& [name, mesh] : scene.meshes) {
+            mesh.cornerNormals.clear();
+            for (std::size_t f = 0; f + 2 < mesh.faceIndices.size(); f += 3) {
+                const CVector3& p0 = mesh.positions[mesh.faceIndices[f]];
+                const CVector3& p1 = mesh.positions[mesh.faceIndices[f + 1]];
+                const CVector3& p2 = mesh.positions[mesh.faceIndices[f + 2]];
+                CVector3 e1, e2, n, u;
+                p1.Sub(e1, p0);
+                p2.Sub(e2, p0);
+                n.Set(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+                n.Normalized(u);
+                mesh.cornerNormals.insert(mesh.cornerNormals.end(), {u, u, u});
+            }
+        }
+        LoadScene(scene);
         // The scene file gives no ambient colours; let every material take its diffuse colour.
         for (auto& [name, material] : materials)
             material.ambient = material.diffuse;
-        // Flat normals: every corner takes its face's plane normal.
         for (const auto& [name, mesh] : meshes) {
-            LitMesh& lit = litMeshes[name];
-            lit.mesh = mesh;
-            for (std::size_t c = 0; c < mesh.corners.size(); ++c) {
-                const float* plane = &mesh.planes[4 * (c / 3)];
-                lit.normals.insert(lit.normals.end(), {plane[0], plane[1], plane[2], 0.0f});
-            }
-            views[name] = lit.View();
+            views[name] = ViewOf(mesh);
+            ASSERT_TRUE(views[name].flags & RenderMeshView::FLAG_LIT) << name;
         }
     }
 
@@ -76,6 +86,7 @@ class LitSceneImageTest : public test::SceneTest {
     std::vector<uint16_t> RenderLit(const std::vector<CLight*>& lights, const Fog& fog = {}) {
         DirectXRegistry.device->ClearCalls();
         window->Clear(0xFF000000, false);
+        renderer.overrideMaterial = renderer.overrideTextureMaterial = nullptr;
         RenderStateManager.ResetStates();
         VertexBatch.BeginScene();
         renderer.ClearFaceLists();
@@ -118,7 +129,6 @@ class LitSceneImageTest : public test::SceneTest {
         return light;
     }
 
-    std::map<std::string, LitMesh> litMeshes;
     std::map<std::string, RenderMeshView> views;
 };
 

@@ -121,11 +121,12 @@ TEST_F(MeshRendererTest, VariantIsChosenByTheMaskedFlags) {
         {RF_TEX1 | RF_TEX2 | RF_DIFFUSE, DA_TEX1 | DA_TEX2 | DA_DIFFUSE},
         {RF_TEX1 | RF_TEX2 | RF_SPECULAR, DA_TEX1 | DA_TEX2 | DA_SPECULAR},
         {RF_TEX1 | RF_TEX2 | RF_DIFFUSE | RF_SPECULAR, 15},
-        {RF_TEX1 | RF_PROJ_ORTHO, 0},       // 0x201: plain
-        {RF_TEX2, 0},                       // set 2 without set 1: plain
+        {RF_TEX1 | RF_PROJ_ORTHO, 0}, // 0x201: plain
+        {RF_TEX2, 0},                 // set 2 without set 1: plain
         {RF_TEX1 | RF_DIFFUSE | RF_PROJ_PLANE, 0},
-        {RF_TEX1 | RF_DIFFUSE | 0x80, 0},   // an unused bit inside the mask
-        {RF_TEX1 | RF_TEX2 | RF_DIFFUSE | RF_LIGHT | RF_TRANSFORM | RF_DEFORMING, DA_TEX1 | DA_TEX2 | DA_DIFFUSE},
+        {RF_TEX1 | RF_DIFFUSE | 0x80, 0}, // an unused bit inside the mask
+        {RF_TEX1 | RF_TEX2 | RF_DIFFUSE | RF_LIGHT | RF_TRANSFORM | RF_DEFORMING,
+         DA_TEX1 | DA_TEX2 | DA_DIFFUSE},
     };
     for (const Case& c : cases) {
         Prepare();

@@ -35,7 +35,8 @@ std::vector<uint8_t> Reduce(const std::vector<uint16_t>& frame) {
             int r = 0, g = 0, b = 0;
             for (int y = 0; y < BLOCK; ++y)
                 for (int x = 0; x < BLOCK; ++x) {
-                    const Rgb c = Widen(frame[static_cast<std::size_t>(by * BLOCK + y) * 640 + bx * BLOCK + x]);
+                    const Rgb c =
+                        Widen(frame[static_cast<std::size_t>(by * BLOCK + y) * 640 + bx * BLOCK + x]);
                     r += c.r;
                     g += c.g;
                     b += c.b;
@@ -74,7 +75,8 @@ bool ReadTga24(const std::string& path, std::vector<uint8_t>& bgr) {
         (header[14] | header[15] << 8) != REF_H || !(header[17] & 0x20))
         return false;
     bgr.resize(static_cast<std::size_t>(REF_W) * REF_H * 3);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(bgr.data()), static_cast<std::streamsize>(bgr.size())));
+    return static_cast<bool>(
+        in.read(reinterpret_cast<char*>(bgr.data()), static_cast<std::streamsize>(bgr.size())));
 }
 
 // Compares with the kept reference; BRASK_WRITE_REFERENCES=1 writes it instead.
@@ -192,8 +194,10 @@ TEST_F(SceneImageTest, PaneBlendsHalfOfItsColourOverWhatIsBehind) {
     RenderFrame();
     const std::vector<uint16_t> with = BackBuffer();
     // The pane spans x -3..3, y -2..2 at z = 0, 8 units in front of the camera.
-    const int x0 = static_cast<int>(320 - 3 * camera.scaleX / 8) + 2, x1 = static_cast<int>(320 + 3 * camera.scaleX / 8) - 2;
-    const int y0 = static_cast<int>(240 - 2 * camera.scaleY / 8) + 2, y1 = static_cast<int>(240 + 2 * camera.scaleY / 8) - 2;
+    const int x0 = static_cast<int>(320 - 3 * camera.scaleX / 8) + 2,
+              x1 = static_cast<int>(320 + 3 * camera.scaleX / 8) - 2;
+    const int y0 = static_cast<int>(240 - 2 * camera.scaleY / 8) + 2,
+              y1 = static_cast<int>(240 + 2 * camera.scaleY / 8) - 2;
     const Rgb pane{0x33, 0x66, 0xFF};
     int checked = 0, bad = 0;
     for (int y = y0; y <= y1; y += 3)
