@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_pipeline.h"
+#include "engine/render/render_mesh.h"
 #include "engine/scene/light.h"
 #include "lit_mesh_fixture.h"
 
@@ -306,6 +307,55 @@ TEST_F(MeshLighting, SpecularPassAndItsPower) {
     pipeline.LightSpecular(camera, node, view, flags);
     words = pipeline.LightDiffuse(camera, node, view, flags);
     EXPECT_EQ(WordAt(0), alone);
+}
+
+// A mesh built from a scene record, two face groups of two materials: each group's output vertices take
+// their own material, on rigid and deforming meshes alike.
+TEST_F(MeshLighting, BuiltRenderMeshLitGroupByGroup) {
+    DbMesh record;
+    record.name = "two";
+    record.materialNames = {"red", "green"};
+    record.positions = {{0, 0, 10}, {1, 0, 10}, {0, 1, 10}, {2, 0, 10}, {3, 0, 10}, {2, 1, 10}};
+    record.faceIndices = {0, 2, 1, 3, 5, 4}; // both facing the camera at the origin
+    record.faceMaterials = {0, 1};
+    record.cornerNormals.assign(6, CVector3{0, 0, -1});
+    record.vertexCount = 6;
+    record.faceCount = 2;
+    record.indexCount = 6;
+    record.bounds.Set({1.5f, 0.5f, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.5f, 0.5f, 0.1f);
+    MaterialLibrary library;
+    Material red, green;
+    red.diffuse = Float4{1, 0, 0, 1};
+    green.diffuse = Float4{0, 1, 0, 1};
+    library.Insert("red", red);
+    library.Insert("green", green);
+    CRenderMesh mesh;
+    BuildRenderMeshFromDb(record, mesh, library, 2);
+    const RenderMeshView built = ViewOf(mesh);
+    ASSERT_TRUE(built.flags & RenderMeshView::FLAG_LIT);
+    ASSERT_NE(built.groupVertexCounts, nullptr);
+    ASSERT_NE(built.outputNormals, nullptr);
+
+    CLight light;
+    light.flags = LIGHT_DIRECTIONAL;
+    light.diffuse = Float4{0.6f, 0.6f, 0.6f, 0.6f};
+    pipeline.AddLight(&light);
+    for (uint32_t extra : {0u, static_cast<uint32_t>(RF_DEFORMING)}) {
+        const uint32_t flags = DRAW_FLAGS | RF_LIGHT | extra;
+        pipeline.Transform(camera, node, built, flags);
+        pipeline.drawMaterials.assign({library.Find("red"), library.Find("green"), nullptr});
+        pipeline.PrepareLights(camera, node, built, flags);
+        const uint32_t* result = pipeline.LightDiffuse(camera, node, built, flags);
+        uint32_t first = 0;
+        for (uint32_t g = 0; g < built.groupCount; ++g) {
+            const uint32_t expected = g == 0 ? 0x99990000u : 0x99009900u;
+            for (uint32_t j = first; j < first + built.groupVertexCounts[g]; ++j)
+                EXPECT_EQ(result[j], expected)
+                    << "group " << g << " vertex " << j << (extra ? " deforming" : "");
+            first += built.groupVertexCounts[g];
+        }
+        EXPECT_EQ(first, built.outputVertexCount);
+    }
 }
 
 struct TexCase {
