@@ -10,6 +10,7 @@
 #include "engine/render/texture_generation.h"
 #include "engine/render/vertex_lighting.h"
 #include "engine/scene/light.h"
+#include "engine/scene/point_geometry.h"
 
 namespace Zarngen {
 
@@ -19,14 +20,6 @@ namespace {
 std::vector<CVector3>& EnvironmentScratch() {
     static std::vector<CVector3> scratch;
     return scratch;
-}
-
-// Spheres overlap when the squared distance of their centres is below the squared sum of the radii.
-bool SpheresOverlap(const CVector3& a, float ra, const CVector3& b, float rb) {
-    CVector3 d;
-    a.Sub(d, b);
-    const float r = ra + rb;
-    return d.LengthSquared() < r * r;
 }
 
 CVector3 PlaneNormal(const float* plane) {
