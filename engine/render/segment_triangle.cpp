@@ -350,8 +350,10 @@ float SegmentTriangleDistance(const SegmentShape& segment, const TriangleShape& 
         // 0: before the start, 1: on the segment, 2: past the end.
         const int rZone = r < 0.0f ? 0 : (r <= 1.0f ? 1 : 2);
         auto cap = [&] {
-            if (rZone == 0) start();
-            else if (rZone == 2) end();
+            if (rZone == 0)
+                start();
+            else if (rZone == 2)
+                end();
         };
         if (s + t <= 1.0f) {
             if (s < 0.0f) {

@@ -57,9 +57,14 @@ template <typename Part> std::vector<std::string> Parents(const PartOwner<Part>&
 SceneFile Hierarchy() {
     SceneFile file;
     file.nodes = {
-        Node("body", "", "body"),          Node("b_arm", "body", "arm"),   Node("hand", "b_arm", "missing"),
-        Node("a_leg", "body", "leg"),      Node("spine", "body", "", 0, "skeleton"),
-        Node("c_head", "spine", "head"),   Node("bone2", "spine", "", 1), Node("prop", "", "leg"),
+        Node("body", "", "body"),
+        Node("b_arm", "body", "arm"),
+        Node("hand", "b_arm", "missing"),
+        Node("a_leg", "body", "leg"),
+        Node("spine", "body", "", 0, "skeleton"),
+        Node("c_head", "spine", "head"),
+        Node("bone2", "spine", "", 1),
+        Node("prop", "", "leg"),
     };
     file.nodes[1].rotation = CQuaternion{0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)};
     file.nodes[1].position = CVector3{1, 2, 3};
@@ -125,13 +130,13 @@ TEST(MeshPartTest, NodePredicatesOfTheLoaders) {
         bool bone;
     };
     const Case cases[] = {
-        {"skeleton", 0, true},   {"Skeleton", 0, false}, {"SKELETON", 0, false},
-        {"skeletons", 0, false}, {"", 1, true},          {"mesh", 1, true},
-        {"", 0, false},          {"", 3, false},
+        {"skeleton", 0, true}, {"Skeleton", 0, false}, {"SKELETON", 0, false}, {"skeletons", 0, false},
+        {"", 1, true},         {"mesh", 1, true},      {"", 0, false},         {"", 3, false},
     };
     SceneFile file;
     for (const Case& c : cases)
-        file.nodes.push_back(Node(std::string("n_") + c.kind + "_" + std::to_string(c.flags), "", "", c.flags, c.kind));
+        file.nodes.push_back(
+            Node(std::string("n_") + c.kind + "_" + std::to_string(c.flags), "", "", c.flags, c.kind));
     const CSceneDb scene = file.Load();
     MeshLibrary meshes;
     BoneOwner bones;
@@ -149,12 +154,10 @@ TEST(MeshPartTest, NodePredicatesOfTheLoaders) {
 TEST(MeshPartTest, CyclesAndEmptyNamesEndTheWalk) {
     SceneFile file;
     file.nodes = {
-        Node("", "", "m"),          // a top-level node with an empty name
-        Node("a", "b"), Node("b", "a"), // a cycle, unreachable from the top
-        Node("c", "a"),
-        Node("self", "self"),       // its own parent
-        Node("top", ""),
-        Node("under", "top"),
+        Node("", "", "m"),                       // a top-level node with an empty name
+        Node("a", "b"),    Node("b", "a"),       // a cycle, unreachable from the top
+        Node("c", "a"),    Node("self", "self"), // its own parent
+        Node("top", ""),   Node("under", "top"),
     };
     const CSceneDb scene = file.Load();
     MeshLibrary meshes;

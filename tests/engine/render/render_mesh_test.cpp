@@ -298,7 +298,8 @@ TEST_F(RenderMeshTest, WeldingJoinsNormalsWithinTolerance) {
 }
 
 TEST_F(RenderMeshTest, CollinearFaceGetsTheUpNormal) {
-    const DbMesh record = MeshRecord("line", {{0, 0, 2}, {1, 1, 2}, {2, 2, 2}, {0, 0, 0}}, {0, 1, 2, 0, 1, 3});
+    const DbMesh record =
+        MeshRecord("line", {{0, 0, 2}, {1, 1, 2}, {2, 2, 2}, {0, 0, 0}}, {0, 1, 2, 0, 1, 3});
     CRenderMesh mesh;
     mesh.Build(record, 1);
     EXPECT_EQ(mesh.facePlanes[0].x, 0.0f);

@@ -29,7 +29,8 @@ struct SceneFile {
         b.U32(static_cast<std::uint32_t>(meshes.size()));
         for (std::size_t i = 0; i < meshes.size(); ++i)
             b.Str(meshes[i].name)
-                .Mesh(meshes[i], meshVersion, i < oldFaceNormals.size() ? oldFaceNormals[i] : std::vector<CVector3>{});
+                .Mesh(meshes[i], meshVersion,
+                      i < oldFaceNormals.size() ? oldFaceNormals[i] : std::vector<CVector3>{});
         b.U32(static_cast<std::uint32_t>(nodes.size()));
         for (const DbNode& n : nodes)
             b.Str(n.name).Node(n, 11);
@@ -85,7 +86,8 @@ inline DbMesh CubeRecord(const std::string& name = "cube") {
         1, 3, 7, 1, 7, 5, // x = +1
     };
     DbMesh m = MeshRecord(name, p, faces);
-    m.bounds.Set(CVector3{0, 0, 0}, CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1}, 1.0f, 1.0f, 1.0f);
+    m.bounds.Set(CVector3{0, 0, 0}, CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1}, 1.0f, 1.0f,
+                 1.0f);
     m.materialNames = {"paint"};
     m.faceMaterials.assign(12, 0);
     const CVector3 sides[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};

@@ -188,7 +188,12 @@ TEST(SegmentTriangleTest, NamedCases) {
     };
     const Case cases[] = {
         {"pierces the interior", {{1, 1, -1}, {0, 0, 2}}, 0.0f, 0.5f, 0.25f, 0.25f},
-        {"parallel over the interior: the start wins the tie", {{1, 1, 2}, {1, 0, 0}}, 2.0f, 0.0f, 0.25f, 0.25f},
+        {"parallel over the interior: the start wins the tie",
+         {{1, 1, 2}, {1, 0, 0}},
+         2.0f,
+         0.0f,
+         0.25f,
+         0.25f},
         {"starts over the interior, points away", {{1, 2, 3}, {0, 0, 5}}, 3.0f, 0.0f, 0.25f, 0.5f},
         {"zero length", {{1, 1, -3}, {0, 0, 0}}, 3.0f, 0.0f, 0.25f, 0.25f},
         {"passes beside an edge", {{-1, -1, 1}, {0, 0, -2}}, std::sqrt(2.0f), 0.5f, 0.0f, 0.0f},
@@ -235,7 +240,7 @@ TEST(SegmentTriangleTest, PointTriangleRegions) {
         float distance, s, t;
     };
     const Case cases[] = {
-        {{0.5f, 0.5f, 1}, 1, 0.25f, 0.25f},  // interior
+        {{0.5f, 0.5f, 1}, 1, 0.25f, 0.25f},   // interior
         {{-1, -1, 0}, std::sqrt(2.0f), 0, 0}, // beyond the origin corner
         {{-1, 1, 0}, 1, 0, 0.5f},             // beside edge1
         {{1, -1, 0}, 1, 0.5f, 0},             // beside edge0
