@@ -560,6 +560,8 @@ struct SkinnedModel {
         record.cornerNormals.assign(12, CVector3{0, 0, 1});
         record.boneNames = {"hip", "ghost", "knee"};
         record.vertexBones = {2, 0, 2, 1, 0, 2}; // "ghost" is no bone of the owner
+        record.cornerColours.assign(12, 0xFFFFFFFFu);
+        record.cornerColours[0] = 0x00FF0000u; // position 0 follows the second node
         record = ThroughFile(record);
 
         CMatrix3 identity;
@@ -599,6 +601,8 @@ TEST_F(RenderMeshTest, BindingReexpressesPositionsPerBoneAndSortsThem) {
     // Old positions 1, 3, 4 (bone 0) then 0, 2, 5 (bone 1).
     EXPECT_EQ(mesh.faces, (std::vector<uint16_t>{3, 0, 4, 4, 0, 1, 4, 1, 2, 2, 1, 5, 0xFFFF}));
     EXPECT_EQ(mesh.outputPositions, (std::vector<uint16_t>{3, 0, 4, 1, 2, 5}));
+    // Per-position flags move with their positions.
+    EXPECT_EQ(mesh.secondNodeFlags, (std::vector<uint8_t>{0, 0, 0, 1, 0, 0}));
     ASSERT_EQ(mesh.positions.size(), 7u);
     EXPECT_EQ(Bits(mesh.positions[6].x), 0xFFFFFFFFu);
     for (uint32_t c = 0; c < 12; ++c) {
@@ -625,6 +629,13 @@ TEST_F(RenderMeshTest, BindingNeedsBonesBytesAndNames) {
     mesh.BindToBones(model.meshNode, noBones);
     EXPECT_TRUE(mesh.boneVertexCounts.empty());
     EXPECT_EQ(mesh.boneNames.size(), 3u);
+
+    // A bone byte past the names (changed after the build) goes to the first bone part.
+    CRenderMesh changed;
+    changed.Build(model.record, 0x12);
+    changed.vertexBones[5] = 9;
+    changed.BindToBones(model.meshNode, model.bones);
+    EXPECT_EQ(changed.boneVertexCounts, (std::vector<uint16_t>{4, 2}));
 
     CRenderMesh rigid;
     rigid.Build(CubeRecord(), 0x12);
