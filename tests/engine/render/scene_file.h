@@ -11,7 +11,7 @@
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3.h"
 #include "engine/scene/scene_db.h"
-#include "tests/engine/scene/db_fixture.h"
+#include "tests/support/db_fixture.h"
 
 namespace Zarngen::test {
 
