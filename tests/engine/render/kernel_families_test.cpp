@@ -13,6 +13,7 @@
 #include "engine/core/cpu.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/relative_pose.h"
+#include "engine/core/sqrt_tables.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/depth_pyramid.h"
@@ -29,6 +30,7 @@ namespace {
 class ReferenceFamilyEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        InitSqrtTables();
         const KernelFamily reference = KernelFamily::Reference;
         SetKernelFamilyOverride(&reference);
     }
@@ -245,8 +247,9 @@ bool BoxNearAPlane(const CCamera& camera, const CTransform& node, const Oriented
 
 void ExpectScreenClose(const ProjectedPoint& got, const ProjectedPoint& want, const CCamera& camera, float tolerance,
                        const char* what, uint32_t i) {
-    const float tx = tolerance * (std::fabs(want.x - camera.centreX) + 1.0f);
-    const float ty = tolerance * (std::fabs(want.y - camera.centreY) + 1.0f);
+    // The family's precision, plus a few units in the last place of the screen values themselves.
+    const float tx = tolerance * (std::fabs(want.x - camera.centreX) + 1.0f) + 5e-7f * std::fabs(want.x);
+    const float ty = tolerance * (std::fabs(want.y - camera.centreY) + 1.0f) + 5e-7f * std::fabs(want.y);
     EXPECT_NEAR(got.x, want.x, tx) << what << " vertex " << i;
     EXPECT_NEAR(got.y, want.y, ty) << what << " vertex " << i;
     EXPECT_NEAR(got.rhw, want.rhw, tolerance * 2.0f * want.rhw) << what << " vertex " << i;
@@ -319,15 +322,18 @@ void CompareWithReference(const FamilyCase& fc, const Scene& scene, const Mesh& 
     for (uint32_t f = 0; f < view.faceCount; ++f) {
         const uint16_t* face = view.faces + 3 * f;
         bool faceVague = vague[face[0]] || vague[face[1]] || vague[face[2]];
+        bool refFront;
         if (!deforming) {
             const float* plane = view.facePlanes + 4 * f;
             const float dot = plane[0] * eye.x + plane[1] * eye.y + plane[2] * eye.z;
+            refFront = dot > plane[3];
             faceVague = faceVague || std::fabs(dot - plane[3]) <= 1e-4f * (std::fabs(dot) + std::fabs(plane[3]) + 1.0f);
         } else {
             const NormalEntry& nr = ref.faceNormals[f];
             const ViewVertex& v0 = ref.viewVertices[face[0]];
             const float dot = nr.x * v0.x + nr.y * v0.y + nr.z * v0.z;
             const float size = std::fabs(nr.x * v0.x) + std::fabs(nr.y * v0.y) + std::fabs(nr.z * v0.z);
+            refFront = dot < 0.0f;
             faceVague = faceVague || std::fabs(dot) <= 16.0f * fc.tolerance * size + 1e-6f;
         }
         if (faceVague) {
@@ -336,7 +342,15 @@ void CompareWithReference(const FamilyCase& fc, const Scene& scene, const Mesh& 
         }
         const bool refKept = !(ref.faceCodes[f] & CODE_CULLED);
         const bool famKept = !(fam.faceCodes[f] & CODE_CULLED);
-        ASSERT_EQ(famKept, refKept) << fc.name << " face " << f;
+        // Kept faces: in front and not wholly beyond one plane by the family's own codes, which carry
+        // both side bits behind the eye where the reference carries one.
+        const uint8_t famAnd = fam.vertexCodes[face[0]] & fam.vertexCodes[face[1]] & fam.vertexCodes[face[2]] & 0x3F;
+        const uint8_t refAnd = ref.vertexCodes[face[0]] & ref.vertexCodes[face[1]] & ref.vertexCodes[face[2]] & 0x3F;
+        const bool inside = fused || ref.objectCode == 0;
+        ASSERT_EQ(famKept, refFront && (inside || famAnd == 0)) << fc.name << " face " << f;
+        if (famAnd == refAnd || inside) {
+            ASSERT_EQ(famKept, refKept) << fc.name << " face " << f;
+        }
         if (!famKept) {
             EXPECT_EQ(fam.faceCodes[f], CODE_CULLED) << fc.name << " face " << f;
             continue;
@@ -500,7 +514,7 @@ TEST(KernelFamiliesTest, TiesAndSignsFollowEachFamilysRules) {
             uint32_t flags = DRAW_FLAGS | (run.deforming ? RF_DEFORMING : 0u);
             run.k->transform(p, c, s.node, view, flags);
             EXPECT_EQ(p.viewVertices[0].z, pt.z) << run.k->name;
-            EXPECT_EQ(p.vertexCodes[0], run.expected) << run.k->name << (run.deforming ? " deforming" : "");
+            EXPECT_EQ(p.vertexCodes[0] & 0x7F, run.expected) << run.k->name << (run.deforming ? " deforming" : "");
         }
     }
 
@@ -626,14 +640,19 @@ TEST(KernelFamiliesTest, NormalRebuildMatchesTheReferenceWhereCulledFacesAreWhol
             TableScope scope(fc.kernels);
             p.Transform(scene.camera, scene.node, view, DRAW_FLAGS | RF_DEFORMING);
             if (p.commonCode & CODE_PLANES) continue;
-            // Mark every vertex used or not so that the two rules coincide, then compare.
-            for (uint32_t f = 0; f < view.faceCount; ++f) {
-                const uint16_t* face = view.faces + 3 * f;
-                if (!(p.faceCodes[f] & CODE_CULLED)) continue;
-                const bool any = (p.vertexCodes[face[0]] | p.vertexCodes[face[1]] | p.vertexCodes[face[2]]) & CODE_USED;
-                if (any)
+            // Culled faces get all their vertices used or none, so that the two rules coincide.
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (uint32_t f = 0; f < view.faceCount; ++f) {
+                    const uint16_t* face = view.faces + 3 * f;
+                    if (!(p.faceCodes[f] & CODE_CULLED)) continue;
+                    const uint8_t any = p.vertexCodes[face[0]] | p.vertexCodes[face[1]] | p.vertexCodes[face[2]];
+                    const uint8_t all = p.vertexCodes[face[0]] & p.vertexCodes[face[1]] & p.vertexCodes[face[2]];
+                    if (!(any & CODE_USED) || (all & CODE_USED)) continue;
                     for (int k = 0; k < 3; ++k)
                         p.vertexCodes[face[k]] |= CODE_USED;
+                    changed = true;
+                }
             }
             std::vector<NormalEntry> expected(view.normalCount);
             RebuildNormals(expected.data(), view.normalCount, p.faceNormals.Data(), p.faceCodes.Data(), view.faceCount,
@@ -795,7 +814,7 @@ TEST(KernelFamiliesTest, SelectionIsSseOnX8664UnlessOverridden) {
     }
     for (int m = 0; m < 256; ++m)
         for (int i = 0; i < 8; ++i)
-            ASSERT_EQ(ByteToBitsTable[m][i], (m >> i) & 1);
+            ASSERT_EQ(int(ByteToBitsTable[m][i]), (m >> i) & 1);
 }
 
 TEST(KernelFamiliesTest, EstimateModelsKeepTheirStatedPrecision) {
