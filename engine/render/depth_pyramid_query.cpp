@@ -4,7 +4,8 @@
 
 namespace Zarngen {
 
-int QueryDepthPyramid(const CDepthPyramid* pyramid, float x0, float y0, float x1, float y1, float largestRhw) {
+int QueryDepthPyramid(const CDepthPyramid* pyramid, float x0, float y0, float x1, float y1,
+                      float largestRhw) {
     if (!pyramid) return 1;
     return pyramid->QueryDepthPyramid(x0, y0, x1, y1, largestRhw) ? 1 : 0;
 }

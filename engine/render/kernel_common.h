@@ -99,7 +99,8 @@ template <typename P> void RelativeTransform(Scratch& s, const CCamera& camera, 
     KernelStateWord |= KERNEL_CACHED_TRANSFORM;
 }
 
-template <typename P> void PlaceBox(Scratch& s, const CCamera& camera, const CTransform& node, const OrientedBox& box) {
+template <typename P>
+void PlaceBox(Scratch& s, const CCamera& camera, const CTransform& node, const OrientedBox& box) {
     if (KernelStateWord & KERNEL_CACHED_BOX) return;
     RelativeTransform<P>(s, camera, node);
     const float* c = &box.centre.x;
@@ -171,8 +172,8 @@ bool OccludeBox(Scratch& s, const CCamera& camera, const CTransform& node, const
     for (int corner = 0; corner < 8; ++corner) {
         float p[3];
         for (int i = 0; i < 3; ++i) {
-            p[i] = s.c[i] + ((corner & 1) ? s.a[0][i] : -s.a[0][i]) + ((corner & 2) ? s.a[1][i] : -s.a[1][i]) +
-                   ((corner & 4) ? s.a[2][i] : -s.a[2][i]);
+            p[i] = s.c[i] + ((corner & 1) ? s.a[0][i] : -s.a[0][i]) +
+                   ((corner & 2) ? s.a[1][i] : -s.a[1][i]) + ((corner & 4) ? s.a[2][i] : -s.a[2][i]);
         }
         if (p[2] < camera.nearPlane) return false;
         const float q = P::Recip(p[2]);
@@ -198,7 +199,8 @@ bool OccludeBox(Scratch& s, const CCamera& camera, const CTransform& node, const
 
 // Culls kept faces whose screen rectangle the pyramid hides, or that lie off the viewport of an
 // instance that crosses the frustum.
-template <typename P> void OcclusionCullFacesOf(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& mesh) {
+template <typename P>
+void OcclusionCullFacesOf(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& mesh) {
     if (!p.depthPyramid) return;
     const ClipRect& v = camera.viewport;
     for (uint32_t f = 0; f < mesh.faceCount; ++f) {
@@ -210,8 +212,10 @@ template <typename P> void OcclusionCullFacesOf(CMeshPipeline& p, const CCamera&
         const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
         const float y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
         const float q = std::max({a.rhw, b.rhw, c.rhw});
-        const bool off = x1 < float(v.left) || float(v.right) < x0 || float(v.top) > y1 || float(v.bottom) < y0;
-        if ((p.objectCode != 0 && off) || !p.depthPyramid->QueryDepthPyramid(P::QUERY_FORM, x0, y0, x1, y1, q))
+        const bool off =
+            x1 < float(v.left) || float(v.right) < x0 || float(v.top) > y1 || float(v.bottom) < y0;
+        if ((p.objectCode != 0 && off) ||
+            !p.depthPyramid->QueryDepthPyramid(P::QUERY_FORM, x0, y0, x1, y1, q))
             p.faceCodes[f] = CODE_CULLED;
     }
 }
@@ -231,7 +235,8 @@ template <typename P> void RebuildNormalsOf(CMeshPipeline& p, const RenderMeshVi
     if (!mesh.cornerNormals) return;
     for (uint32_t f = 0; f < mesh.faceCount; ++f) {
         const uint16_t* face = mesh.faces + 3 * size_t(f);
-        if ((p.faceCodes[f] & CODE_CULLED) && !((codes[face[0]] | codes[face[1]] | codes[face[2]]) & CODE_USED))
+        if ((p.faceCodes[f] & CODE_CULLED) &&
+            !((codes[face[0]] | codes[face[1]] | codes[face[2]]) & CODE_USED))
             continue;
         const NormalEntry& n = p.faceNormals[f];
         const float faceSquared = n.x * n.x + n.y * n.y + n.z * n.z;

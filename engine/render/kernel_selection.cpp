@@ -26,13 +26,20 @@ KernelFamily g_familyOverride = KernelFamily::Reference;
 } // namespace
 
 const uint8_t ByteToBitsTable[256][8] = {
-#define ZARNGEN_ROW(m)                                                                                         \
-    {uint8_t((m) & 1), uint8_t(((m) >> 1) & 1), uint8_t(((m) >> 2) & 1), uint8_t(((m) >> 3) & 1),             \
-     uint8_t(((m) >> 4) & 1), uint8_t(((m) >> 5) & 1), uint8_t(((m) >> 6) & 1), uint8_t(((m) >> 7) & 1)}
+#define ZARNGEN_ROW(m)                                                                                       \
+    {                                                                                                        \
+        uint8_t((m)&1), uint8_t(((m) >> 1) & 1), uint8_t(((m) >> 2) & 1), uint8_t(((m) >> 3) & 1),           \
+            uint8_t(((m) >> 4) & 1), uint8_t(((m) >> 5) & 1), uint8_t(((m) >> 6) & 1),                       \
+            uint8_t(((m) >> 7) & 1)                                                                          \
+    }
 #define ZARNGEN_ROW4(m) ZARNGEN_ROW(m), ZARNGEN_ROW((m) + 1), ZARNGEN_ROW((m) + 2), ZARNGEN_ROW((m) + 3)
 #define ZARNGEN_ROW16(m) ZARNGEN_ROW4(m), ZARNGEN_ROW4((m) + 4), ZARNGEN_ROW4((m) + 8), ZARNGEN_ROW4((m) + 12)
-#define ZARNGEN_ROW64(m) ZARNGEN_ROW16(m), ZARNGEN_ROW16((m) + 16), ZARNGEN_ROW16((m) + 32), ZARNGEN_ROW16((m) + 48)
-    ZARNGEN_ROW64(0), ZARNGEN_ROW64(64), ZARNGEN_ROW64(128), ZARNGEN_ROW64(192),
+#define ZARNGEN_ROW64(m)                                                                                     \
+    ZARNGEN_ROW16(m), ZARNGEN_ROW16((m) + 16), ZARNGEN_ROW16((m) + 32), ZARNGEN_ROW16((m) + 48)
+    ZARNGEN_ROW64(0),
+    ZARNGEN_ROW64(64),
+    ZARNGEN_ROW64(128),
+    ZARNGEN_ROW64(192),
 #undef ZARNGEN_ROW64
 #undef ZARNGEN_ROW16
 #undef ZARNGEN_ROW4

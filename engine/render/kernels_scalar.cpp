@@ -54,9 +54,10 @@ void CodeRange(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& me
         out.x = x;
         out.y = y;
         out.z = z;
-        const uint32_t code = (z < nearPlane ? uint32_t(CLIP_NEAR) : 0u) | (P::Far(z, farPlane) ? uint32_t(CLIP_FAR) : 0u) |
-                              (x < z * s1 ? uint32_t(CLIP_LEFT) : 0u) | (x > z * s4 ? uint32_t(CLIP_RIGHT) : 0u) |
-                              (y < z * s2 ? uint32_t(CLIP_TOP) : 0u) | (y > z * s8 ? uint32_t(CLIP_BOTTOM) : 0u);
+        const uint32_t code =
+            (z < nearPlane ? uint32_t(CLIP_NEAR) : 0u) | (P::Far(z, farPlane) ? uint32_t(CLIP_FAR) : 0u) |
+            (x < z * s1 ? uint32_t(CLIP_LEFT) : 0u) | (x > z * s4 ? uint32_t(CLIP_RIGHT) : 0u) |
+            (y < z * s2 ? uint32_t(CLIP_TOP) : 0u) | (y > z * s8 ? uint32_t(CLIP_BOTTOM) : 0u);
         p.vertexCodes[i] = uint8_t(code);
         a &= code;
         o |= code;
@@ -66,7 +67,8 @@ void CodeRange(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& me
 }
 
 template <typename P, bool Inside>
-void CullRigidOf(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
+void CullRigidOf(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
+                 const RenderMeshView& mesh) {
     p.eyeInObject = EyeInObject(camera, node);
     const CVector3 e = p.eyeInObject;
     uint8_t* codes = p.vertexCodes.Data();
@@ -163,8 +165,8 @@ void FusedInside(CMeshPipeline& p, const CCamera& camera, const CTransform& node
 }
 
 template <typename P>
-void VertexPipelineOf(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
-                      uint32_t& flags) {
+void VertexPipelineOf(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
+                      const RenderMeshView& mesh, uint32_t& flags) {
     // The kernels know the perspective camera only.
     if (camera.Kind() != PROJECTION_PERSPECTIVE) {
         p.TransformVertices(camera, node, mesh, flags);
@@ -204,7 +206,8 @@ void ChildVertexPipelineOf(CMeshPipeline& p, const CCamera& camera, const CTrans
     Scratch& s = P::scratch;
     uint32_t common = 0xFFFFFFFF, object = 0, first = 0;
     const CTransform* child = skeleton.firstChild;
-    for (uint32_t b = 0; b < mesh.boneCount && child && first < mesh.vertexCount; ++b, child = child->nextSibling) {
+    for (uint32_t b = 0; b < mesh.boneCount && child && first < mesh.vertexCount;
+         ++b, child = child->nextSibling) {
         uint32_t count = mesh.boneVertexCounts[b];
         if (count == 0) continue;
         if (count > mesh.vertexCount - first) count = mesh.vertexCount - first;
@@ -229,7 +232,8 @@ void ChildVertexPipelineOf(CMeshPipeline& p, const CCamera& camera, const CTrans
     p.objectCode = object;
 }
 
-template <typename P> bool OccludeCached(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& mesh) {
+template <typename P>
+bool OccludeCached(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& mesh) {
     // Only a box placed by this call's stage 1 can be tested.
     if (!p.depthPyramid || !(KernelStateWord & KERNEL_CACHED_BOX)) return false;
     return OccludeBox<P>(P::scratch, camera, camera.frame, mesh.box, *p.depthPyramid);
@@ -264,7 +268,8 @@ void CullFacesInsideX87(CMeshPipeline& p, const CCamera& c, const CTransform& n,
 void CullDeformingFacesX87(CMeshPipeline& p, const CCamera&, const CTransform&, const RenderMeshView& m) {
     kernels::CullDeformingOf<X87, false>(p, m);
 }
-void CullDeformingFacesInsideX87(CMeshPipeline& p, const CCamera&, const CTransform&, const RenderMeshView& m) {
+void CullDeformingFacesInsideX87(CMeshPipeline& p, const CCamera&, const CTransform&,
+                                 const RenderMeshView& m) {
     kernels::CullDeformingOf<X87, true>(p, m);
 }
 void ProjectVerticesX87(CMeshPipeline& p, const CCamera& c, const RenderMeshView& m) {
@@ -292,8 +297,8 @@ void VertexPipeline3DNow(CMeshPipeline& p, const CCamera& c, const CTransform& n
                          uint32_t& flags) {
     kernels::VertexPipelineOf<ThreeDNow>(p, c, n, m, flags);
 }
-void ChildVertexPipeline3DNow(CMeshPipeline& p, const CCamera& c, const CTransform& n, const RenderMeshView& m,
-                              uint32_t& flags) {
+void ChildVertexPipeline3DNow(CMeshPipeline& p, const CCamera& c, const CTransform& n,
+                              const RenderMeshView& m, uint32_t& flags) {
     kernels::ChildVertexPipelineOf<ThreeDNow>(p, c, n, m, flags);
 }
 void CullFaces3DNow(CMeshPipeline& p, const CCamera& c, const CTransform& n, const RenderMeshView& m) {
@@ -305,7 +310,8 @@ void CullFacesInside3DNow(CMeshPipeline& p, const CCamera& c, const CTransform& 
 void CullDeformingFaces3DNow(CMeshPipeline& p, const CCamera&, const CTransform&, const RenderMeshView& m) {
     kernels::CullDeformingOf<ThreeDNow, false>(p, m);
 }
-void CullDeformingFacesInside3DNow(CMeshPipeline& p, const CCamera&, const CTransform&, const RenderMeshView& m) {
+void CullDeformingFacesInside3DNow(CMeshPipeline& p, const CCamera&, const CTransform&,
+                                   const RenderMeshView& m) {
     kernels::CullDeformingOf<ThreeDNow, true>(p, m);
 }
 void ProjectVertices3DNow(CMeshPipeline& p, const CCamera& c, const RenderMeshView& m) {

@@ -61,9 +61,9 @@ inline void Transpose(V& a, V& b, V& c, V& d) {
 // Four consecutive 12-byte positions into x, y and z lanes.
 inline void LoadPositions(const CVector3* p, V& x, V& y, V& z) {
     const float* f = &p->x;
-    const __m128 a = _mm_loadu_ps(f);     // x0 y0 z0 x1
-    const __m128 b = _mm_loadu_ps(f + 4); // y1 z1 x2 y2
-    const __m128 c = _mm_loadu_ps(f + 8); // z2 x3 y3 z3
+    const __m128 a = _mm_loadu_ps(f);                                 // x0 y0 z0 x1
+    const __m128 b = _mm_loadu_ps(f + 4);                             // y1 z1 x2 y2
+    const __m128 c = _mm_loadu_ps(f + 8);                             // z2 x3 y3 z3
     const __m128 tx = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 2, 3, 0));  // x0 x1 x2 x2
     const __m128 tx2 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)); // x2 x2 x3 x3
     x.v = _mm_shuffle_ps(tx, tx2, _MM_SHUFFLE(2, 0, 1, 0));
@@ -87,10 +87,10 @@ inline V Splat(float x) {
 inline V Zero() {
     return Splat(0.0f);
 }
-#define ZARNGEN_LANES(op)                                                                                     \
-    V r;                                                                                                      \
-    for (int i = 0; i < 4; ++i)                                                                               \
-        r.v[i] = op;                                                                                          \
+#define ZARNGEN_LANES(op)                                                                                    \
+    V r;                                                                                                     \
+    for (int i = 0; i < 4; ++i)                                                                              \
+        r.v[i] = op;                                                                                         \
     return r
 inline V operator+(V a, V b) {
     ZARNGEN_LANES(a.v[i] + b.v[i]);
@@ -237,16 +237,23 @@ void LoadRecords(const float* records, V& a, V& b, V& c, V& d, uint32_t first, u
 // The code bytes of vertices [first, first + 4) that exist, as a word (missing ones 0).
 uint32_t GroupCodes(const uint8_t* codes, uint32_t first, uint32_t count) {
     uint32_t word = 0;
-    if (count - first >= 4)
+    if (count - first >= 4) {
         std::memcpy(&word, codes + first, 4);
-    else
-        std::memcpy(&word, codes + first, count - first);
+    } else {
+        for (uint32_t i = first; i < count; ++i)
+            word |= uint32_t(codes[i]) << (8 * (i - first));
+    }
     return word;
 }
 
 void StoreCodes(uint8_t* codes, uint64_t bytes, uint32_t first, uint32_t count) {
     const uint32_t valid = count - first;
-    std::memcpy(codes + first, &bytes, valid < 8 ? valid : 8);
+    if (valid >= 8) {
+        std::memcpy(codes + first, &bytes, 8);
+        return;
+    }
+    for (uint32_t i = 0; i < valid; ++i)
+        codes[first + i] = uint8_t(bytes >> (8 * i));
 }
 
 struct Rows {
@@ -289,8 +296,8 @@ void CodeBlocks(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& m
             mb |= GreaterMask(y, z * s8) << shift;
             if (first + 4 * half < count) StoreRecords(records, x, y, z, Zero(), first + 4 * half, count);
         }
-        const uint64_t bytes = BitsOf(ml) | BitsOf(mt) << 1 | BitsOf(mr) << 2 | BitsOf(mb) << 3 | BitsOf(mn) << 4 |
-                               BitsOf(mf) << 5;
+        const uint64_t bytes = BitsOf(ml) | BitsOf(mt) << 1 | BitsOf(mr) << 2 | BitsOf(mb) << 3 |
+                               BitsOf(mn) << 4 | BitsOf(mf) << 5;
         all &= bytes;
         any |= bytes;
         StoreCodes(codes, bytes, first, count);
@@ -309,20 +316,25 @@ void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
     p.eyeInObject = EyeInObject(camera, node);
     const V ex = Splat(p.eyeInObject.x), ey = Splat(p.eyeInObject.y), ez = Splat(p.eyeInObject.z);
     const float* blocks = PlaneBlocks(mesh);
-    uint8_t* codes = p.vertexCodes.Data();
-    uint8_t* faceCodes = p.faceCodes.Data();
+    uint8_t* const codes = p.vertexCodes.Data();
+    uint8_t* const faceCodes = p.faceCodes.Data();
+    const uint16_t* const faces = mesh.faces;
     const uint32_t count = mesh.faceCount;
     for (uint32_t first = 0; first < count; first += 4) {
         const float* b = blocks + size_t(first / 4) * PLANE_BLOCK_FLOATS;
         const V dot = LoadU(b) * ex + LoadU(b + 4) * ey + LoadU(b + 8) * ez;
         unsigned front = GreaterMask(dot, LoadU(b + 12));
-        const uint32_t valid = count - first < 4 ? count - first : 4;
-        front &= (1u << valid) - 1;
         const uint32_t culled = Inside ? FourBitsOf(~front) << 6 : 0x40404040u;
-        std::memcpy(faceCodes + first, &culled, valid);
+        if (count - first >= 4) {
+            std::memcpy(faceCodes + first, &culled, 4);
+        } else {
+            front &= (1u << (count - first)) - 1;
+            for (uint32_t i = first; i < count; ++i)
+                faceCodes[i] = uint8_t(culled >> (8 * (i - first)));
+        }
         for (; front; front &= front - 1) {
             const uint32_t f = first + uint32_t(std::countr_zero(front));
-            const uint16_t* face = mesh.faces + 3 * size_t(f);
+            const uint16_t* face = faces + 3 * size_t(f);
             if (Inside) {
                 codes[face[0]] = codes[face[1]] = codes[face[2]] = CODE_USED;
                 continue;
@@ -417,10 +429,10 @@ void CodeRangeAlt(CMeshPipeline& p, const CCamera& camera, const RenderMeshView&
         V px, py, pz;
         LoadPositions(mesh.positions + i, px, py, pz);
         const V x = rows.Row(0, px, py, pz), y = rows.Row(1, px, py, pz), z = rows.Row(2, px, py, pz);
-        const uint32_t bytes = FourBitsOf(LessMask(x, z * s1)) | FourBitsOf(LessMask(y, z * s2)) << 1 |
-                               FourBitsOf(GreaterEqualMask(x, z * s4)) << 2 |
-                               FourBitsOf(GreaterEqualMask(y, z * s8)) << 3 | FourBitsOf(LessMask(z, nearPlane)) << 4 |
-                               FourBitsOf(GreaterEqualMask(z, farPlane)) << 5;
+        const uint32_t bytes =
+            FourBitsOf(LessMask(x, z * s1)) | FourBitsOf(LessMask(y, z * s2)) << 1 |
+            FourBitsOf(GreaterEqualMask(x, z * s4)) << 2 | FourBitsOf(GreaterEqualMask(y, z * s8)) << 3 |
+            FourBitsOf(LessMask(z, nearPlane)) << 4 | FourBitsOf(GreaterEqualMask(z, farPlane)) << 5;
         std::memcpy(codes + i, &bytes, 4);
         for (int k = 0; k < 4; ++k) {
             a &= (bytes >> (8 * k)) & 0xFF;
@@ -438,7 +450,8 @@ void CodeRangeAlt(CMeshPipeline& p, const CCamera& camera, const RenderMeshView&
         out.y = y;
         out.z = z;
         out.spare = 0;
-        const uint32_t code = (z < camera.nearPlane ? uint32_t(CLIP_NEAR) : 0u) | (z >= camera.farPlane ? uint32_t(CLIP_FAR) : 0u) |
+        const uint32_t code = (z < camera.nearPlane ? uint32_t(CLIP_NEAR) : 0u) |
+                              (z >= camera.farPlane ? uint32_t(CLIP_FAR) : 0u) |
                               (x < z * camera.slopeLeft ? uint32_t(CLIP_LEFT) : 0u) |
                               (x >= z * camera.slopeRight ? uint32_t(CLIP_RIGHT) : 0u) |
                               (y < z * camera.slopeTop ? uint32_t(CLIP_TOP) : 0u) |
@@ -493,8 +506,8 @@ void ResetKernelStateSSE(CMeshPipeline&) {
     KernelStateWord = 0;
 }
 
-void VertexPipelineSSE(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
-                       uint32_t& flags) {
+void VertexPipelineSSE(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
+                       const RenderMeshView& mesh, uint32_t& flags) {
     if (camera.Kind() != PROJECTION_PERSPECTIVE) {
         p.TransformVertices(camera, node, mesh, flags);
         return;
@@ -505,7 +518,8 @@ void VertexPipelineSSE(CMeshPipeline& p, const CCamera& camera, const CTransform
         p.commonCode = CODE_PLANES;
         return;
     }
-    if (p.depthPyramid && (flags & RF_OCCLUSION) && kernels::OccludeBox<Sse>(s, camera, node, mesh.box, *p.depthPyramid)) {
+    if (p.depthPyramid && (flags & RF_OCCLUSION) &&
+        kernels::OccludeBox<Sse>(s, camera, node, mesh.box, *p.depthPyramid)) {
         p.commonCode = CODE_PLANES;
         return;
     }
@@ -547,7 +561,8 @@ void ChildVertexPipelineSSEAlt(CMeshPipeline& p, const CCamera& camera, const CT
     }
     uint32_t common = 0xFFFFFFFF, object = 0, first = 0;
     const CTransform* child = skeleton.firstChild;
-    for (uint32_t b = 0; b < mesh.boneCount && child && first < mesh.vertexCount; ++b, child = child->nextSibling) {
+    for (uint32_t b = 0; b < mesh.boneCount && child && first < mesh.vertexCount;
+         ++b, child = child->nextSibling) {
         uint32_t count = mesh.boneVertexCounts[b];
         if (count == 0) continue;
         if (count > mesh.vertexCount - first) count = mesh.vertexCount - first;
@@ -580,7 +595,8 @@ void CullFacesInsideSSE(CMeshPipeline& p, const CCamera& c, const CTransform& n,
 void CullDeformingFacesSSEAlt(CMeshPipeline& p, const CCamera&, const CTransform&, const RenderMeshView& m) {
     kernels::CullDeformingAlt<false>(p, m);
 }
-void CullDeformingFacesInsideSSEAlt(CMeshPipeline& p, const CCamera&, const CTransform&, const RenderMeshView& m) {
+void CullDeformingFacesInsideSSEAlt(CMeshPipeline& p, const CCamera&, const CTransform&,
+                                    const RenderMeshView& m) {
     kernels::CullDeformingAlt<true>(p, m);
 }
 void ProjectVerticesSSE(CMeshPipeline& p, const CCamera& c, const RenderMeshView& m) {
@@ -606,7 +622,8 @@ void UpdateWorldSSE(const CTransform& frame) {
 namespace {
 
 // Stage 1 of a mesh placed by one node: the rigid member, or the deforming one for RF_DEFORMING.
-void SseStageOne(CMeshPipeline& p, const CCamera& c, const CTransform& n, const RenderMeshView& m, uint32_t& flags) {
+void SseStageOne(CMeshPipeline& p, const CCamera& c, const CTransform& n, const RenderMeshView& m,
+                 uint32_t& flags) {
     if (flags & RF_DEFORMING)
         VertexPipelineSSEAlt(p, c, n, m, flags);
     else

@@ -211,7 +211,7 @@ uint8_t FamilyCode(Family family, bool deforming, const CCamera& c, float x, flo
 // True when a reference camera-space point lies so close to a plane that precision decides its code.
 bool NearAPlane(const CCamera& c, const ViewVertex& v, float tolerance) {
     const float size = std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z) + 1.0f;
-    const float margins[6] = {v.z - c.nearPlane,         v.z - c.farPlane,          v.x - v.z * c.slopeLeft,
+    const float margins[6] = {v.z - c.nearPlane,        v.z - c.farPlane,       v.x - v.z * c.slopeLeft,
                               v.x - v.z * c.slopeRight, v.y - v.z * c.slopeTop, v.y - v.z * c.slopeBottom};
     for (float m : margins)
         if (std::fabs(m) <= 8.0f * tolerance * size) return true;
@@ -232,11 +232,12 @@ bool BoxNearAPlane(const CCamera& camera, const CTransform& node, const Oriented
     }
     const float size = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + box.radius * pose.scale + 1.0f;
     const float rz = std::fabs(a[0].z) + std::fabs(a[1].z) + std::fabs(a[2].z);
-    std::vector<float> margins = {c.z - rz - camera.nearPlane, c.z + rz - camera.nearPlane, c.z - rz - camera.farPlane,
-                                  c.z + rz - camera.farPlane};
+    std::vector<float> margins = {c.z - rz - camera.nearPlane, c.z + rz - camera.nearPlane,
+                                  c.z - rz - camera.farPlane, c.z + rz - camera.farPlane};
     for (const CVector3* n : {&camera.planeLeft, &camera.planeRight, &camera.planeTop, &camera.planeBottom}) {
         const float d = DotProduct(*n, c);
-        const float r = std::fabs(DotProduct(*n, a[0])) + std::fabs(DotProduct(*n, a[1])) + std::fabs(DotProduct(*n, a[2]));
+        const float r = std::fabs(DotProduct(*n, a[0])) + std::fabs(DotProduct(*n, a[1])) +
+                        std::fabs(DotProduct(*n, a[2]));
         margins.push_back(d - r);
         margins.push_back(d + r);
     }
@@ -245,21 +246,22 @@ bool BoxNearAPlane(const CCamera& camera, const CTransform& node, const Oriented
     return false;
 }
 
-void ExpectScreenClose(const ProjectedPoint& got, const ProjectedPoint& want, const CCamera& camera, float tolerance,
-                       const char* what, uint32_t i) {
+void ExpectScreenClose(const ProjectedPoint& got, const ProjectedPoint& want, const CCamera& camera,
+                       float tolerance, const char* what, uint32_t i) {
     // The family's precision, plus a few units in the last place of the screen values themselves.
     const float tx = tolerance * (std::fabs(want.x - camera.centreX) + 1.0f) + 5e-7f * std::fabs(want.x);
     const float ty = tolerance * (std::fabs(want.y - camera.centreY) + 1.0f) + 5e-7f * std::fabs(want.y);
     EXPECT_NEAR(got.x, want.x, tx) << what << " vertex " << i;
     EXPECT_NEAR(got.y, want.y, ty) << what << " vertex " << i;
     EXPECT_NEAR(got.rhw, want.rhw, tolerance * 2.0f * want.rhw) << what << " vertex " << i;
-    EXPECT_NEAR(got.z, want.z, tolerance * 2.0f * camera.depthB * want.rhw + 1e-6f) << what << " vertex " << i;
+    EXPECT_NEAR(got.z, want.z, tolerance * 2.0f * camera.depthB * want.rhw + 1e-6f)
+        << what << " vertex " << i;
 }
 
 // Runs one mesh through the reference and a family, and checks the family against the reference
 // wherever precision does not decide, and against its own rules everywhere.
-void CompareWithReference(const FamilyCase& fc, const Scene& scene, const Mesh& mesh, uint32_t flags, bool skinned,
-                          int& compared) {
+void CompareWithReference(const FamilyCase& fc, const Scene& scene, const Mesh& mesh, uint32_t flags,
+                          bool skinned, int& compared) {
     const RenderMeshView view = mesh.View();
     const bool deforming = skinned || (flags & RF_DEFORMING);
     CMeshPipeline ref(2048, 2048, 0), fam(2048, 2048, 0);
@@ -327,7 +329,8 @@ void CompareWithReference(const FamilyCase& fc, const Scene& scene, const Mesh& 
             const float* plane = view.facePlanes + 4 * f;
             const float dot = plane[0] * eye.x + plane[1] * eye.y + plane[2] * eye.z;
             refFront = dot > plane[3];
-            faceVague = faceVague || std::fabs(dot - plane[3]) <= 1e-4f * (std::fabs(dot) + std::fabs(plane[3]) + 1.0f);
+            faceVague = faceVague ||
+                        std::fabs(dot - plane[3]) <= 1e-4f * (std::fabs(dot) + std::fabs(plane[3]) + 1.0f);
         } else {
             const NormalEntry& nr = ref.faceNormals[f];
             const ViewVertex& v0 = ref.viewVertices[face[0]];
@@ -344,8 +347,10 @@ void CompareWithReference(const FamilyCase& fc, const Scene& scene, const Mesh& 
         const bool famKept = !(fam.faceCodes[f] & CODE_CULLED);
         // Kept faces: in front and not wholly beyond one plane by the family's own codes, which carry
         // both side bits behind the eye where the reference carries one.
-        const uint8_t famAnd = fam.vertexCodes[face[0]] & fam.vertexCodes[face[1]] & fam.vertexCodes[face[2]] & 0x3F;
-        const uint8_t refAnd = ref.vertexCodes[face[0]] & ref.vertexCodes[face[1]] & ref.vertexCodes[face[2]] & 0x3F;
+        const uint8_t famAnd =
+            fam.vertexCodes[face[0]] & fam.vertexCodes[face[1]] & fam.vertexCodes[face[2]] & 0x3F;
+        const uint8_t refAnd =
+            ref.vertexCodes[face[0]] & ref.vertexCodes[face[1]] & ref.vertexCodes[face[2]] & 0x3F;
         const bool inside = fused || ref.objectCode == 0;
         ASSERT_EQ(famKept, refFront && (inside || famAnd == 0)) << fc.name << " face " << f;
         if (famAnd == refAnd || inside) {
@@ -356,7 +361,8 @@ void CompareWithReference(const FamilyCase& fc, const Scene& scene, const Mesh& 
             continue;
         }
         usedExpected[face[0]] = usedExpected[face[1]] = usedExpected[face[2]] = true;
-        const uint8_t orCodes = fam.vertexCodes[face[0]] | fam.vertexCodes[face[1]] | fam.vertexCodes[face[2]];
+        const uint8_t orCodes =
+            fam.vertexCodes[face[0]] | fam.vertexCodes[face[1]] | fam.vertexCodes[face[2]];
         if (ref.objectCode == 0 || fused || (flags & RF_INSIDE)) {
             EXPECT_EQ(fam.faceCodes[f], 0) << fc.name << " face " << f;
         } else if (deforming) {
@@ -371,7 +377,8 @@ void CompareWithReference(const FamilyCase& fc, const Scene& scene, const Mesh& 
         }
         const bool refDrawn = (ref.vertexCodes[i] & (CODE_USED | CLIP_NEAR)) == CODE_USED;
         const bool famDrawn = (fam.vertexCodes[i] & (CODE_USED | CLIP_NEAR)) == CODE_USED;
-        if (refDrawn && famDrawn) ExpectScreenClose(fam.screenVertices[i], ref.screenVertices[i], camera, fc.tolerance, fc.name, i);
+        if (refDrawn && famDrawn)
+            ExpectScreenClose(fam.screenVertices[i], ref.screenVertices[i], camera, fc.tolerance, fc.name, i);
     }
 }
 
@@ -385,7 +392,8 @@ TEST(KernelFamiliesTest, RigidMeshesAgreeWithTheReferenceOnRandomScenes) {
             Mesh mesh = RandomMesh(rng, vertices, trial % 3 == 0 ? 6.0f : 1.5f);
             if (trial % 2) mesh.MakeBlocks();
             Scene scene;
-            scene.Place(rng, trial % 5 == 0 ? 1.7f : 1.0f, trial % 4 == 0 ? 2.5f : 1.0f, trial % 7 == 0 ? 60.0f : 25.0f);
+            scene.Place(rng, trial % 5 == 0 ? 1.7f : 1.0f, trial % 4 == 0 ? 2.5f : 1.0f,
+                        trial % 7 == 0 ? 60.0f : 25.0f);
             CompareWithReference(fc, scene, mesh, DRAW_FLAGS, false, compared);
             if (HasFatalFailure()) return;
         }
@@ -459,7 +467,8 @@ TEST(KernelFamiliesTest, FusedInsidePathCullsProjectsAndLeavesViewVerticesAlone)
             for (uint32_t i = 0; i < view.vertexCount; ++i) {
                 EXPECT_EQ(fam.vertexCodes[i], ref.vertexCodes[i]) << i;
                 if (ref.vertexCodes[i] & CODE_USED)
-                    ExpectScreenClose(fam.screenVertices[i], ref.screenVertices[i], s.camera, fc.tolerance, fc.name, i);
+                    ExpectScreenClose(fam.screenVertices[i], ref.screenVertices[i], s.camera, fc.tolerance,
+                                      fc.name, i);
             }
         }
     }
@@ -498,9 +507,10 @@ TEST(KernelFamiliesTest, TiesAndSignsFollowEachFamilysRules) {
             bool deforming;
             uint8_t expected;
         };
-        for (const Run& run : {Run{&ReferenceKernels, false, pt.reference}, Run{&X87Kernels, false, pt.x87},
-                               Run{&ThreeDNowKernels, false, pt.threeDNow}, Run{&SseKernels, false, pt.sseRigid},
-                               Run{&SseKernels, true, pt.sseDeforming}}) {
+        for (const Run& run :
+             {Run{&ReferenceKernels, false, pt.reference}, Run{&X87Kernels, false, pt.x87},
+              Run{&ThreeDNowKernels, false, pt.threeDNow}, Run{&SseKernels, false, pt.sseRigid},
+              Run{&SseKernels, true, pt.sseDeforming}}) {
             const float scale = run.k == &SseKernels ? ReciprocalEstimateSse(1.0f) : 1.0f;
             Mesh mesh;
             mesh.positions = {CVector3{preimage(pt.x, scale), preimage(pt.y, scale), preimage(pt.z, scale)},
@@ -514,7 +524,8 @@ TEST(KernelFamiliesTest, TiesAndSignsFollowEachFamilysRules) {
             uint32_t flags = DRAW_FLAGS | (run.deforming ? RF_DEFORMING : 0u);
             run.k->transform(p, c, s.node, view, flags);
             EXPECT_EQ(p.viewVertices[0].z, pt.z) << run.k->name;
-            EXPECT_EQ(p.vertexCodes[0] & 0x7F, run.expected) << run.k->name << (run.deforming ? " deforming" : "");
+            EXPECT_EQ(p.vertexCodes[0] & 0x7F, run.expected)
+                << run.k->name << (run.deforming ? " deforming" : "");
         }
     }
 
@@ -583,7 +594,8 @@ TEST(KernelFamiliesTest, NormalRebuildAddsCulledFacesWithAUsedVertexToAllTheirSl
     // Two faces sharing vertex 1; face 1 is culled and only its vertex 1 is used (by face 0).
     CMeshPipeline p(2048, 2048, 0);
     Mesh mesh;
-    mesh.positions = {CVector3{0, 0, 5}, CVector3{1, 0, 5}, CVector3{0, 1, 5}, CVector3{2, 1, 5}, CVector3{2, 2, 5}};
+    mesh.positions = {CVector3{0, 0, 5}, CVector3{1, 0, 5}, CVector3{0, 1, 5}, CVector3{2, 1, 5},
+                      CVector3{2, 2, 5}};
     mesh.faces = {0, 1, 2, 1, 3, 4};
     mesh.cornerNormals = {0, 1, 2, 1, 3, 4};
     mesh.planes = {0, 0, 1, 0, 0, 0, 1, 0};
@@ -600,8 +612,8 @@ TEST(KernelFamiliesTest, NormalRebuildAddsCulledFacesWithAUsedVertexToAllTheirSl
     };
     // The reference adds face 1 to slot 1 only: slots 3 and 4 stay zero.
     prepare();
-    RebuildNormals(p.vertexNormals.Data(), view.normalCount, p.faceNormals.Data(), p.faceCodes.Data(), view.faceCount,
-                   view.faces, view.cornerNormals, p.vertexCodes.Data());
+    RebuildNormals(p.vertexNormals.Data(), view.normalCount, p.faceNormals.Data(), p.faceCodes.Data(),
+                   view.faceCount, view.faces, view.cornerNormals, p.vertexCodes.Data());
     EXPECT_EQ(p.vertexNormals[3].z, 0.0f);
     EXPECT_EQ(p.vertexNormals[3].w, 0.0f);
     struct Rebuild {
@@ -616,8 +628,11 @@ TEST(KernelFamiliesTest, NormalRebuildAddsCulledFacesWithAUsedVertexToAllTheirSl
         prepare();
         r.rebuild(p, view);
         // Slots of face 0 only: (0, 0, -1). Slot 1 sums both faces' unit normals. Slots 3, 4: face 1.
-        const float expected[5][3] = {{0, 0, -1}, {0, 0.6f / std::sqrt(0.36f + 3.24f), -1.8f / std::sqrt(0.36f + 3.24f)},
-                                      {0, 0, -1}, {0, 0.6f, -0.8f}, {0, 0.6f, -0.8f}};
+        const float expected[5][3] = {{0, 0, -1},
+                                      {0, 0.6f / std::sqrt(0.36f + 3.24f), -1.8f / std::sqrt(0.36f + 3.24f)},
+                                      {0, 0, -1},
+                                      {0, 0.6f, -0.8f},
+                                      {0, 0.6f, -0.8f}};
         for (int i = 0; i < 5; ++i) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR((&p.vertexNormals[i].x)[k], expected[i][k], r.tolerance) << i << " " << k;
@@ -646,8 +661,10 @@ TEST(KernelFamiliesTest, NormalRebuildMatchesTheReferenceWhereCulledFacesAreWhol
                 for (uint32_t f = 0; f < view.faceCount; ++f) {
                     const uint16_t* face = view.faces + 3 * f;
                     if (!(p.faceCodes[f] & CODE_CULLED)) continue;
-                    const uint8_t any = p.vertexCodes[face[0]] | p.vertexCodes[face[1]] | p.vertexCodes[face[2]];
-                    const uint8_t all = p.vertexCodes[face[0]] & p.vertexCodes[face[1]] & p.vertexCodes[face[2]];
+                    const uint8_t any =
+                        p.vertexCodes[face[0]] | p.vertexCodes[face[1]] | p.vertexCodes[face[2]];
+                    const uint8_t all =
+                        p.vertexCodes[face[0]] & p.vertexCodes[face[1]] & p.vertexCodes[face[2]];
                     if (!(any & CODE_USED) || (all & CODE_USED)) continue;
                     for (int k = 0; k < 3; ++k)
                         p.vertexCodes[face[k]] |= CODE_USED;
@@ -655,13 +672,15 @@ TEST(KernelFamiliesTest, NormalRebuildMatchesTheReferenceWhereCulledFacesAreWhol
                 }
             }
             std::vector<NormalEntry> expected(view.normalCount);
-            RebuildNormals(expected.data(), view.normalCount, p.faceNormals.Data(), p.faceCodes.Data(), view.faceCount,
-                           view.faces, view.cornerNormals, p.vertexCodes.Data());
+            RebuildNormals(expected.data(), view.normalCount, p.faceNormals.Data(), p.faceCodes.Data(),
+                           view.faceCount, view.faces, view.cornerNormals, p.vertexCodes.Data());
             fc.kernels->rebuildNormals(p, view);
             for (uint32_t i = 0; i < view.normalCount; ++i) {
-                EXPECT_EQ(expected[i].w != 0.0f, std::bit_cast<uint32_t>(p.vertexNormals[i].w) != 0) << fc.name << i;
+                EXPECT_EQ(expected[i].w != 0.0f, std::bit_cast<uint32_t>(p.vertexNormals[i].w) != 0)
+                    << fc.name << i;
                 for (int k = 0; k < 3; ++k)
-                    EXPECT_NEAR((&p.vertexNormals[i].x)[k], (&expected[i].x)[k], 4e-3f) << fc.name << " " << i;
+                    EXPECT_NEAR((&p.vertexNormals[i].x)[k], (&expected[i].x)[k], 4e-3f)
+                        << fc.name << " " << i;
             }
         }
     }
@@ -672,7 +691,8 @@ TEST(KernelFamiliesTest, SseRigidMembersWriteNothingBeyondTheCounts) {
         SCOPED_TRACE(vertices);
         Mesh mesh;
         for (uint32_t i = 0; i < vertices; ++i)
-            mesh.positions.push_back(CVector3{float(i % 5) - 2.0f, float(i / 5) - 2.0f, 10.0f + float(i % 3)});
+            mesh.positions.push_back(
+                CVector3{float(i % 5) - 2.0f, float(i / 5) - 2.0f, 10.0f + float(i % 3)});
         for (uint16_t f = 0; f + 2 < vertices; ++f)
             mesh.AddFace(f, uint16_t(f + 1), uint16_t(f + 2));
         // One vertex far left so that the box crosses and the per-vertex codes run.
@@ -702,7 +722,8 @@ TEST(KernelFamiliesTest, SseRigidMembersWriteNothingBeyondTheCounts) {
         for (uint32_t i = 0; i < vertices; ++i)
             if (p.vertexCodes[i] & CODE_USED) {
                 const float rhw = 1.0f / p.viewVertices[i].z;
-                EXPECT_NEAR(p.screenVertices[i].x, 320.0f + rhw * s.camera.scaleX * p.viewVertices[i].x, 0.5f) << i;
+                EXPECT_NEAR(p.screenVertices[i].x, 320.0f + rhw * s.camera.scaleX * p.viewVertices[i].x, 0.5f)
+                    << i;
             }
     }
 }
@@ -764,7 +785,7 @@ TEST(KernelFamiliesTest, OcclusionMembersAskThePyramidInTheirOwnForm) {
         KernelStateWord = 0;
         uint32_t flags = DRAW_FLAGS;
         fc.kernels->transform(p, s.camera, s.node, view, flags);
-        KernelOcclude* occlude = fc.family == Family::X87 ? &OccludeInstanceX87
+        KernelOcclude* occlude = fc.family == Family::X87         ? &OccludeInstanceX87
                                  : fc.family == Family::ThreeDNow ? &OccludeInstance3DNow
                                                                   : &OccludeInstanceSSE;
         EXPECT_TRUE(occlude(p, s.camera, view));
@@ -797,7 +818,8 @@ TEST(KernelFamiliesTest, SelectionIsSseOnX8664UnlessOverridden) {
         EXPECT_EQ(KernelFamilyFor(word), KernelFamily::Reference) << word;
 #endif
     }
-    for (KernelFamily f : {KernelFamily::Reference, KernelFamily::X87, KernelFamily::ThreeDNow, KernelFamily::Sse}) {
+    for (KernelFamily f :
+         {KernelFamily::Reference, KernelFamily::X87, KernelFamily::ThreeDNow, KernelFamily::Sse}) {
         SetKernelFamilyOverride(&f);
         EXPECT_EQ(KernelFamilyFor(CPU_FEATURE_SSE), f);
         EXPECT_EQ(KernelsFor(0).family, f);
