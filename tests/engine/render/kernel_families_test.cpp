@@ -693,7 +693,7 @@ TEST(KernelFamiliesTest, SseRigidMembersWriteNothingBeyondTheCounts) {
         for (uint32_t i = 0; i < vertices; ++i)
             mesh.positions.push_back(
                 CVector3{float(i % 5) - 2.0f, float(i / 5) - 2.0f, 10.0f + float(i % 3)});
-        for (uint16_t f = 0; f + 2 < vertices; ++f)
+        for (uint16_t f = 0; uint32_t(f) + 2 < vertices; ++f)
             mesh.AddFace(f, uint16_t(f + 1), uint16_t(f + 2));
         // One vertex far left so that the box crosses and the per-vertex codes run.
         mesh.positions[0].x = -200.0f;
