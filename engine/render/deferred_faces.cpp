@@ -9,8 +9,9 @@ namespace Zarngen {
 
 void CMeshRenderer::SortDeferred(DeferredPolygon** first, DeferredPolygon** last) {
     if (first == last) return;
-    std::stable_sort(first, last,
-                     [](const DeferredPolygon* a, const DeferredPolygon* b) { return a->depthKey < b->depthKey; });
+    std::stable_sort(first, last, [](const DeferredPolygon* a, const DeferredPolygon* b) {
+        return a->depthKey < b->depthKey;
+    });
 }
 
 void CMeshRenderer::DrawDeferred() {

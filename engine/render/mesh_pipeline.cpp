@@ -114,8 +114,8 @@ void CMeshPipeline::RunStages(const CCamera& camera, const CTransform& node, con
                     kernels.cull[PipelineKernels::CULL_DEFORMING](*this, camera, node, mesh);
                     break;
                 case RF_DEFORMING | RF_INSIDE:
-                    kernels.cull[PipelineKernels::CULL_DEFORMING | PipelineKernels::CULL_INSIDE](*this, camera,
-                                                                                              node, mesh);
+                    kernels.cull[PipelineKernels::CULL_DEFORMING | PipelineKernels::CULL_INSIDE](
+                        *this, camera, node, mesh);
                     break;
                 case RF_PROJ_ORTHO:
                     if (!skinned) CullFacesOrtho(camera, node, mesh);

@@ -317,7 +317,8 @@ void CMeshRenderer::DeferTriangle(const Material* material, const Material* text
 }
 
 template <uint32_t A>
-void CMeshRenderer::DeferFace(const CCamera& camera, const Material* material, const Material* textureMaterial) {
+void CMeshRenderer::DeferFace(const CCamera& camera, const Material* material,
+                              const Material* textureMaterial) {
     const uint8_t code = *drawCodeCursor;
     const bool nearSide = (code & CLIP_NEAR) != 0;
     const float plane = nearSide ? camera.nearPlane : camera.farPlane;
@@ -384,10 +385,10 @@ void CMeshRenderer::DeferFace(const CCamera& camera, const Material* material, c
     deferredPolygons.Append(record);
 }
 
-#define ZARNGEN_ATTRIBUTE_SET(A)                                                                            \
-    template void CMeshRenderer::DrawVariant<A>(const CCamera&, const RenderMeshView&);                     \
-    template void CMeshRenderer::ClipEmit<A>(const CCamera&);                                               \
-    template void CMeshRenderer::DeferFace<A>(const CCamera&, const Material*, const Material*);            \
+#define ZARNGEN_ATTRIBUTE_SET(A)                                                                             \
+    template void CMeshRenderer::DrawVariant<A>(const CCamera&, const RenderMeshView&);                      \
+    template void CMeshRenderer::ClipEmit<A>(const CCamera&);                                                \
+    template void CMeshRenderer::DeferFace<A>(const CCamera&, const Material*, const Material*);             \
     template void CMeshRenderer::DeferTriangle<A>(const Material*, const Material*);
 
 ZARNGEN_ATTRIBUTE_SET(0)

@@ -83,11 +83,19 @@ class CMeshRenderer : public CMeshPipeline {
     // The variant for flags & 0x60EFF (plain for any key not in the table), then drawWord = 0.
     void Draw(const CCamera& camera, const RenderMeshView& mesh, uint32_t flags);
 
+    // The same for a built render mesh.
+    void BuildMaterialList(const CRenderMesh& mesh) { BuildMaterialList(ViewOf(mesh)); }
+    void Draw(const CCamera& camera, const CRenderMesh& mesh, uint32_t flags) {
+        Draw(camera, ViewOf(mesh), flags);
+    }
+
     // The twelve variants (a caller that calls one directly clears drawWord itself).
     void DrawPlain(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<0>(camera, mesh); }
     void DrawDiffuse(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<1>(camera, mesh); }
     void DrawSpecular(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<2>(camera, mesh); }
-    void DrawDiffuseSpecular(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<3>(camera, mesh); }
+    void DrawDiffuseSpecular(const CCamera& camera, const RenderMeshView& mesh) {
+        DrawVariant<3>(camera, mesh);
+    }
     void DrawTex1(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<4>(camera, mesh); }
     void DrawTex1Diffuse(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<5>(camera, mesh); }
     void DrawTex1Specular(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<6>(camera, mesh); }
@@ -96,7 +104,9 @@ class CMeshRenderer : public CMeshPipeline {
     }
     void DrawTex2(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<12>(camera, mesh); }
     void DrawTex2Diffuse(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<13>(camera, mesh); }
-    void DrawTex2Specular(const CCamera& camera, const RenderMeshView& mesh) { DrawVariant<14>(camera, mesh); }
+    void DrawTex2Specular(const CCamera& camera, const RenderMeshView& mesh) {
+        DrawVariant<14>(camera, mesh);
+    }
     void DrawTex2DiffuseSpecular(const CCamera& camera, const RenderMeshView& mesh) {
         DrawVariant<15>(camera, mesh);
     }
@@ -108,8 +118,8 @@ class CMeshRenderer : public CMeshPipeline {
     template <uint32_t A> void ClipEmit(const CCamera& camera);
     // The face under the cursors clipped against one plane (near when it crosses it, else far) into a
     // deferred record of 3 or 4 vertices.
-    template <uint32_t A> void DeferFace(const CCamera& camera, const Material* material,
-                                         const Material* textureMaterial);
+    template <uint32_t A>
+    void DeferFace(const CCamera& camera, const Material* material, const Material* textureMaterial);
     // The unclipped face under the cursors as a deferred record of three vertices.
     template <uint32_t A> void DeferTriangle(const Material* material, const Material* textureMaterial);
 
@@ -143,8 +153,9 @@ class CMeshRenderer : public CMeshPipeline {
     uint32_t drawWord = 0;
 
   private:
-    template <uint32_t A> void HandleFace(const CCamera& camera, int state, const Material* material,
-                                          const Material* textureMaterial);
+    template <uint32_t A>
+    void HandleFace(const CCamera& camera, int state, const Material* material,
+                    const Material* textureMaterial);
     template <uint32_t A> void EmitCorner(int k);
     template <uint32_t A> void AppendDeferredCorner(DeferredPolygon& record, int k);
 };

@@ -110,8 +110,8 @@ void CMeshPipeline::TransformCoded(const CCamera& camera, const RelativePose& re
     objectCode = object;
 }
 
-void CMeshPipeline::TransformVertices(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
-                                      uint32_t flags) {
+void CMeshPipeline::TransformVertices(const CCamera& camera, const CTransform& node,
+                                      const RenderMeshView& mesh, uint32_t flags) {
     RelativePose relative;
     relative.RelativeTransform(camera.frame, node, RelativePose::MODE_FULL);
     objectCode = CODE_PLANES;
@@ -139,8 +139,8 @@ void CMeshPipeline::TransformVertices(const CCamera& camera, const CTransform& n
     TransformCoded(camera, relative, mesh, 0, mesh.vertexCount);
 }
 
-void CMeshPipeline::TransformTwoNode(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
-                                     uint32_t) {
+void CMeshPipeline::TransformTwoNode(const CCamera& camera, const CTransform& node,
+                                     const RenderMeshView& mesh, uint32_t) {
     RelativePose first, second;
     first.RelativeTransform(camera.frame, node, RelativePose::MODE_FULL);
     // A node without a parent (the root) follows itself with both kinds of vertex.
@@ -170,7 +170,8 @@ void CMeshPipeline::TransformSkeleton(const CCamera& camera, const CTransform& s
     uint32_t first = 0;
     const CTransform* child = skeleton.firstChild;
     RelativePose relative;
-    for (uint32_t b = 0; b < mesh.boneCount && child && first < mesh.vertexCount; ++b, child = child->nextSibling) {
+    for (uint32_t b = 0; b < mesh.boneCount && child && first < mesh.vertexCount;
+         ++b, child = child->nextSibling) {
         uint32_t count = mesh.boneVertexCounts[b];
         if (count == 0) continue;
         if (count > mesh.vertexCount - first) count = mesh.vertexCount - first;
@@ -223,13 +224,14 @@ bool CMeshPipeline::IsInstanceOccluded(const CCamera& camera, const RelativePose
     const float x0 = camera.scaleX * minX + camera.centreX, y0 = camera.scaleY * minY + camera.centreY;
     const float x1 = camera.scaleX * maxX + camera.centreX, y1 = camera.scaleY * maxY + camera.centreY;
     const ClipRect& v = camera.viewport;
-    if (x1 < static_cast<float>(v.left) || static_cast<float>(v.right) < x0 || static_cast<float>(v.top) > y1 ||
-        static_cast<float>(v.bottom) < y0)
+    if (x1 < static_cast<float>(v.left) || static_cast<float>(v.right) < x0 ||
+        static_cast<float>(v.top) > y1 || static_cast<float>(v.bottom) < y0)
         return true;
     return QueryDepthPyramid(depthPyramid, x0, y0, x1, y1, largestQ) == 0;
 }
 
-template <bool Inside, int Test> void CMeshPipeline::CullRigid(const RenderMeshView& mesh, const CVector3& eye) {
+template <bool Inside, int Test>
+void CMeshPipeline::CullRigid(const RenderMeshView& mesh, const CVector3& eye) {
     uint8_t* codes = vertexCodes.Data();
     for (uint32_t f = 0; f < mesh.faceCount; ++f) {
         const float* plane = mesh.facePlanes + 4 * static_cast<std::size_t>(f);
@@ -302,7 +304,8 @@ void CMeshPipeline::CullFaces(const CCamera& camera, const CTransform& node, con
     CullRigid<false, 0>(mesh, eyeInObject);
 }
 
-void CMeshPipeline::CullFacesInside(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
+void CMeshPipeline::CullFacesInside(const CCamera& camera, const CTransform& node,
+                                    const RenderMeshView& mesh) {
     eyeInObject = CameraInObject(camera, node);
     CullRigid<true, 0>(mesh, eyeInObject);
 }
@@ -315,7 +318,8 @@ void CMeshPipeline::CullFacesDeformingInside(const CCamera&, const RenderMeshVie
     CullDeforming<true, false>(mesh);
 }
 
-void CMeshPipeline::CullFacesOrtho(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
+void CMeshPipeline::CullFacesOrtho(const CCamera& camera, const CTransform& node,
+                                   const RenderMeshView& mesh) {
     eyeInObject = CameraInObject(camera, node);
     viewDirInObject = ForwardInObject(camera, node);
     CullRigid<false, 1>(mesh, viewDirInObject);
@@ -336,7 +340,8 @@ void CMeshPipeline::CullFacesOrthoDeformingInside(const CCamera&, const RenderMe
     CullDeforming<true, true>(mesh);
 }
 
-void CMeshPipeline::CullFacesWindow(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
+void CMeshPipeline::CullFacesWindow(const CCamera& camera, const CTransform& node,
+                                    const RenderMeshView& mesh) {
     eyeInObject = CameraInObject(camera, node);
     CullRigid<false, 0>(mesh, WindowEyeInObject(camera, node));
 }

@@ -6,22 +6,22 @@
 namespace Zarngen {
 
 enum RenderFlags : uint32_t {
-    RF_TEX1 = 0x1,               // texture set 1 has coordinates
-    RF_TEX2 = 0x2,               // texture set 2 has coordinates
-    RF_PROJ_ORTHO = 0x200,       // projection kind 2
-    RF_PROJ_PLANE = 0x400,       // projection kind 4
-    RF_NO_CULL = 0x1000,         // skip stage 2
-    RF_NO_PROJECT = 0x2000,      // skip stage 3
-    RF_INSIDE = 0x4000,          // the instance lies wholly inside the frustum
-    RF_DIFFUSE = 0x20000,        // drawDiffuse holds per-vertex diffuse colours
-    RF_SPECULAR = 0x40000,       // drawSpecular holds per-vertex specular colours (fog in the alpha)
-    RF_TWO_NODE = 0x80000,       // vertices follow the node or its parent
-    RF_TRANSFORM = 0x100000,     // run the stages
-    RF_BOX_TEST = 0x200000,      // box test in stage 1
-    RF_LIGHT = 0x400000,         // light the vertices
+    RF_TEX1 = 0x1,           // texture set 1 has coordinates
+    RF_TEX2 = 0x2,           // texture set 2 has coordinates
+    RF_PROJ_ORTHO = 0x200,   // projection kind 2
+    RF_PROJ_PLANE = 0x400,   // projection kind 4
+    RF_NO_CULL = 0x1000,     // skip stage 2
+    RF_NO_PROJECT = 0x2000,  // skip stage 3
+    RF_INSIDE = 0x4000,      // the instance lies wholly inside the frustum
+    RF_DIFFUSE = 0x20000,    // drawDiffuse holds per-vertex diffuse colours
+    RF_SPECULAR = 0x40000,   // drawSpecular holds per-vertex specular colours (fog in the alpha)
+    RF_TWO_NODE = 0x80000,   // vertices follow the node or its parent
+    RF_TRANSFORM = 0x100000, // run the stages
+    RF_BOX_TEST = 0x200000,  // box test in stage 1
+    RF_LIGHT = 0x400000,     // light the vertices
     RF_LIGHT_SPECULAR = 0x800000,
-    RF_DEFORMING = 0x1000000,    // no box test; face normals from camera-space vertices
-    RF_OCCLUSION = 0x2000000,    // occlusion test in stage 1
+    RF_DEFORMING = 0x1000000,      // no box test; face normals from camera-space vertices
+    RF_OCCLUSION = 0x2000000,      // occlusion test in stage 1
     RF_UNUSED_4000000 = 0x4000000, // set by some callers, tested by nothing
     RF_DEFAULT_COLOURS = 0x10000000,
 };

@@ -24,8 +24,8 @@ void PlanarAxes(const CVector3& n, CVector3& T, CVector3& B) {
     Cross(B, n, T);
 }
 
-bool LightSpotTexCoords(const CVector3& n, float planeDistance, const CVector3& p, float R, const Float2& offset,
-                        const CVector3 (&q)[3], Float2 (&out)[3]) {
+bool LightSpotTexCoords(const CVector3& n, float planeDistance, const CVector3& p, float R,
+                        const Float2& offset, const CVector3 (&q)[3], Float2* out) {
     const float h = DotProduct(n, p) - planeDistance;
     if (!(h < R && -h < R)) return false;
 

@@ -36,9 +36,10 @@ inline Float2 PlanarTexCoord(const CVector3& T, const CVector3& B, const CVector
 // Light-spot coordinates of one face with the plane n . x = planeDistance and corners q[0..2], for a
 // light at p whose sphere of radius R cuts a disc from the plane: the disc maps onto a square of side 1
 // centred on offset. False when the light is R or more from the plane: the face is out of reach and
-// gets no coordinates. A first edge of no length collapses the coordinates onto the offset.
-bool LightSpotTexCoords(const CVector3& n, float planeDistance, const CVector3& p, float R, const Float2& offset,
-                        const CVector3 (&q)[3], Float2 (&out)[3]);
+// gets no coordinates (out, three pairs, is left alone). A first edge of no length collapses the coordinates
+// onto the offset.
+bool LightSpotTexCoords(const CVector3& n, float planeDistance, const CVector3& p, float R,
+                        const Float2& offset, const CVector3 (&q)[3], Float2* out);
 
 // The specular word of a vertex that carries its depth fog factor in the alpha: 0xFF000000 for a vertex
 // nearer than the near plane (code 0x10) or at rhw fogNear and above, 0 beyond the far plane (code

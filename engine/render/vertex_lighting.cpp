@@ -91,7 +91,8 @@ void PrepareLightRigid(PreparedLight& prepared, const CLight& light, const CTran
     instance.UpdateWorld();
     PrepareLightValues(prepared, light, true);
     PositionInFrame(prepared.position, light, instance);
-    if (light.flags & (LIGHT_DIRECTIONAL | LIGHT_SPOT)) DirectionInFrame(prepared.direction, light, instance.worldRotation);
+    if (light.flags & (LIGHT_DIRECTIONAL | LIGHT_SPOT))
+        DirectionInFrame(prepared.direction, light, instance.worldRotation);
     if (light.flags & LIGHT_DIRECTIONAL_FROM_POSITION) {
         CVector3 towards;
         UnitVector(prepared.direction, prepared.position.Sub(towards, meshCentre));
@@ -105,7 +106,8 @@ void PlaceLightInCamera(PreparedLight& prepared, const CLight& light, const CTra
     const uint32_t flags = light.flags;
     if (flags & (LIGHT_ATTENUATION_BITS | LIGHT_POINT | LIGHT_SPOT | LIGHT_DIRECTIONAL_FROM_POSITION))
         PositionInFrame(prepared.position, light, cameraFrame);
-    if (flags & (LIGHT_DIRECTIONAL | LIGHT_SPOT)) DirectionInFrame(prepared.direction, light, cameraFrame.worldRotation);
+    if (flags & (LIGHT_DIRECTIONAL | LIGHT_SPOT))
+        DirectionInFrame(prepared.direction, light, cameraFrame.worldRotation);
     if (flags & LIGHT_DIRECTIONAL_FROM_POSITION) {
         CVector3 towards;
         UnitVector(prepared.direction, prepared.position.Sub(towards, instanceInCamera));
@@ -195,7 +197,8 @@ void LightVertexDiffuse(Float4& colour, const PreparedLight& light, const CVecto
         if (c > a2)
             AddShare(colour, light.diffuseProduct, (n / d) * c * w);
         else
-            AddShare(colour, light.diffuseProduct, (n / d) * c * ((c - light.spotCosine) * light.exponent) * w);
+            AddShare(colour, light.diffuseProduct,
+                     (n / d) * c * ((c - light.spotCosine) * light.exponent) * w);
         return;
     }
     default:

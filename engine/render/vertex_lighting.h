@@ -7,6 +7,7 @@
 #include "engine/core/sqrt_tables.h"
 #include "engine/core/vector3.h"
 #include "engine/render/prepared_light.h"
+#include "engine/render/render_mesh_view.h"
 #include "engine/scene/float4.h"
 
 namespace Zarngen {
@@ -75,14 +76,21 @@ void LightVertexDiffuse(Float4& colour, const PreparedLight& light, const CVecto
 void LightVertexSpecular(Float4& colour, const PreparedLight& light, const CVector3& E, const CVector3& P,
                          const CVector3& N);
 
+// Entries a normal rebuild fills: the mesh's normal count (its output-vertex count when it gives none),
+// at most the capacity of the rebuilt array.
+inline uint32_t RebuiltNormalCount(const RenderMeshView& mesh, uint32_t capacity) {
+    const uint32_t count = mesh.normalCount ? mesh.normalCount : mesh.outputVertexCount;
+    return count < capacity ? count : capacity;
+}
+
 // Vertex normals of a deforming mesh from its camera-space face normals: every face adds its unit
 // normal to the normal entries of its corners (a culled face only to the corners whose vertex a kept
 // face uses), touched entries (w = 1) are normalised, the others stay zero. Entry types have x, y, z
 // and w floats; faces has three position indices per face, cornerNormals one normal index per corner.
 template <typename Entry, typename FaceNormal>
-void RebuildNormals(Entry* normals, uint32_t normalCount, const FaceNormal* faceNormals, const uint8_t* faceCodes,
-                    uint32_t faceCount, const uint16_t* faces, const uint16_t* cornerNormals,
-                    const uint8_t* vertexCodes) {
+void RebuildNormals(Entry* normals, uint32_t normalCount, const FaceNormal* faceNormals,
+                    const uint8_t* faceCodes, uint32_t faceCount, const uint16_t* faces,
+                    const uint16_t* cornerNormals, const uint8_t* vertexCodes) {
     for (uint32_t i = 0; i < normalCount; ++i)
         normals[i] = Entry{0.0f, 0.0f, 0.0f, 0.0f};
     for (uint32_t f = 0; f < faceCount; ++f) {

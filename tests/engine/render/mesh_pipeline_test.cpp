@@ -12,6 +12,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_pipeline.h"
 #include "engine/render/pipeline_kernels.h"
+#include "engine/render/render_mesh.h"
+#include "engine/render/render_mesh_view.h"
 #include "pipeline_fixture.h"
 
 namespace Zarngen {
@@ -37,7 +39,8 @@ TEST_F(MeshPipelineTest, CapacitiesGrowInStepsOf2048AndNeverShrink) {
         uint32_t expected;
     };
     CMeshPipeline p(2048, 2048, 0);
-    for (const Case& c : {Case{2048, 2048}, Case{2049, 4096}, Case{10, 4096}, Case{4096, 4096}, Case{4097, 6144}}) {
+    for (const Case& c :
+         {Case{2048, 2048}, Case{2049, 4096}, Case{10, 4096}, Case{4096, 4096}, Case{4097, 6144}}) {
         RenderMeshView mesh;
         mesh.vertexCount = c.vertices;
         mesh.faceCount = c.vertices;
@@ -59,11 +62,11 @@ TEST_F(MeshPipelineTest, CapacitiesGrowInStepsOf2048AndNeverShrink) {
 }
 
 TEST_F(MeshPipelineTest, WorkArraysStartOn64ByteBoundariesWithTheirInitialValues) {
-    const void* arrays[] = {pipeline.viewVertices.Data(),   pipeline.screenVertices.Data(),
-                            pipeline.vertexCodes.Data(),    pipeline.faceCodes.Data(),
-                            pipeline.maskedFaceCodes.Data(), pipeline.faceNormals.Data(),
-                            pipeline.vertexNormals.Data(),  pipeline.preparedLights.Data(),
-                            pipeline.diffuseColours.Data(), pipeline.specularColours.Data(),
+    const void* arrays[] = {pipeline.viewVertices.Data(),          pipeline.screenVertices.Data(),
+                            pipeline.vertexCodes.Data(),           pipeline.faceCodes.Data(),
+                            pipeline.maskedFaceCodes.Data(),       pipeline.faceNormals.Data(),
+                            pipeline.vertexNormals.Data(),         pipeline.preparedLights.Data(),
+                            pipeline.diffuseColours.Data(),        pipeline.specularColours.Data(),
                             pipeline.generatedTexCoords[0].Data(), pipeline.generatedTexCoords[1].Data()};
     for (const void* a : arrays)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 64, 0u);
@@ -165,6 +168,18 @@ TEST_F(MeshPipelineTest, BoxWhollyOutsideRejectsBeforeAnyStage) {
     EXPECT_EQ(pipeline.commonCode & 0x3F, 0x3Fu);
     EXPECT_EQ(pipeline.faceCodes[0], 0x5A) << "stage 2 must not run";
     EXPECT_EQ(pipeline.drawFaceCodes, pipeline.faceCodes.Data()) << "the end stage runs";
+}
+
+TEST_F(MeshPipelineTest, WithoutADepthPyramidTheOcclusionStepsAnswerVisible) {
+    TestMesh mesh;
+    mesh.FacingTriangle({0, 0, 10}, {1, 0, 10}, {0, 1, 10});
+    mesh.FitBox();
+    ASSERT_EQ(pipeline.depthPyramid, nullptr);
+    pipeline.Transform(camera, node, mesh.View(), DRAW_FLAGS | RF_OCCLUSION);
+    EXPECT_EQ(pipeline.commonCode, 0u);
+    EXPECT_EQ(pipeline.drawFaceCodes[0], 0);
+    pipeline.OcclusionCullFaces(camera, mesh.View());
+    EXPECT_EQ(pipeline.faceCodes[0], 0);
 }
 
 TEST_F(MeshPipelineTest, AllVerticesBeyondTheLeftPlaneGiveCommonCodeLeft) {
@@ -550,14 +565,17 @@ TEST_F(MeshPipelineTest, MeshCoordinatesModeHandsTheSourceArrays) {
         pipeline.texCoordInput[1] = c.input[1];
         EXPECT_EQ(pipeline.GenerateTexCoords(camera, node, view, DRAW_FLAGS), c.result);
         for (int set = 0; set < 2; ++set) {
-            const Float2* expected = c.mode[set] != 0 ? nullptr : c.input[set] ? c.input[set] : view.texCoords;
+            const Float2* expected = c.mode[set] != 0 ? nullptr
+                                     : c.input[set]   ? c.input[set]
+                                                      : view.texCoords;
             EXPECT_EQ(pipeline.drawTexCoords[set], expected) << set;
         }
     }
 }
 
 TEST(PipelineKernels, EveryFeatureWordSelectsTheReferenceFamilyUnlessOverridden) {
-    for (uint32_t word : {0u, CPU_FEATURE_CMOV, CPU_FEATURE_SSE | CPU_FEATURE_MMX, CPU_FEATURE_3DNOW, 0xFFFFFFFFu}) {
+    for (uint32_t word :
+         {0u, CPU_FEATURE_CMOV, CPU_FEATURE_SSE | CPU_FEATURE_MMX, CPU_FEATURE_3DNOW, 0xFFFFFFFFu}) {
         EXPECT_EQ(KernelFamilyFor(word), KernelFamily::Reference);
         EXPECT_EQ(&KernelsFor(word), &ReferenceKernels);
     }
@@ -577,6 +595,64 @@ TEST(PipelineKernels, EveryFeatureWordSelectsTheReferenceFamilyUnlessOverridden)
     SetKernelsOverride(nullptr);
     EXPECT_EQ(resets, 2);
     EXPECT_EQ(&KernelsFor(CpuFeatureWord), &ReferenceKernels);
+}
+
+} // namespace
+} // namespace Zarngen
+
+namespace Zarngen {
+namespace {
+
+TEST(RenderMeshView, ViewOfABuiltMeshLeavesOutArraysShorterThanTheCounts) {
+    DbMesh record;
+    record.name = "tri";
+    record.materialNames = {"a"};
+    record.positions = {{0, 0, 10}, {1, 0, 10}, {0, 1, 10}};
+    record.faceIndices = {0, 2, 1}; // facing the camera at the origin
+    record.faceMaterials = {0};
+    record.texCoords1 = {{0, 0}, {1, 0}, {0, 1}};
+    record.vertexCount = 3;
+    record.faceCount = 1;
+    record.indexCount = 3;
+    record.bounds.Set({0.5f, 0.5f, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.5f, 0.5f, 0.1f);
+    MaterialLibrary library;
+    CRenderMesh mesh;
+    BuildRenderMeshFromDb(record, mesh, library, 2);
+    RenderMeshView v = ViewOf(mesh);
+    EXPECT_EQ(v.vertexCount, 3u);
+    EXPECT_EQ(v.faceCount, 1u);
+    EXPECT_EQ(v.groupCount, 1u);
+    EXPECT_TRUE(v.flags & RenderMeshView::FLAG_TEXCOORDS);
+    EXPECT_EQ(v.texCoords, mesh.texCoords.data());
+    EXPECT_EQ(v.box.halfExtent[2], 0.1f);
+    ASSERT_NE(v.materials, nullptr);
+    EXPECT_EQ(v.materials[0], nullptr);
+
+    // The render-mesh entry points draw the same as the view.
+    CCamera camera;
+    test::SetUpViewCamera(camera);
+    CTransform node;
+    CMeshPipeline p(2048, 2048, 0);
+    p.Transform(camera, node, mesh, RF_TRANSFORM | RF_BOX_TEST);
+    EXPECT_EQ(p.commonCode & 0x3F, 0u);
+    EXPECT_FLOAT_EQ(p.screenVertices[0].x, 320.0f);
+
+    // Arrays cut short: the view never points past them.
+    mesh.texCoords.pop_back();
+    mesh.materials.clear();
+    v = ViewOf(mesh);
+    EXPECT_EQ(v.texCoords, nullptr);
+    EXPECT_FALSE(v.flags & RenderMeshView::FLAG_TEXCOORDS);
+    EXPECT_EQ(v.materials, nullptr);
+    EXPECT_EQ(v.faceCount, 1u);
+    // Counts the arrays cannot hold: an empty view, which the pipeline rejects.
+    mesh.faceCount = 5;
+    mesh.vertexCount = 9;
+    v = ViewOf(mesh);
+    EXPECT_EQ(v.faceCount, 0u);
+    EXPECT_EQ(v.vertexCount, 0u);
+    p.Transform(camera, node, mesh, RF_TRANSFORM | RF_BOX_TEST);
+    EXPECT_EQ(p.commonCode & 0x3F, 0x3Fu);
 }
 
 } // namespace

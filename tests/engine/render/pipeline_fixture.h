@@ -43,7 +43,8 @@ struct TestMesh {
         n.Normalized(u);
         planes.insert(planes.end(), {u.x, u.y, u.z, DotProduct(u, p0)});
         const auto base = static_cast<uint16_t>(corners.size());
-        corners.insert(corners.end(), {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)});
+        corners.insert(corners.end(),
+                       {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)});
         if (groupFaceCounts.empty()) groupFaceCounts.push_back(0);
         ++groupFaceCounts.back();
     }

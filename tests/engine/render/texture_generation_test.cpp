@@ -129,20 +129,22 @@ TEST_F(TextureGeneration, DepthFogFactor) {
         float rhw;
         uint32_t word;
     } cases[] = {
-        {0x80, 0.5f, 0xFF000000u},   {0x80, 0.9f, 0xFF000000u},  {0x80, 0.375f, 0x80000000u},
+        {0x80, 0.5f, 0xFF000000u},    {0x80, 0.9f, 0xFF000000u}, {0x80, 0.375f, 0x80000000u},
         {0x80, 0.4375f, 0xC0000000u}, // t = 63.75: 255 - 63
-        {0x80, 0.25f, 0x00000000u},  {0x80, 0.2f, 0x00000000u},  {0x90, 0.1f, 0xFF000000u},
-        {0xA0, 0.9f, 0x00000000u},   {0x30, 0.3f, 0xFF000000u},  {0x0F, 0.375f, 0x80000000u},
+        {0x80, 0.25f, 0x00000000u},   {0x80, 0.2f, 0x00000000u}, {0x90, 0.1f, 0xFF000000u},
+        {0xA0, 0.9f, 0x00000000u},    {0x30, 0.3f, 0xFF000000u}, {0x0F, 0.375f, 0x80000000u},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DepthFogWord(c.code, c.rhw, fogNear, fogFar, fogScale), c.word) << int(c.code) << " " << c.rhw;
+        EXPECT_EQ(DepthFogWord(c.code, c.rhw, fogNear, fogFar, fogScale), c.word)
+            << int(c.code) << " " << c.rhw;
 
     // Fog start equal to its end gives an infinite scale; no vertex falls between the limits.
     const float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(DepthFogWord(0x80, 0.5f, 0.5f, 0.5f, inf), 0xFF000000u);
     EXPECT_EQ(DepthFogWord(0x80, 0.4f, 0.5f, 0.5f, inf), 0u);
     // A scale that is not a number, or one far too large, stays inside a byte.
-    EXPECT_EQ(DepthFogWord(0x80, 0.375f, fogNear, fogFar, std::numeric_limits<float>::quiet_NaN()), 0xFF000000u);
+    EXPECT_EQ(DepthFogWord(0x80, 0.375f, fogNear, fogFar, std::numeric_limits<float>::quiet_NaN()),
+              0xFF000000u);
     EXPECT_EQ(DepthFogWord(0x80, 0.375f, fogNear, fogFar, 1e30f), 0u);
 }
 

@@ -63,7 +63,8 @@ TEST_F(VertexLighting, DiffuseShareOfEveryKind) {
         {"point", Light(0x8, V(0, 3, 4), origin), origin, up, 4.0f / 5.0f},
         {"point behind", Light(0x8, V(0, 3, -4), origin), origin, up, 0.0f},
         {"point in the surface plane", Light(0x8, V(0, 5, 0), origin), origin, up, 0.0f},
-        {"spot", Light(0x10, V(0, 0, 4), V(0, 0, 1), 1, 0, 0, 0.5f, 2.0f), V(0, 3, 0), up, 0.64f * 4.0f / 5.0f},
+        {"spot", Light(0x10, V(0, 0, 4), V(0, 0, 1), 1, 0, 0, 0.5f, 2.0f), V(0, 3, 0), up,
+         0.64f * 4.0f / 5.0f},
         {"spot cone edge", Light(0x10, V(0, 0, 4), V(0, 0, 1), 1, 0, 0, 0.8f, 2.0f), V(0, 3, 0), up, 0.0f},
         {"spot outside cone", Light(0x10, V(0, 0, 4), V(0, 0, 1), 1, 0, 0, 0.9f, 2.0f), V(0, 3, 0), up, 0.0f},
         {"point 0x1008", Light(0x1008, V(0, 3, 4), origin, 1, 0.5f, 0.25f), origin, up, 4.0f / (5.0f * q)},
@@ -77,24 +78,27 @@ TEST_F(VertexLighting, DiffuseShareOfEveryKind) {
          0.64f * 4.0f / (5.0f * q)},
         {"spot 0x5010", Light(0x5010, V(0, 0, 4), V(0, 0, 1), 1, 0.5f, 0.25f, 0.5f, 2.0f), V(0, 3, 0), up,
          0.64f * 4.0f / (5.0f * q5)},
-        {"directional from position 0x1004", Light(0x1004, V(0, 3, 4), V(0, 0.6f, 0.8f), 1, 0.5f, 0.25f), origin,
-         up, 0.8f / q},
-        {"directional from position 0x5004 uses all terms", Light(0x5004, V(0, 3, 4), V(0, 0.6f, 0.8f), 1, 0.5f,
-         0.25f), origin, up, 0.8f / q},
+        {"directional from position 0x1004", Light(0x1004, V(0, 3, 4), V(0, 0.6f, 0.8f), 1, 0.5f, 0.25f),
+         origin, up, 0.8f / q},
+        {"directional from position 0x5004 uses all terms",
+         Light(0x5004, V(0, 3, 4), V(0, 0.6f, 0.8f), 1, 0.5f, 0.25f), origin, up, 0.8f / q},
         // Range-limited spot: end 10 (1 / 10 prepared), inner cosine 0.9, outer 0.5 (1 / 0.4 prepared).
-        {"range spot inside the inner cone", [] {
+        {"range spot inside the inner cone",
+         [] {
              PreparedLight l = Light(0x20000010, V(0, 0, 5), V(0, 0, 1), 0, 10, 0.9f, 0.5f, 2.5f);
              l.inverseRange = 0.1f;
              return l;
          }(),
          origin, up, 1.0f * 1.0f * 0.5f},
-        {"range spot between the cones", [] {
+        {"range spot between the cones",
+         [] {
              PreparedLight l = Light(0x20000010, V(0, 0, 5), V(0, 0, 1), 0, 10, 0.9f, 0.5f, 2.5f);
              l.inverseRange = 0.1f;
              return l;
          }(),
          V(3, 0, 1), up, (4.0f / 5.0f) * 0.8f * (0.3f * 2.5f) * 0.5f},
-        {"range spot beyond its end", [] {
+        {"range spot beyond its end",
+         [] {
              PreparedLight l = Light(0x20000010, V(0, 0, 5), V(0, 0, 1), 0, 4, 0.9f, 0.5f, 2.5f);
              l.inverseRange = 0.25f;
              return l;
@@ -105,8 +109,8 @@ TEST_F(VertexLighting, DiffuseShareOfEveryKind) {
         {"the off bit does not choose the case", Light(0x10000008, V(0, 3, 4), origin), origin, up, 0.8f},
         {"range-limited with attenuation is no listed kind", Light(0x20001008, V(0, 0, 4), origin, 1, 10, 0),
          origin, up, 0.0f},
-        {"directional with attenuation on a deforming mesh", Light(0x1002, V(0, 0, 4), V(0, 0, 1)), origin, up,
-         0.0f},
+        {"directional with attenuation on a deforming mesh", Light(0x1002, V(0, 0, 4), V(0, 0, 1)), origin,
+         up, 0.0f},
     };
     for (const DiffuseCase& c : cases) {
         Float4 colour{1.0f, 2.0f, 3.0f, 4.0f};
@@ -133,8 +137,13 @@ TEST_F(VertexLighting, RangeLimitedPointFadesSmoothly) {
     const struct {
         float d, share;
     } cases[] = {
-        {1.0f, 1.0f}, {2.0f, 1.0f}, {4.0f, 1.0f - 0.0625f * 2.5f}, {6.0f, 0.5f}, {9.0f, 1.0f - 0.765625f * 1.25f},
-        {10.0f, 0.0f}, {16.0f, 0.0f},
+        {1.0f, 1.0f},
+        {2.0f, 1.0f},
+        {4.0f, 1.0f - 0.0625f * 2.5f},
+        {6.0f, 0.5f},
+        {9.0f, 1.0f - 0.765625f * 1.25f},
+        {10.0f, 0.0f},
+        {16.0f, 0.0f},
     };
     for (const auto& c : cases) {
         l.position = V(0, 0, c.d);
@@ -157,10 +166,10 @@ TEST_F(VertexLighting, DegenerateLightsStayFinite) {
     const std::vector<Degenerate> cases = {
         // So close that the squared distance is 0 while N . L is still positive.
         {"light on the vertex", LIGHT_POINT, 1, 0, 0, 1, 1, V(0, 0, 1e-30f), V(0, 0, 1), 0.0f},
-        {"fade start at the end, inside", LIGHT_POINT | LIGHT_RANGE_LIMITED, 3, 3, 0, 1, 1, V(0, 0, 2), V(0, 0, 1),
-         1.0f},
-        {"fade start at the end, at it", LIGHT_POINT | LIGHT_RANGE_LIMITED, 3, 3, 0, 1, 1, V(0, 0, 3), V(0, 0, 1),
-         0.0f},
+        {"fade start at the end, inside", LIGHT_POINT | LIGHT_RANGE_LIMITED, 3, 3, 0, 1, 1, V(0, 0, 2),
+         V(0, 0, 1), 1.0f},
+        {"fade start at the end, at it", LIGHT_POINT | LIGHT_RANGE_LIMITED, 3, 3, 0, 1, 1, V(0, 0, 3),
+         V(0, 0, 1), 0.0f},
         {"inner cone at the outer one", LIGHT_SPOT | LIGHT_RANGE_LIMITED, 0, 10, 0.5f, 0.5f, 1, V(0, 0, 3),
          V(0, 0, 1), 0.7f},
         {"end at 0", LIGHT_SPOT | LIGHT_RANGE_LIMITED, 0, 0, 0.5f, 0.25f, 1, V(0, 0, 3), V(0, 0, 1), 0.0f},
@@ -179,8 +188,8 @@ TEST_F(VertexLighting, DegenerateLightsStayFinite) {
         for (bool rigid : {true, false}) {
             PreparedLight l;
             PrepareLightValues(l, source, rigid);
-            for (float f : {l.attenuation0, l.attenuation1, l.attenuation2, l.exponent, l.inverseRange,
-                            l.diffuse255.r})
+            for (float f :
+                 {l.attenuation0, l.attenuation1, l.attenuation2, l.exponent, l.inverseRange, l.diffuse255.r})
                 EXPECT_TRUE(std::isfinite(f)) << c.name;
             l.diffuseProduct = Float4{50, 50, 50, 50};
             l.position = c.position;
@@ -188,7 +197,8 @@ TEST_F(VertexLighting, DegenerateLightsStayFinite) {
             Float4 colour{7, 7, 7, 7};
             LightVertexDiffuse(colour, l, V(0, 0, 0), V(0, 0, 1));
             EXPECT_TRUE(std::isfinite(colour.r) && std::isfinite(colour.a)) << c.name;
-            EXPECT_NEAR(colour.r, 7.0f + 50.0f * c.share, 0.01f) << c.name << (rigid ? " rigid" : " deforming");
+            EXPECT_NEAR(colour.r, 7.0f + 50.0f * c.share, 0.01f)
+                << c.name << (rigid ? " rigid" : " deforming");
         }
     }
 }
@@ -215,7 +225,8 @@ TEST_F(VertexLighting, ConstantTermOnlyMatchesHalfDiffuse) {
     const Float4 white{1, 1, 1, 1};
     for (PreparedLight* l : {&rigid, &deforming, &reference}) {
         l->position = V(0, 3, 4);
-        l->diffuseProduct = Float4{l->diffuse255.r * white.r, l->diffuse255.g, l->diffuse255.b, l->diffuse255.a};
+        l->diffuseProduct =
+            Float4{l->diffuse255.r * white.r, l->diffuse255.g, l->diffuse255.b, l->diffuse255.a};
     }
     Float4 a{}, b{}, c{};
     LightVertexDiffuse(a, rigid, V(0, 0, 0), V(0, 0, 1));
