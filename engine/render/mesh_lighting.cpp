@@ -2,10 +2,12 @@
 // passes over a mesh's output vertices, the normal rebuild of deforming meshes and the fog factors.
 #include <algorithm>
 
+#include "engine/core/cpu.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_pipeline.h"
+#include "engine/render/pipeline_kernels.h"
 #include "engine/render/texture_generation.h"
 #include "engine/render/vertex_lighting.h"
 #include "engine/scene/light.h"
@@ -63,6 +65,12 @@ void CMeshPipeline::ClearLights() {
 
 void CMeshPipeline::RebuildVertexNormals(const RenderMeshView& mesh) {
     if (!mesh.faces || !mesh.cornerNormals) return;
+    // A kernel family's own rebuild, chosen like the stages.
+    const PipelineKernels& kernels = KernelsFor(CpuFeatureWord);
+    if (kernels.rebuildNormals) {
+        kernels.rebuildNormals(*this, mesh);
+        return;
+    }
     const uint32_t count = RebuiltNormalCount(mesh, attributeCapacity);
     RebuildNormals(vertexNormals.Data(), count, faceNormals.Data(), faceCodes.Data(),
                    std::min(mesh.faceCount, faceCapacity), mesh.faces, mesh.cornerNormals,

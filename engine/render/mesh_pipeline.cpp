@@ -4,11 +4,13 @@
 #include "engine/core/cpu.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/kernel_families.h"
 #include "engine/render/pipeline_kernels.h"
 
 namespace Zarngen {
 
 CMeshPipeline::CMeshPipeline(uint32_t vertices, uint32_t faces, uint32_t lightCount) {
+    PrepareKernelFamilies();
     Allocate(vertices, faces, vertices, lightCount);
     texGenMode[0] = TEXGEN_MESH;
     texGenMode[1] = TEXGEN_NONE;

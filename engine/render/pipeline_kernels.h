@@ -34,12 +34,15 @@ struct PipelineKernels {
     Cull cull[4];
     // Stage 3 of the perspective camera: rigid, deforming.
     Project project[2];
+    // Vertex normals of a deforming mesh; none: the pipeline's own RebuildVertexNormals.
+    void (*rebuildNormals)(CMeshPipeline&, const RenderMeshView&);
 };
 
 // The plain floating-point routines every other family is measured against.
 extern const PipelineKernels ReferenceKernels;
 
-// The family for a CPU feature word. Only the reference family is built, so every word selects it.
+// The family for a CPU feature word: on x86-64 always the SSE family, elsewhere the reference, unless
+// an override names another (see kernel_families.h).
 KernelFamily KernelFamilyFor(uint32_t featureWord);
 // The table for a feature word, or the override when one is set.
 const PipelineKernels& KernelsFor(uint32_t featureWord);

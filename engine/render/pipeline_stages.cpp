@@ -448,8 +448,6 @@ void ReferenceProject(CMeshPipeline& p, const CCamera& c, const RenderMeshView& 
     p.ProjectVertices(c, m);
 }
 
-const PipelineKernels* g_override = nullptr;
-
 } // namespace
 
 const PipelineKernels ReferenceKernels = {
@@ -460,23 +458,7 @@ const PipelineKernels ReferenceKernels = {
     &ReferenceSkeleton,
     {&ReferenceCull, &ReferenceCullInside, &ReferenceCullDeforming, &ReferenceCullDeformingInside},
     {&ReferenceProject, &ReferenceProject},
+    nullptr,
 };
-
-KernelFamily KernelFamilyFor(uint32_t) {
-    return KernelFamily::Reference;
-}
-
-const PipelineKernels& KernelsFor(uint32_t featureWord) {
-    if (g_override) return *g_override;
-    switch (KernelFamilyFor(featureWord)) {
-    case KernelFamily::Reference:
-    default:
-        return ReferenceKernels;
-    }
-}
-
-void SetKernelsOverride(const PipelineKernels* kernels) {
-    g_override = kernels;
-}
 
 } // namespace Zarngen

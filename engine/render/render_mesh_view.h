@@ -40,6 +40,11 @@ struct RenderMeshView {
     const uint16_t* boneVertexCounts = nullptr;  // positions carried by each child of the skeleton
     const Float2* texCoords = nullptr;           // three pairs per face, or none
     Material* const* materials = nullptr;        // groupCount, entries may be null
+    // Blocks of four positions (x0..x3, y0..y3, z0..z3; the last filled with copies of the last
+    // position, an even number of blocks) and of four planes (nx, ny, nz, d of four faces; filler faces
+    // with d = 3.4028235e38) for the SSE kernels, or none: the kernels then make their own.
+    const float* positionBlocks = nullptr;
+    const float* planeBlocks = nullptr;
 };
 
 // The view of a built render mesh. Optional arrays shorter than the counts say are left out, and counts

@@ -1,0 +1,646 @@
+// The SSE kernel family: rigid members on blocks of four positions and four planes (eight vertices
+// per step), deforming members four vertices at a time on the plain positions. SSE2 intrinsics on
+// x86-64, the same lane arithmetic in plain C++ elsewhere. Rounding is the program's (to nearest).
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/aligned_array.h"
+#include "engine/render/kernel_common.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZARNGEN_KERNELS_SSE2 1
+#endif
+
+namespace Zarngen {
+
+namespace kernels {
+
+// ---- four-lane vectors -------------------------------------------------------------------------
+
+#ifdef ZARNGEN_KERNELS_SSE2
+struct V {
+    __m128 v;
+};
+inline V LoadU(const float* p) {
+    return {_mm_loadu_ps(p)};
+}
+inline V Splat(float x) {
+    return {_mm_set1_ps(x)};
+}
+inline V Zero() {
+    return {_mm_setzero_ps()};
+}
+inline V operator+(V a, V b) {
+    return {_mm_add_ps(a.v, b.v)};
+}
+inline V operator-(V a, V b) {
+    return {_mm_sub_ps(a.v, b.v)};
+}
+inline V operator*(V a, V b) {
+    return {_mm_mul_ps(a.v, b.v)};
+}
+inline unsigned LessMask(V a, V b) {
+    return unsigned(_mm_movemask_ps(_mm_cmplt_ps(a.v, b.v)));
+}
+inline unsigned GreaterMask(V a, V b) {
+    return unsigned(_mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)));
+}
+inline unsigned GreaterEqualMask(V a, V b) {
+    return unsigned(_mm_movemask_ps(_mm_cmpge_ps(a.v, b.v)));
+}
+inline V Rcp(V a) {
+    return {_mm_rcp_ps(a.v)};
+}
+inline void StoreU(float* p, V a) {
+    _mm_storeu_ps(p, a.v);
+}
+inline void Transpose(V& a, V& b, V& c, V& d) {
+    _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
+}
+// Four consecutive 12-byte positions into x, y and z lanes.
+inline void LoadPositions(const CVector3* p, V& x, V& y, V& z) {
+    const float* f = &p->x;
+    const __m128 a = _mm_loadu_ps(f);                                 // x0 y0 z0 x1
+    const __m128 b = _mm_loadu_ps(f + 4);                             // y1 z1 x2 y2
+    const __m128 c = _mm_loadu_ps(f + 8);                             // z2 x3 y3 z3
+    const __m128 tx = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 2, 3, 0));  // x0 x1 x2 x2
+    const __m128 tx2 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)); // x2 x2 x3 x3
+    x.v = _mm_shuffle_ps(tx, tx2, _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 ty = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));  // y0 y0 y1 y1
+    const __m128 ty2 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)); // y2 y2 y3 y3
+    y.v = _mm_shuffle_ps(ty, ty2, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 tz = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));  // z0 z0 z1 z1
+    const __m128 tz2 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)); // z2 z2 z3 z3
+    z.v = _mm_shuffle_ps(tz, tz2, _MM_SHUFFLE(2, 0, 2, 0));
+}
+#else
+struct V {
+    float v[4];
+};
+inline V LoadU(const float* p) {
+    return {{p[0], p[1], p[2], p[3]}};
+}
+inline V Splat(float x) {
+    return {{x, x, x, x}};
+}
+inline V Zero() {
+    return Splat(0.0f);
+}
+#define ZARNGEN_LANES(op)                                                                                    \
+    V r;                                                                                                     \
+    for (int i = 0; i < 4; ++i)                                                                              \
+        r.v[i] = op;                                                                                         \
+    return r
+inline V operator+(V a, V b) {
+    ZARNGEN_LANES(a.v[i] + b.v[i]);
+}
+inline V operator-(V a, V b) {
+    ZARNGEN_LANES(a.v[i] - b.v[i]);
+}
+inline V operator*(V a, V b) {
+    ZARNGEN_LANES(a.v[i] * b.v[i]);
+}
+inline V Rcp(V a) {
+    ZARNGEN_LANES(ReciprocalEstimateSse(a.v[i]));
+}
+#undef ZARNGEN_LANES
+inline unsigned LessMask(V a, V b) {
+    unsigned m = 0;
+    for (int i = 0; i < 4; ++i)
+        m |= unsigned(a.v[i] < b.v[i]) << i;
+    return m;
+}
+inline unsigned GreaterMask(V a, V b) {
+    return LessMask(b, a);
+}
+inline unsigned GreaterEqualMask(V a, V b) {
+    unsigned m = 0;
+    for (int i = 0; i < 4; ++i)
+        m |= unsigned(a.v[i] >= b.v[i]) << i;
+    return m;
+}
+inline void StoreU(float* p, V a) {
+    std::memcpy(p, a.v, sizeof a.v);
+}
+inline void Transpose(V& a, V& b, V& c, V& d) {
+    V* rows[4] = {&a, &b, &c, &d};
+    float m[4][4];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            m[i][j] = rows[j]->v[i];
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(rows[i]->v, m[i], sizeof m[i]);
+}
+inline void LoadPositions(const CVector3* p, V& x, V& y, V& z) {
+    for (int i = 0; i < 4; ++i) {
+        x.v[i] = p[i].x;
+        y.v[i] = p[i].y;
+        z.v[i] = p[i].z;
+    }
+}
+#endif
+
+// Estimates, x87 tie rules for the rigid members.
+struct Sse {
+    static constexpr PyramidForm QUERY_FORM = PyramidForm::Sse;
+    static float Recip(float x) { return ReciprocalEstimateSse(x); }
+    static float RSqrt(float x) { return ReciprocalSqrtEstimateSse(x); }
+    static Scratch scratch;
+};
+Scratch Sse::scratch;
+
+namespace {
+
+constexpr uint32_t POSITION_BLOCK_FLOATS = 12;
+constexpr uint32_t PLANE_BLOCK_FLOATS = 16;
+
+// Blocks made here for views that carry none: laid out as the render mesh lays out its own.
+AlignedArray<float> g_positionBlocks;
+AlignedArray<float> g_planeBlocks;
+
+uint64_t BitsOf(unsigned mask) {
+    uint64_t bits;
+    std::memcpy(&bits, ByteToBitsTable[mask & 0xFF], 8);
+    return bits;
+}
+
+uint32_t FourBitsOf(unsigned mask) {
+    uint32_t bits;
+    std::memcpy(&bits, ByteToBitsTable[mask & 0xF], 4);
+    return bits;
+}
+
+void Reserve(AlignedArray<float>& array, size_t floats) {
+    if (array.Count() < floats) array.Rebuild(floats + floats / 2, 0.0f);
+}
+
+// Position blocks of the view, or made: the last block filled with copies of the last position and
+// an odd block count made even with a block of copies of position 0.
+const float* PositionBlocks(const RenderMeshView& mesh) {
+    if (mesh.positionBlocks) return mesh.positionBlocks;
+    const uint32_t blocks = ((mesh.vertexCount + 7) / 8) * 2;
+    Reserve(g_positionBlocks, size_t(blocks) * POSITION_BLOCK_FLOATS);
+    float* out = g_positionBlocks.Data();
+    for (uint32_t b = 0; b < blocks; ++b) {
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            uint32_t i = 4 * b + lane;
+            if (i >= mesh.vertexCount) i = 4 * b < mesh.vertexCount ? mesh.vertexCount - 1 : 0;
+            const CVector3& p = mesh.positions[i];
+            out[b * POSITION_BLOCK_FLOATS + lane] = p.x;
+            out[b * POSITION_BLOCK_FLOATS + 4 + lane] = p.y;
+            out[b * POSITION_BLOCK_FLOATS + 8 + lane] = p.z;
+        }
+    }
+    return out;
+}
+
+// Plane blocks of the view, or made: filler faces never face the camera.
+const float* PlaneBlocks(const RenderMeshView& mesh) {
+    if (mesh.planeBlocks) return mesh.planeBlocks;
+    const uint32_t blocks = (mesh.faceCount + 3) / 4;
+    Reserve(g_planeBlocks, size_t(blocks) * PLANE_BLOCK_FLOATS);
+    float* out = g_planeBlocks.Data();
+    for (uint32_t b = 0; b < blocks; ++b) {
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            const uint32_t f = 4 * b + lane;
+            const float filler[4] = {0.0f, 0.0f, 0.0f, 3.4028235e38f};
+            const float* plane = f < mesh.faceCount ? mesh.facePlanes + 4 * size_t(f) : filler;
+            for (int k = 0; k < 4; ++k)
+                out[b * PLANE_BLOCK_FLOATS + 4 * k + lane] = plane[k];
+        }
+    }
+    return out;
+}
+
+// Four 16-byte records from four row vectors, the records at or beyond `count` left unwritten.
+void StoreRecords(float* records, V a, V b, V c, V d, uint32_t first, uint32_t count) {
+    Transpose(a, b, c, d);
+    float* out = records + 4 * size_t(first);
+    const uint32_t valid = count - first;
+    StoreU(out, a);
+    if (valid > 1) StoreU(out + 4, b);
+    if (valid > 2) StoreU(out + 8, c);
+    if (valid > 3) StoreU(out + 12, d);
+}
+
+void LoadRecords(const float* records, V& a, V& b, V& c, V& d, uint32_t first, uint32_t count) {
+    const float* in = records + 4 * size_t(first);
+    const uint32_t valid = count - first;
+    a = LoadU(in);
+    b = valid > 1 ? LoadU(in + 4) : a;
+    c = valid > 2 ? LoadU(in + 8) : a;
+    d = valid > 3 ? LoadU(in + 12) : a;
+    Transpose(a, b, c, d);
+}
+
+// The code bytes of vertices [first, first + 4) that exist, as a word (missing ones 0).
+uint32_t GroupCodes(const uint8_t* codes, uint32_t first, uint32_t count) {
+    uint32_t word = 0;
+    if (count - first >= 4) {
+        std::memcpy(&word, codes + first, 4);
+    } else {
+        for (uint32_t i = first; i < count; ++i)
+            word |= uint32_t(codes[i]) << (8 * (i - first));
+    }
+    return word;
+}
+
+void StoreCodes(uint8_t* codes, uint64_t bytes, uint32_t first, uint32_t count) {
+    const uint32_t valid = count - first;
+    if (valid >= 8) {
+        std::memcpy(codes + first, &bytes, 8);
+        return;
+    }
+    for (uint32_t i = 0; i < valid; ++i)
+        codes[first + i] = uint8_t(bytes >> (8 * i));
+}
+
+struct Rows {
+    V r[3][3];
+    V t[3];
+    explicit Rows(const Scratch& s) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                r[i][j] = Splat(s.r[i][j]);
+            t[i] = Splat(s.t[i]);
+        }
+    }
+    V Row(int i, V x, V y, V z) const { return r[i][0] * x + r[i][1] * y + r[i][2] * z + t[i]; }
+};
+
+// Eight vertices per step from the blocks: camera-space records, code bytes, AND and OR.
+void CodeBlocks(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& mesh, uint32_t& andCode,
+                uint32_t& orCode) {
+    const Rows rows(Sse::scratch);
+    const V nearPlane = Splat(camera.nearPlane), farPlane = Splat(camera.farPlane);
+    const V s1 = Splat(camera.slopeLeft), s4 = Splat(camera.slopeRight), s2 = Splat(camera.slopeTop),
+            s8 = Splat(camera.slopeBottom);
+    const float* blocks = PositionBlocks(mesh);
+    float* records = &p.viewVertices.Data()->x;
+    uint8_t* codes = p.vertexCodes.Data();
+    const uint32_t count = mesh.vertexCount;
+    uint64_t all = ~uint64_t(0), any = 0;
+    for (uint32_t first = 0; first < count; first += 8) {
+        unsigned mn = 0, mf = 0, ml = 0, mr = 0, mt = 0, mb = 0;
+        for (uint32_t half = 0; half < 2; ++half) {
+            const float* b = blocks + size_t(first / 4 + half) * POSITION_BLOCK_FLOATS;
+            const V px = LoadU(b), py = LoadU(b + 4), pz = LoadU(b + 8);
+            const V x = rows.Row(0, px, py, pz), y = rows.Row(1, px, py, pz), z = rows.Row(2, px, py, pz);
+            const unsigned shift = 4 * half;
+            mn |= LessMask(z, nearPlane) << shift;
+            mf |= GreaterMask(z, farPlane) << shift;
+            ml |= LessMask(x, z * s1) << shift;
+            mr |= GreaterMask(x, z * s4) << shift;
+            mt |= LessMask(y, z * s2) << shift;
+            mb |= GreaterMask(y, z * s8) << shift;
+            if (first + 4 * half < count) StoreRecords(records, x, y, z, Zero(), first + 4 * half, count);
+        }
+        const uint64_t bytes = BitsOf(ml) | BitsOf(mt) << 1 | BitsOf(mr) << 2 | BitsOf(mb) << 3 |
+                               BitsOf(mn) << 4 | BitsOf(mf) << 5;
+        all &= bytes;
+        any |= bytes;
+        StoreCodes(codes, bytes, first, count);
+    }
+    uint32_t a = 0xFF, o = 0;
+    for (int i = 0; i < 8; ++i) {
+        a &= uint32_t(all >> (8 * i)) & 0xFF;
+        o |= uint32_t(any >> (8 * i)) & 0xFF;
+    }
+    andCode = a;
+    orCode = o;
+}
+
+template <bool Inside>
+void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
+    p.eyeInObject = EyeInObject(camera, node);
+    const V ex = Splat(p.eyeInObject.x), ey = Splat(p.eyeInObject.y), ez = Splat(p.eyeInObject.z);
+    const float* blocks = PlaneBlocks(mesh);
+    uint8_t* const codes = p.vertexCodes.Data();
+    uint8_t* const faceCodes = p.faceCodes.Data();
+    const uint16_t* const faces = mesh.faces;
+    const uint32_t count = mesh.faceCount;
+    for (uint32_t first = 0; first < count; first += 4) {
+        const float* b = blocks + size_t(first / 4) * PLANE_BLOCK_FLOATS;
+        const V dot = LoadU(b) * ex + LoadU(b + 4) * ey + LoadU(b + 8) * ez;
+        unsigned front = GreaterMask(dot, LoadU(b + 12));
+        const uint32_t culled = Inside ? FourBitsOf(~front) << 6 : 0x40404040u;
+        if (count - first >= 4) {
+            std::memcpy(faceCodes + first, &culled, 4);
+        } else {
+            front &= (1u << (count - first)) - 1;
+            for (uint32_t i = first; i < count; ++i)
+                faceCodes[i] = uint8_t(culled >> (8 * (i - first)));
+        }
+        for (; front; front &= front - 1) {
+            const uint32_t f = first + uint32_t(std::countr_zero(front));
+            const uint16_t* face = faces + 3 * size_t(f);
+            if (Inside) {
+                codes[face[0]] = codes[face[1]] = codes[face[2]] = CODE_USED;
+                continue;
+            }
+            if (codes[face[0]] & codes[face[1]] & codes[face[2]] & CODE_PLANES) continue;
+            codes[face[0]] |= CODE_USED;
+            codes[face[1]] |= CODE_USED;
+            codes[face[2]] |= CODE_USED;
+            faceCodes[f] = codes[face[0]] | codes[face[1]] | codes[face[2]];
+        }
+    }
+}
+
+constexpr uint32_t USED_IN_GROUP = 0x80808080u;
+
+// Groups of four vertices holding a used one, transformed and projected straight from the blocks.
+void FusedBlocks(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& mesh) {
+    const Scratch& s = Sse::scratch;
+    const float sx = camera.scaleX, sy = camera.scaleY;
+    const V rx[4] = {Splat(s.r[0][0] * sx), Splat(s.r[0][1] * sx), Splat(s.r[0][2] * sx), Splat(s.t[0] * sx)};
+    const V ry[4] = {Splat(s.r[1][0] * sy), Splat(s.r[1][1] * sy), Splat(s.r[1][2] * sy), Splat(s.t[1] * sy)};
+    const V rz[4] = {Splat(s.r[2][0]), Splat(s.r[2][1]), Splat(s.r[2][2]), Splat(s.t[2])};
+    const V cx = Splat(camera.centreX), cy = Splat(camera.centreY);
+    const V depthA = Splat(camera.depthA), depthB = Splat(camera.depthB);
+    const float* blocks = PositionBlocks(mesh);
+    float* records = &p.screenVertices.Data()->x;
+    const uint8_t* codes = p.vertexCodes.Data();
+    const uint32_t count = mesh.vertexCount;
+    for (uint32_t first = 0; first < count; first += 4) {
+        if (!(GroupCodes(codes, first, count) & USED_IN_GROUP)) continue;
+        const float* b = blocks + size_t(first / 4) * POSITION_BLOCK_FLOATS;
+        const V px = LoadU(b), py = LoadU(b + 4), pz = LoadU(b + 8);
+        const V z = rz[0] * px + rz[1] * py + rz[2] * pz + rz[3];
+        const V rhw = Rcp(z);
+        const V x = cx + rhw * (rx[0] * px + rx[1] * py + rx[2] * pz + rx[3]);
+        const V y = cy + rhw * (ry[0] * px + ry[1] * py + ry[2] * pz + ry[3]);
+        StoreRecords(records, x, y, depthA - rhw * depthB, rhw, first, count);
+    }
+}
+
+// Stage 3 over groups of `group` vertices (4 rigid, 2 deforming): a group with a vertex that is used
+// and not nearer than the near plane (`strict`), or with any used vertex, is projected whole.
+void ProjectGroups(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& mesh, bool pairs) {
+    const V sx = Splat(camera.scaleX), sy = Splat(camera.scaleY);
+    const V cx = Splat(camera.centreX), cy = Splat(camera.centreY);
+    const V depthA = Splat(camera.depthA), depthB = Splat(camera.depthB);
+    const float* view = &p.viewVertices.Data()->x;
+    float* screen = &p.screenVertices.Data()->x;
+    const uint8_t* codes = p.vertexCodes.Data();
+    const uint32_t count = mesh.vertexCount;
+    for (uint32_t first = 0; first < count; first += 4) {
+        const uint32_t word = GroupCodes(codes, first, count);
+        uint32_t pairMask = 0; // pairs of the group to write
+        if (pairs) {
+            // A vertex counts when (code & 0x90) == 0x80.
+            const uint32_t projected = word & ~((word & 0x10101010u) << 3) & USED_IN_GROUP;
+            pairMask = ((projected & 0x8080u) ? 1u : 0u) | ((projected & 0x80800000u) ? 2u : 0u);
+            if (!pairMask) continue;
+        } else if (!(word & USED_IN_GROUP)) {
+            continue;
+        }
+        V x, y, z, w;
+        LoadRecords(view, x, y, z, w, first, count);
+        const V rhw = Rcp(z);
+        V a = cx + rhw * (sx * x), b = cy + rhw * (sy * y), c = depthA - rhw * depthB, d = rhw;
+        if (!pairs || pairMask == 3) {
+            StoreRecords(screen, a, b, c, d, first, count);
+            continue;
+        }
+        Transpose(a, b, c, d);
+        const V lanes[4] = {a, b, c, d};
+        for (uint32_t lane = 0; lane < 4 && first + lane < count; ++lane)
+            if (pairMask & (1u << (lane / 2))) StoreU(screen + 4 * size_t(first + lane), lanes[lane]);
+    }
+}
+
+// Deforming members: four vertices at a time on the plain positions, with the ties x >= z s4,
+// y >= z s8 and z >= far.
+void CodeRangeAlt(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& mesh, uint32_t first,
+                  uint32_t count, uint32_t& andCode, uint32_t& orCode) {
+    const Scratch& s = Sse::scratch;
+    const Rows rows(s);
+    const V nearPlane = Splat(camera.nearPlane), farPlane = Splat(camera.farPlane);
+    const V s1 = Splat(camera.slopeLeft), s4 = Splat(camera.slopeRight), s2 = Splat(camera.slopeTop),
+            s8 = Splat(camera.slopeBottom);
+    float* records = &p.viewVertices.Data()->x;
+    uint8_t* codes = p.vertexCodes.Data();
+    const uint32_t end = first + count;
+    uint32_t a = andCode, o = orCode;
+    uint32_t i = first;
+    for (; i + 4 <= end; i += 4) {
+        V px, py, pz;
+        LoadPositions(mesh.positions + i, px, py, pz);
+        const V x = rows.Row(0, px, py, pz), y = rows.Row(1, px, py, pz), z = rows.Row(2, px, py, pz);
+        const uint32_t bytes =
+            FourBitsOf(LessMask(x, z * s1)) | FourBitsOf(LessMask(y, z * s2)) << 1 |
+            FourBitsOf(GreaterEqualMask(x, z * s4)) << 2 | FourBitsOf(GreaterEqualMask(y, z * s8)) << 3 |
+            FourBitsOf(LessMask(z, nearPlane)) << 4 | FourBitsOf(GreaterEqualMask(z, farPlane)) << 5;
+        std::memcpy(codes + i, &bytes, 4);
+        for (int k = 0; k < 4; ++k) {
+            a &= (bytes >> (8 * k)) & 0xFF;
+            o |= (bytes >> (8 * k)) & 0xFF;
+        }
+        StoreRecords(records, x, y, z, Zero(), i, end);
+    }
+    for (; i < end; ++i) {
+        const CVector3& v = mesh.positions[i];
+        const float x = s.r[0][0] * v.x + s.r[0][1] * v.y + s.r[0][2] * v.z + s.t[0];
+        const float y = s.r[1][0] * v.x + s.r[1][1] * v.y + s.r[1][2] * v.z + s.t[1];
+        const float z = s.r[2][0] * v.x + s.r[2][1] * v.y + s.r[2][2] * v.z + s.t[2];
+        ViewVertex& out = p.viewVertices[i];
+        out.x = x;
+        out.y = y;
+        out.z = z;
+        out.spare = 0;
+        const uint32_t code = (z < camera.nearPlane ? uint32_t(CLIP_NEAR) : 0u) |
+                              (z >= camera.farPlane ? uint32_t(CLIP_FAR) : 0u) |
+                              (x < z * camera.slopeLeft ? uint32_t(CLIP_LEFT) : 0u) |
+                              (x >= z * camera.slopeRight ? uint32_t(CLIP_RIGHT) : 0u) |
+                              (y < z * camera.slopeTop ? uint32_t(CLIP_TOP) : 0u) |
+                              (y >= z * camera.slopeBottom ? uint32_t(CLIP_BOTTOM) : 0u);
+        codes[i] = uint8_t(code);
+        a &= code;
+        o |= code;
+    }
+    andCode = a;
+    orCode = o;
+}
+
+template <bool Inside> void CullDeformingAlt(CMeshPipeline& p, const RenderMeshView& mesh) {
+    uint8_t* codes = p.vertexCodes.Data();
+    uint8_t* faceCodes = p.faceCodes.Data();
+    for (uint32_t f = 0; f < mesh.faceCount; ++f) {
+        const uint16_t* face = mesh.faces + 3 * size_t(f);
+        const ViewVertex& v0 = p.viewVertices[face[0]];
+        const ViewVertex& v1 = p.viewVertices[face[1]];
+        const ViewVertex& v2 = p.viewVertices[face[2]];
+        const float ax = v1.x - v0.x, ay = v1.y - v0.y, az = v1.z - v0.z;
+        const float bx = v2.x - v0.x, by = v2.y - v0.y, bz = v2.z - v0.z;
+        NormalEntry& n = p.faceNormals[f];
+        n.x = ay * bz - az * by;
+        n.y = az * bx - ax * bz;
+        n.z = ax * by - ay * bx;
+        n.w = 0.0f;
+        faceCodes[f] = CODE_CULLED;
+        // In front when the sign bit of n . P0 is set: -0 counts, +0 does not.
+        if (!std::signbit(n.x * v0.x + n.y * v0.y + n.z * v0.z)) continue;
+        if (Inside) {
+            faceCodes[f] = 0;
+            codes[face[0]] = codes[face[1]] = codes[face[2]] = CODE_USED;
+            continue;
+        }
+        if (codes[face[0]] & codes[face[1]] & codes[face[2]] & CODE_PLANES) continue;
+        codes[face[0]] |= CODE_USED;
+        codes[face[1]] |= CODE_USED;
+        codes[face[2]] |= CODE_USED;
+        faceCodes[f] = codes[face[0]] | codes[face[1]] | codes[face[2]];
+    }
+}
+
+} // namespace
+
+} // namespace kernels
+
+using kernels::Sse;
+
+void ResetKernelStateSSE(CMeshPipeline&) {
+    // The control register is left as the program has it (round to nearest).
+    KernelStateWord = 0;
+}
+
+void VertexPipelineSSE(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
+                       const RenderMeshView& mesh, uint32_t& flags) {
+    if (camera.Kind() != PROJECTION_PERSPECTIVE) {
+        p.TransformVertices(camera, node, mesh, flags);
+        return;
+    }
+    kernels::Scratch& s = Sse::scratch;
+    p.objectCode = kernels::BoxTest<Sse>(s, camera, node, mesh.box);
+    if (p.objectCode & CLIP_OUT) {
+        p.commonCode = CODE_PLANES;
+        return;
+    }
+    if (p.depthPyramid && (flags & RF_OCCLUSION) &&
+        kernels::OccludeBox<Sse>(s, camera, node, mesh.box, *p.depthPyramid)) {
+        p.commonCode = CODE_PLANES;
+        return;
+    }
+    if (p.objectCode != 0) {
+        kernels::RelativeTransform<Sse>(s, camera, node);
+        uint32_t a = 0xFF, o = 0;
+        kernels::CodeBlocks(p, camera, mesh, a, o);
+        p.commonCode = a;
+        p.objectCode = o;
+    }
+    if (p.objectCode != 0) return;
+    // Fused inside path.
+    p.commonCode = 0;
+    std::memset(p.vertexCodes.Data(), 0, mesh.vertexCount);
+    kernels::CullBlocks<true>(p, camera, node, mesh);
+    flags |= RF_NO_CULL | RF_NO_PROJECT;
+    kernels::RelativeTransform<Sse>(s, camera, node);
+    kernels::FusedBlocks(p, camera, mesh);
+}
+
+void VertexPipelineSSEAlt(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
+                          const RenderMeshView& mesh, uint32_t& flags) {
+    if (camera.Kind() != PROJECTION_PERSPECTIVE) {
+        p.TransformVertices(camera, node, mesh, flags);
+        return;
+    }
+    kernels::RelativeTransform<Sse>(Sse::scratch, camera, node);
+    uint32_t a = 0xFF, o = 0;
+    kernels::CodeRangeAlt(p, camera, mesh, 0, mesh.vertexCount, a, o);
+    p.commonCode = a;
+    p.objectCode = o;
+}
+
+void ChildVertexPipelineSSEAlt(CMeshPipeline& p, const CCamera& camera, const CTransform& skeleton,
+                               const RenderMeshView& mesh, uint32_t& flags) {
+    if (camera.Kind() != PROJECTION_PERSPECTIVE) {
+        p.TransformSkeleton(camera, skeleton, mesh, flags);
+        return;
+    }
+    uint32_t common = 0xFFFFFFFF, object = 0, first = 0;
+    const CTransform* child = skeleton.firstChild;
+    for (uint32_t b = 0; b < mesh.boneCount && child && first < mesh.vertexCount;
+         ++b, child = child->nextSibling) {
+        uint32_t count = mesh.boneVertexCounts[b];
+        if (count == 0) continue;
+        if (count > mesh.vertexCount - first) count = mesh.vertexCount - first;
+        KernelStateWord = 0;
+        kernels::RelativeTransform<Sse>(Sse::scratch, camera, *child);
+        uint32_t a = 0xFF, o = 0;
+        kernels::CodeRangeAlt(p, camera, mesh, first, count, a, o);
+        common &= a;
+        object |= o;
+        first += count;
+    }
+    if (first < mesh.vertexCount) {
+        KernelStateWord = 0;
+        kernels::RelativeTransform<Sse>(Sse::scratch, camera, skeleton);
+        uint32_t a = 0xFF, o = 0;
+        kernels::CodeRangeAlt(p, camera, mesh, first, mesh.vertexCount - first, a, o);
+        common &= a;
+        object |= o;
+    }
+    p.commonCode = common;
+    p.objectCode = object;
+}
+
+void CullFacesSSE(CMeshPipeline& p, const CCamera& c, const CTransform& n, const RenderMeshView& m) {
+    kernels::CullBlocks<false>(p, c, n, m);
+}
+void CullFacesInsideSSE(CMeshPipeline& p, const CCamera& c, const CTransform& n, const RenderMeshView& m) {
+    kernels::CullBlocks<true>(p, c, n, m);
+}
+void CullDeformingFacesSSEAlt(CMeshPipeline& p, const CCamera&, const CTransform&, const RenderMeshView& m) {
+    kernels::CullDeformingAlt<false>(p, m);
+}
+void CullDeformingFacesInsideSSEAlt(CMeshPipeline& p, const CCamera&, const CTransform&,
+                                    const RenderMeshView& m) {
+    kernels::CullDeformingAlt<true>(p, m);
+}
+void ProjectVerticesSSE(CMeshPipeline& p, const CCamera& c, const RenderMeshView& m) {
+    kernels::ProjectGroups(p, c, m, false);
+}
+void ProjectVerticesSSEAlt(CMeshPipeline& p, const CCamera& c, const RenderMeshView& m) {
+    kernels::ProjectGroups(p, c, m, true);
+}
+void RebuildVertexNormalsSSE(CMeshPipeline& p, const RenderMeshView& m) {
+    kernels::RebuildNormalsOf<Sse>(p, m);
+}
+bool OccludeInstanceSSE(CMeshPipeline& p, const CCamera& c, const RenderMeshView& m) {
+    if (!p.depthPyramid || !(KernelStateWord & KERNEL_CACHED_BOX)) return false;
+    return kernels::OccludeBox<Sse>(Sse::scratch, c, c.frame, m.box, *p.depthPyramid);
+}
+void OcclusionCullFacesSSEAlt(CMeshPipeline& p, const CCamera& c, const RenderMeshView& m) {
+    kernels::OcclusionCullFacesOf<Sse>(p, c, m);
+}
+void UpdateWorldSSE(const CTransform& frame) {
+    kernels::UpdateWorldIterative(frame);
+}
+
+namespace {
+
+// Stage 1 of a mesh placed by one node: the rigid member, or the deforming one for RF_DEFORMING.
+void SseStageOne(CMeshPipeline& p, const CCamera& c, const CTransform& n, const RenderMeshView& m,
+                 uint32_t& flags) {
+    if (flags & RF_DEFORMING)
+        VertexPipelineSSEAlt(p, c, n, m, flags);
+    else
+        VertexPipelineSSE(p, c, n, m, flags);
+}
+
+} // namespace
+
+const PipelineKernels SseKernels = {
+    KernelFamily::Sse,
+    "sse",
+    &ResetKernelStateSSE,
+    &SseStageOne,
+    &ChildVertexPipelineSSEAlt,
+    {&CullFacesSSE, &CullFacesInsideSSE, &CullDeformingFacesSSEAlt, &CullDeformingFacesInsideSSEAlt},
+    {&ProjectVerticesSSE, &ProjectVerticesSSEAlt},
+    &RebuildVertexNormalsSSE,
+};
+
+} // namespace Zarngen
