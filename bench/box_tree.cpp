@@ -18,7 +18,8 @@ DbMesh LevelMesh() {
     DbMesh mesh;
     for (int z = 0; z <= cells; ++z)
         for (int x = 0; x <= cells; ++x)
-            mesh.positions.push_back(CVector3{x * 10.0f, static_cast<float>((x * 7 + z * 13) % 11), z * 10.0f});
+            mesh.positions.push_back(
+                CVector3{x * 10.0f, static_cast<float>((x * 7 + z * 13) % 11), z * 10.0f});
     for (int z = 0; z < cells; ++z)
         for (int x = 0; x < cells; ++x) {
             const auto a = static_cast<uint16_t>(z * (cells + 1) + x);
@@ -68,7 +69,8 @@ void BM_SegmentQueries(benchmark::State& state) {
         if (i % 2 == 0)
             ends.push_back(CVector3{s.x, -5.0f, s.z});
         else
-            ends.push_back(CVector3{s.x + Coordinate(seed, 80.0f) - 40.0f, 2.0f, s.z + Coordinate(seed, 80.0f) - 40.0f});
+            ends.push_back(
+                CVector3{s.x + Coordinate(seed, 80.0f) - 40.0f, 2.0f, s.z + Coordinate(seed, 80.0f) - 40.0f});
     }
     CBoxTreeQuery query;
     std::size_t found = 0;
@@ -91,7 +93,8 @@ void BM_ThickSegmentQueries(benchmark::State& state) {
     for (int i = 0; i < 10000; ++i) {
         const CVector3 s{Coordinate(seed, 1000.0f), 12.0f, Coordinate(seed, 1000.0f)};
         starts.push_back(s);
-        ends.push_back(CVector3{s.x + Coordinate(seed, 20.0f) - 10.0f, 8.0f, s.z + Coordinate(seed, 20.0f) - 10.0f});
+        ends.push_back(
+            CVector3{s.x + Coordinate(seed, 20.0f) - 10.0f, 8.0f, s.z + Coordinate(seed, 20.0f) - 10.0f});
     }
     CBoxTreeQuery query;
     std::size_t found = 0;

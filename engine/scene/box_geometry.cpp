@@ -30,8 +30,8 @@ float AxisOffset(const CVector3& x, const OrientedBox& box, int i) {
 // The entry of segment A-B into a box of the given centre, axes and half extents, axis by axis:
 // outer face, early end when A stays beyond it, opposite face. Fills the entry point, the axis and
 // the sign of the face entered.
-bool EnterBox(const CVector3& a, const CVector3& b, const OrientedBox& box, const float (&half)[3], CVector3& x,
-              int& axis, float& sign) {
+bool EnterBox(const CVector3& a, const CVector3& b, const OrientedBox& box, const float (&half)[3],
+              CVector3& x, int& axis, float& sign) {
     const CVector3 ab = Minus(b, a);
     for (int i = 0; i < 3; ++i) {
         for (int side = 0; side < 2; ++side) {
@@ -98,8 +98,8 @@ bool OrientedBoxSegmentTest(const CVector3& a, const CVector3& b, const Oriented
     for (int i = 0; i < 3; ++i) {
         CVector3 n;
         CrossProduct(n, e[i], d);
-        if (std::fabs(Dot(t, n)) > std::fabs(Dot(e[0], n)) + std::fabs(Dot(e[1], n)) + std::fabs(Dot(e[2], n)) +
-                                         std::fabs(Dot(d, n)))
+        if (std::fabs(Dot(t, n)) > std::fabs(Dot(e[0], n)) + std::fabs(Dot(e[1], n)) +
+                                       std::fabs(Dot(e[2], n)) + std::fabs(Dot(d, n)))
             return false;
     }
     return true;
@@ -132,7 +132,8 @@ PointResult SphereTouchesOrientedBox(const CVector3& c, float r, const OrientedB
     for (int i = 0; i < 3; ++i)
         reach += std::fabs(Dot(u, Times(box.axis[i], box.halfExtent[i])));
     const CVector3 gap = Minus(c, box.centre);
-    if ((reach + r) * (reach + r) - Dot(gap, gap) > 0.0f) return PointResult{Minus(box.centre, Times(u, reach)), true};
+    if ((reach + r) * (reach + r) - Dot(gap, gap) > 0.0f)
+        return PointResult{Minus(box.centre, Times(u, reach)), true};
     return PointResult{c, false};
 }
 

@@ -18,15 +18,8 @@ CBoxTreeLeaf::~CBoxTreeLeaf() = default;
 namespace {
 
 // Split directions, tried in this order (not normalised).
-constexpr std::array<CVector3, 9> SPLIT_DIRECTIONS = {{{1, 0, 0},
-                                                       {0, 1, 0},
-                                                       {0, 0, 1},
-                                                       {1, 1, 0},
-                                                       {1, -1, 0},
-                                                       {1, 0, 1},
-                                                       {1, 0, -1},
-                                                       {0, 1, 1},
-                                                       {0, 1, -1}}};
+constexpr std::array<CVector3, 9> SPLIT_DIRECTIONS = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, -1, 0}, {1, 0, 1}, {1, 0, -1}, {0, 1, 1}, {0, 1, -1}}};
 
 // Each source has a centroid per element and gives the box of a list of its elements.
 class FaceSource {
@@ -176,9 +169,11 @@ bool Disjoint(const AxisBox& q, const AxisBox& n) {
 
 void BuildBoxTree(const DbMesh& mesh, BoxTreeHolder& root, int leafThreshold) {
     CheckBuild(mesh.faceCount, leafThreshold);
-    if (mesh.faceIndices.size() / 3 < mesh.faceCount) throw CException("Box tree, mesh faces missing corners");
+    if (mesh.faceIndices.size() / 3 < mesh.faceCount)
+        throw CException("Box tree, mesh faces missing corners");
     for (std::size_t i = 0; i < std::size_t{mesh.faceCount} * 3; ++i)
-        if (mesh.faceIndices[i] >= mesh.positions.size()) throw CException("Box tree, face corner out of range");
+        if (mesh.faceIndices[i] >= mesh.positions.size())
+            throw CException("Box tree, face corner out of range");
     root.reset();
     const uint32_t n = mesh.faceCount;
     AxisBox rootBox{};

@@ -69,8 +69,8 @@ class CBoxTreeQuery {
     void QuerySegment(const BoxTreeHolder& tree, const CVector3& start, const CVector3& end,
                       BoxTreeCallback callback = nullptr);
     // The same with every node box grown by the radius on every axis.
-    void QueryThickSegment(const BoxTreeHolder& tree, const CVector3& start, const CVector3& end, float radius,
-                           BoxTreeCallback callback = nullptr);
+    void QueryThickSegment(const BoxTreeHolder& tree, const CVector3& start, const CVector3& end,
+                           float radius, BoxTreeCallback callback = nullptr);
 
     const BoxTreeHolder* tree = nullptr;
     std::vector<uint16_t> results;

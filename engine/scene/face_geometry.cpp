@@ -90,7 +90,8 @@ FaceHit CollideSphereFace(const CVector3& c, float r, const MeshFaces& mesh, uin
         if (Dot(gap, gap) < r * r) return FaceHit{p, side | HIT_EDGE};
         return miss;
     }
-    if (flags & HIT_FACE) return FaceHit{ProjectPointOnPlane(c, PlaneNormal(plane), plane.d), side | HIT_FACE};
+    if (flags & HIT_FACE)
+        return FaceHit{ProjectPointOnPlane(c, PlaneNormal(plane), plane.d), side | HIT_FACE};
     return miss;
 }
 
@@ -133,7 +134,8 @@ SphereContact CollideMovingSphereFace(const CVector3& s, const CVector3& e, floa
         if (withinPath(x.point)) return SphereContact{x.point, f, CONTACT_EDGE};
         return none;
     }
-    if (t >= 0.0f && t <= 1.0f) return SphereContact{k, Minus(k, Times(n, Dot(n, k) - plane.d)), CONTACT_FACE};
+    if (t >= 0.0f && t <= 1.0f)
+        return SphereContact{k, Minus(k, Times(n, Dot(n, k) - plane.d)), CONTACT_FACE};
     return none;
 }
 

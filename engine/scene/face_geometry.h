@@ -11,7 +11,7 @@ namespace Zarngen {
 
 // Flag bits of a FaceHit; 0 is no hit.
 enum FaceHitFlag : uint32_t {
-    HIT_FRONT = 1,  // the start (or the centre) lies on the side the face normal points to
+    HIT_FRONT = 1, // the start (or the centre) lies on the side the face normal points to
     HIT_BACK = 2,
     HIT_EDGE = 4,   // contact with an edge
     HIT_FACE = 8,   // crossing of, or contact inside, the face

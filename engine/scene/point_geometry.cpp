@@ -76,14 +76,16 @@ CVector3 ProjectPointOnPlaneThrough(const CVector3& p, const CVector3& n, const 
     return Plus(p, Times(n, Dot(Minus(q, p), n) / s));
 }
 
-PointResult SegmentPlaneCrossing(const CVector3& p, const CVector3& q, const CVector3& n, const CVector3& x0) {
+PointResult SegmentPlaneCrossing(const CVector3& p, const CVector3& q, const CVector3& n,
+                                 const CVector3& x0) {
     const CVector3 d = Minus(p, q);
     const float k = Dot(d, n);
     if (k == 0.0f || std::isnan(k)) return PointResult{p, false};
     return PointResult{Plus(p, Times(d, Dot(Minus(x0, p), n) / k)), true};
 }
 
-PointResult IntersectSegmentPlane(const CVector3& a, const CVector3& b, const CVector3& n, const CVector3& x0) {
+PointResult IntersectSegmentPlane(const CVector3& a, const CVector3& b, const CVector3& n,
+                                  const CVector3& x0) {
     const float sa = Dot(n, Minus(a, x0));
     const float sb = Dot(n, Minus(b, x0));
     if (sa * sb < 0.0f) return SegmentPlaneCrossing(a, b, n, x0);
@@ -121,7 +123,8 @@ bool PointNearLine(const CVector3& a, const CVector3& b, const CVector3& p, floa
     return DistanceSqPointLine(p, a, b) < r * r;
 }
 
-BarycentricPair TriangleBarycentric(const CVector3& p, const CVector3& a, const CVector3& b, const CVector3& c) {
+BarycentricPair TriangleBarycentric(const CVector3& p, const CVector3& a, const CVector3& b,
+                                    const CVector3& c) {
     const CVector3 e1 = Minus(b, a);
     const CVector3 e2 = Minus(c, a);
     const CVector3 w = Minus(p, a);
@@ -153,7 +156,8 @@ PointPair ClosestPointsLines(const CVector3& p0, const CVector3& p1, const CVect
     return PointPair{first, second};
 }
 
-PointPair ClosestPointsSegments(const CVector3& p0, const CVector3& p1, const CVector3& q0, const CVector3& q1) {
+PointPair ClosestPointsSegments(const CVector3& p0, const CVector3& p1, const CVector3& q0,
+                                const CVector3& q1) {
     const CVector3 d1 = Minus(p1, p0);
     const CVector3 d2 = Minus(q1, q0);
     const float l1 = Length(d1);
@@ -183,7 +187,8 @@ PointPair ClosestPointsSegments(const CVector3& p0, const CVector3& p1, const CV
     const float k = 1.0f - c * c;
     const float s = Dot(Minus(u1, Times(u2, c)), t) / k;
     const float r = -Dot(Minus(u2, Times(u1, c)), t) / k;
-    if (s >= 0.0f && s <= l1 && r >= 0.0f && r <= l2) return PointPair{Plus(p0, Times(u1, s)), Plus(q0, Times(u2, r))};
+    if (s >= 0.0f && s <= l1 && r >= 0.0f && r <= l2)
+        return PointPair{Plus(p0, Times(u1, s)), Plus(q0, Times(u2, r))};
 
     PointPair kept{};
     float keptDistance = 0.0f;
@@ -249,8 +254,8 @@ bool CylinderPlanes(const CVector3& a, const CVector3& b, const CVector3& c, con
 
 } // namespace
 
-SegmentResult LineCylinderCrossings(const CVector3& a, const CVector3& b, const CVector3& c, const CVector3& d,
-                                    float r) {
+SegmentResult LineCylinderCrossings(const CVector3& a, const CVector3& b, const CVector3& c,
+                                    const CVector3& d, float r) {
     CVector3 p1, w;
     float h;
     if (!CylinderPlanes(a, b, c, d, r, p1, w, h)) return SegmentResult{a, a, false};
@@ -259,7 +264,8 @@ SegmentResult LineCylinderCrossings(const CVector3& a, const CVector3& b, const 
     return SegmentResult{first, second, true};
 }
 
-PointResult LineCylinderEntry(const CVector3& a, const CVector3& b, const CVector3& c, const CVector3& d, float r) {
+PointResult LineCylinderEntry(const CVector3& a, const CVector3& b, const CVector3& c, const CVector3& d,
+                              float r) {
     CVector3 p1, w;
     float h;
     if (!CylinderPlanes(a, b, c, d, r, p1, w, h)) return PointResult{a, false};

@@ -64,7 +64,8 @@ CVector3 ProjectPointOnPlaneThrough(const CVector3& p, const CVector3& n, const 
 PointResult SegmentPlaneCrossing(const CVector3& p, const CVector3& q, const CVector3& n, const CVector3& x0);
 // Crossing of segment A-B with the plane through X0 when its ends lie strictly on opposite sides;
 // otherwise {A, false}.
-PointResult IntersectSegmentPlane(const CVector3& a, const CVector3& b, const CVector3& n, const CVector3& x0);
+PointResult IntersectSegmentPlane(const CVector3& a, const CVector3& b, const CVector3& n,
+                                  const CVector3& x0);
 // The same two for the plane n . X = c.
 PointResult SegmentPlaneConstCrossing(const CVector3& p, const CVector3& q, const CVector3& n, float c);
 PointResult IntersectSegmentPlaneConst(const CVector3& a, const CVector3& b, const CVector3& n, float c);
@@ -76,12 +77,14 @@ float DistanceSqPointLine(const CVector3& p, const CVector3& a, const CVector3& 
 bool PointNearLine(const CVector3& a, const CVector3& b, const CVector3& p, float r);
 
 // Solved in the x-z plane, else x-y, else z-y, the first whose determinant is not 0.
-BarycentricPair TriangleBarycentric(const CVector3& p, const CVector3& a, const CVector3& b, const CVector3& c);
+BarycentricPair TriangleBarycentric(const CVector3& p, const CVector3& a, const CVector3& b,
+                                    const CVector3& c);
 
 // Closest points of two lines; P0 twice for parallel lines.
 PointPair ClosestPointsLines(const CVector3& p0, const CVector3& p1, const CVector3& q0, const CVector3& q1);
 // Closest points of two segments, first on P0-P1, second on Q0-Q1.
-PointPair ClosestPointsSegments(const CVector3& p0, const CVector3& p1, const CVector3& q0, const CVector3& q1);
+PointPair ClosestPointsSegments(const CVector3& p0, const CVector3& p1, const CVector3& q0,
+                                const CVector3& q1);
 
 // Both crossings of the line A, B with the sphere, the one farther along A to B first; a tangent
 // line misses ({A, A, false}).
@@ -89,10 +92,11 @@ SegmentResult LineSphereCrossings(const CVector3& a, const CVector3& b, const CV
 // The crossing nearer to A; miss {A, false}.
 PointResult LineSphereEntry(const CVector3& a, const CVector3& b, const CVector3& c, float r);
 // Crossings of the line A, B with the infinite cylinder of radius r about the line C, D.
-SegmentResult LineCylinderCrossings(const CVector3& a, const CVector3& b, const CVector3& c, const CVector3& d,
-                                    float r);
+SegmentResult LineCylinderCrossings(const CVector3& a, const CVector3& b, const CVector3& c,
+                                    const CVector3& d, float r);
 // The crossing on the side of the cylinder that A lies on.
-PointResult LineCylinderEntry(const CVector3& a, const CVector3& b, const CVector3& c, const CVector3& d, float r);
+PointResult LineCylinderEntry(const CVector3& a, const CVector3& b, const CVector3& c, const CVector3& d,
+                              float r);
 
 bool PointInPlaneList(const CVector3& p, PlaneList planes);
 // A sphere of radius m about P lies inside every plane.

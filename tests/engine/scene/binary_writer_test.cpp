@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db_fixture.h"
+#include "tests/support/db_fixture.h"
 #include "engine/core/exception.h"
 
 namespace Zarngen {

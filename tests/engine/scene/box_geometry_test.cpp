@@ -45,7 +45,8 @@ bool SlabReference(const CVector3& a, const CVector3& b, const AxisBox& box) {
 }
 
 AxisBox Grown(const AxisBox& box, float by) {
-    return Box(box.min.x - by, box.min.y - by, box.min.z - by, box.max.x + by, box.max.y + by, box.max.z + by);
+    return Box(box.min.x - by, box.min.y - by, box.min.z - by, box.max.x + by, box.max.y + by,
+               box.max.z + by);
 }
 
 } // namespace
@@ -83,7 +84,8 @@ TEST(BoxGeometry, SegmentAgainstAxisBoxMatchesSlabReference) {
     int meets = 0, total = 0;
     for (int n = 0; n < 20000; ++n) {
         const CVector3 lo = random.GridVector(-4, 3);
-        const AxisBox box{lo, Vec(lo.x + random.Grid(0, 3), lo.y + random.Grid(0, 3), lo.z + random.Grid(0, 3))};
+        const AxisBox box{lo,
+                          Vec(lo.x + random.Grid(0, 3), lo.y + random.Grid(0, 3), lo.z + random.Grid(0, 3))};
         const CVector3 a = random.GridVector(-6, 6), b = random.GridVector(-6, 6);
         const bool inner = SlabReference(a, b, Grown(box, -1e-3f));
         const bool outer = SlabReference(a, b, Grown(box, 1e-3f));

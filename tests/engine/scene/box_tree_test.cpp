@@ -28,7 +28,8 @@ std::vector<AxisBox> RandomBoxes(TestRandom& random, int count) {
     std::vector<AxisBox> boxes;
     for (int i = 0; i < count; ++i) {
         const CVector3 lo = random.GridVector(-20, 20);
-        boxes.push_back(AxisBox{lo, Vec(lo.x + random.Grid(0, 3), lo.y + random.Grid(0, 3), lo.z + random.Grid(0, 3))});
+        boxes.push_back(
+            AxisBox{lo, Vec(lo.x + random.Grid(0, 3), lo.y + random.Grid(0, 3), lo.z + random.Grid(0, 3))});
     }
     return boxes;
 }
@@ -81,7 +82,8 @@ DbMesh GridMesh(int cells) {
     DbMesh mesh;
     for (int z = 0; z <= cells; ++z)
         for (int x = 0; x <= cells; ++x)
-            mesh.positions.push_back(Vec(static_cast<float>(x), static_cast<float>((x * 7 + z * 3) % 5) * 0.25f,
+            mesh.positions.push_back(Vec(static_cast<float>(x),
+                                         static_cast<float>((x * 7 + z * 3) % 5) * 0.25f,
                                          static_cast<float>(z)));
     const int row = cells + 1;
     for (int z = 0; z < cells; ++z)
@@ -146,15 +148,17 @@ TEST(BoxTree, QueriesMatchBruteForceScan) {
     CBoxTreeQuery query;
     for (int n = 0; n < 300; ++n) {
         const CVector3 lo = random.GridVector(-22, 20);
-        const AxisBox q{lo, Vec(lo.x + random.Grid(0, 6), lo.y + random.Grid(0, 6), lo.z + random.Grid(0, 6))};
+        const AxisBox q{lo,
+                        Vec(lo.x + random.Grid(0, 6), lo.y + random.Grid(0, 6), lo.z + random.Grid(0, 6))};
         const CVector3 a = random.GridVector(-25, 25), b = random.GridVector(-25, 25);
         const float radius = random.Grid(0, 2);
         std::vector<uint16_t> byBox, bySegment, byThick;
         for (uint16_t i = 0; i < boxes.size(); ++i) {
             if (Overlap(q, boxes[i])) byBox.push_back(i);
             if (BoxSegmentTest(a, b, boxes[i])) bySegment.push_back(i);
-            const AxisBox grown{Vec(boxes[i].min.x - radius, boxes[i].min.y - radius, boxes[i].min.z - radius),
-                                Vec(boxes[i].max.x + radius, boxes[i].max.y + radius, boxes[i].max.z + radius)};
+            const AxisBox grown{
+                Vec(boxes[i].min.x - radius, boxes[i].min.y - radius, boxes[i].min.z - radius),
+                Vec(boxes[i].max.x + radius, boxes[i].max.y + radius, boxes[i].max.z + radius)};
             if (BoxSegmentTest(a, b, grown)) byThick.push_back(i);
         }
         struct Run {
@@ -179,7 +183,9 @@ TEST(BoxTree, QueriesMatchBruteForceScan) {
             EXPECT_EQ(Sorted(run->exact), *run->expected) << n;
             EXPECT_TRUE(Unique(run->coarse)) << n;
             const std::vector<uint16_t> coarse = Sorted(run->coarse);
-            EXPECT_TRUE(std::includes(coarse.begin(), coarse.end(), run->expected->begin(), run->expected->end())) << n;
+            EXPECT_TRUE(
+                std::includes(coarse.begin(), coarse.end(), run->expected->begin(), run->expected->end()))
+                << n;
         }
         // Radius 0 is the thin query, order included.
         query.QueryThickSegment(coarse, a, b, 0.0f);
@@ -201,12 +207,13 @@ TEST(BoxTree, CallbackReceivesWhatTheListWouldHold) {
                     BoxTreeCallback);
     };
     const Form forms[] = {
-        {"box", [](CBoxTreeQuery& qr, const BoxTreeHolder& t, const CVector3&, const CVector3&, const AxisBox& box,
-                   BoxTreeCallback cb) { qr.QueryBox(t, box, cb); }},
+        {"box", [](CBoxTreeQuery& qr, const BoxTreeHolder& t, const CVector3&, const CVector3&,
+                   const AxisBox& box, BoxTreeCallback cb) { qr.QueryBox(t, box, cb); }},
         {"segment", [](CBoxTreeQuery& qr, const BoxTreeHolder& t, const CVector3& s, const CVector3& e,
                        const AxisBox&, BoxTreeCallback cb) { qr.QuerySegment(t, s, e, cb); }},
-        {"thick segment", [](CBoxTreeQuery& qr, const BoxTreeHolder& t, const CVector3& s, const CVector3& e,
-                             const AxisBox&, BoxTreeCallback cb) { qr.QueryThickSegment(t, s, e, 1.5f, cb); }},
+        {"thick segment",
+         [](CBoxTreeQuery& qr, const BoxTreeHolder& t, const CVector3& s, const CVector3& e, const AxisBox&,
+            BoxTreeCallback cb) { qr.QueryThickSegment(t, s, e, 1.5f, cb); }},
     };
     for (const Form& form : forms) {
         form.run(query, root, a, b, q, nullptr);
@@ -251,7 +258,8 @@ TEST(BoxTree, EmptyHoldersTreesAndMisses) {
 }
 
 TEST(BoxTree, TouchingBoxesOverlap) {
-    const std::vector<AxisBox> boxes = {AxisBox{Vec(0, 0, 0), Vec(1, 1, 1)}, AxisBox{Vec(5, 0, 0), Vec(6, 1, 1)}};
+    const std::vector<AxisBox> boxes = {AxisBox{Vec(0, 0, 0), Vec(1, 1, 1)},
+                                        AxisBox{Vec(5, 0, 0), Vec(6, 1, 1)}};
     BoxTreeHolder root;
     BuildBoxTreeFromBoxes(boxes, root, 1);
     CBoxTreeQuery query;
@@ -374,7 +382,8 @@ TEST(BoxTree, FaceTreeFindsEveryCrossedFace) {
             }
         }
         // Box query: every face whose corner box overlaps.
-        const AxisBox q{Vec(std::min(a.x, b.x), -1, std::min(a.z, b.z)), Vec(std::max(a.x, b.x), 0.5f, std::max(a.z, b.z))};
+        const AxisBox q{Vec(std::min(a.x, b.x), -1, std::min(a.z, b.z)),
+                        Vec(std::max(a.x, b.x), 0.5f, std::max(a.z, b.z))};
         query.QueryBox(root, q);
         const std::set<uint16_t> inBox(query.results.begin(), query.results.end());
         for (uint32_t f = 0; f < mesh.faceCount; ++f) {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "db_fixture.h"
+#include "tests/support/db_fixture.h"
 #include "engine/core/exception.h"
 #include "engine/scene/scene_db.h"
 

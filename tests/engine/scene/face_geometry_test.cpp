@@ -113,7 +113,10 @@ TEST(FaceGeometry, SegmentAgainstTriangle) {
         EXPECT_EQ(SegmentCrossesTriangle(c.o, c.e, v0, v1, v2, c.sides), c.flags != 0) << c.what;
     }
     // Collinear vertices never hit.
-    EXPECT_EQ(IntersectSegmentTriangle(Vec(1, 0, 1), Vec(1, 0, -1), Vec(0, 0, 0), Vec(1, 0, 0), Vec(2, 0, 0), 3).flags, 0u);
+    EXPECT_EQ(
+        IntersectSegmentTriangle(Vec(1, 0, 1), Vec(1, 0, -1), Vec(0, 0, 0), Vec(1, 0, 0), Vec(2, 0, 0), 3)
+            .flags,
+        0u);
     // The line forms reach beyond the segment.
     const FaceHit line = IntersectLineTriangle(Vec(1, 1, 2), Vec(1, 1, 1), v0, v1, v2, 3);
     EXPECT_EQ(line.flags, 9u);
@@ -131,7 +134,8 @@ TEST(FaceGeometry, FaceAndTriangleTestsAgreeAwayFromBoundaries) {
     for (int n = 0; n < 2000; ++n) {
         const CVector3 a = random.GridVector(-6, 6), b = random.GridVector(-6, 6);
         const FaceHit byPlanes = IntersectFaceSegment(a, b, faces, 0, 3);
-        const FaceHit byCorners = IntersectSegmentTriangle(a, b, face.positions[0], face.positions[1], face.positions[2], 3);
+        const FaceHit byCorners =
+            IntersectSegmentTriangle(a, b, face.positions[0], face.positions[1], face.positions[2], 3);
         if (byPlanes.flags != byCorners.flags) {
             // Only crossings within rounding of an edge, or ends within rounding of the plane, may differ.
             const DbPlane& p = face.facePlanes[0];
@@ -186,7 +190,8 @@ TEST(FaceGeometry, MovingSphereAgainstFace) {
     EXPECT_TRUE(VectorNear(edge.contact, Vec(2, 0, 0), 1e-5f));
 
     // Down beyond vertex 1 along the edge's line: a vertex contact.
-    const SphereContact vertex = CollideMovingSphereFace(Vec(4.5f, -0.25f, 5), Vec(4.5f, -0.25f, -5), 1.0f, faces, 0);
+    const SphereContact vertex =
+        CollideMovingSphereFace(Vec(4.5f, -0.25f, 5), Vec(4.5f, -0.25f, -5), 1.0f, faces, 0);
     EXPECT_EQ(vertex.code, 16u);
     EXPECT_TRUE(VectorNear(vertex.contact, Vec(4, 0, 0), 0.0f));
     CVector3 gap;

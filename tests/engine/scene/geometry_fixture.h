@@ -30,7 +30,8 @@ struct FaceFixture {
     FaceFixture(std::vector<CVector3> points, std::vector<uint16_t> faceIndices)
         : positions(std::move(points)), indices(std::move(faceIndices)) {
         for (std::size_t f = 0; f + 2 < indices.size(); f += 3) {
-            const CVector3 v[3] = {positions[indices[f]], positions[indices[f + 1]], positions[indices[f + 2]]};
+            const CVector3 v[3] = {positions[indices[f]], positions[indices[f + 1]],
+                                   positions[indices[f + 2]]};
             CVector3 e1, e2, n;
             v[1].Sub(e1, v[0]);
             v[2].Sub(e2, v[0]);
@@ -40,7 +41,8 @@ struct FaceFixture {
             for (int i = 0; i < 3; ++i) {
                 CVector3 edge, en;
                 v[(i + 1) % 3].Sub(edge, v[i]);
-                CVector3 c{n.y * edge.z - n.z * edge.y, n.z * edge.x - n.x * edge.z, n.x * edge.y - n.y * edge.x};
+                CVector3 c{n.y * edge.z - n.z * edge.y, n.z * edge.x - n.x * edge.z,
+                           n.x * edge.y - n.y * edge.x};
                 c.Normalized(en);
                 edgePlanes.push_back(DbPlane{en.x, en.y, en.z, DotProduct(en, v[i])});
             }

@@ -18,7 +18,8 @@ TEST(PointGeometry, ClosestPointOnSegmentEndsAndDegenerateSegment) {
         CVector3 p, a, b, expected;
     };
     const Case cases[] = {
-        {"beyond B gives B exactly", Vec(10, 3, 0), Vec(0.1f, 0.2f, 0.3f), Vec(1.7f, 2.9f, -0.3f), Vec(1.7f, 2.9f, -0.3f)},
+        {"beyond B gives B exactly", Vec(10, 3, 0), Vec(0.1f, 0.2f, 0.3f), Vec(1.7f, 2.9f, -0.3f),
+         Vec(1.7f, 2.9f, -0.3f)},
         {"before A gives A", Vec(-5, 1, 0), Vec(0, 0, 0), Vec(4, 0, 0), Vec(0, 0, 0)},
         {"inside projects", Vec(1, 7, 0), Vec(0, 0, 0), Vec(4, 0, 0), Vec(1, 0, 0)},
         {"A equals B", Vec(9, 9, 9), Vec(2, 3, 4), Vec(2, 3, 4), Vec(2, 3, 4)},
@@ -58,8 +59,10 @@ TEST(PointGeometry, ProjectionsOnPlanes) {
     EXPECT_TRUE(SameVector(ProjectPointOnPlane(Vec(1, 1, 5), Vec(0, 0, 0), 4.0f), Vec(1, 1, 5)));
     // Reference point on the first axis with a non-zero component.
     EXPECT_TRUE(VectorNear(ProjectPointOnPlane(Vec(0, 0, 0), Vec(1, 1, 0), 2.0f), Vec(1, 1, 0), 1e-6f));
-    EXPECT_TRUE(SameVector(ProjectPointOnPlaneThrough(Vec(3, 8, -1), Vec(0, 2, 0), Vec(5, 1, 5)), Vec(3, 1, -1)));
-    EXPECT_TRUE(SameVector(ProjectPointOnPlaneThrough(Vec(3, 8, -1), Vec(0, 0, 0), Vec(5, 1, 5)), Vec(3, 8, -1)));
+    EXPECT_TRUE(
+        SameVector(ProjectPointOnPlaneThrough(Vec(3, 8, -1), Vec(0, 2, 0), Vec(5, 1, 5)), Vec(3, 1, -1)));
+    EXPECT_TRUE(
+        SameVector(ProjectPointOnPlaneThrough(Vec(3, 8, -1), Vec(0, 0, 0), Vec(5, 1, 5)), Vec(3, 8, -1)));
 }
 
 TEST(PointGeometry, SegmentPlaneCrossings) {
@@ -137,13 +140,20 @@ TEST(PointGeometry, ClosestPointsOfLinesAndSegments) {
         CVector3 p0, p1, q0, q1, first, second;
     };
     const Case cases[] = {
-        {"parallel overlapping", Vec(0, 0, 0), Vec(2, 0, 0), Vec(1, 1, 0), Vec(3, 1, 0), Vec(1.5f, 0, 0), Vec(1.5f, 1, 0)},
-        {"parallel apart", Vec(0, 0, 0), Vec(1, 0, 0), Vec(3, 1, 0), Vec(4, 1, 0), Vec(1, 0, 0), Vec(3, 1, 0)},
-        {"parallel apart, before", Vec(5, 0, 0), Vec(6, 0, 0), Vec(2, 1, 0), Vec(1, 1, 0), Vec(5, 0, 0), Vec(2, 1, 0)},
-        {"opposite directions covering", Vec(0, 0, 0), Vec(4, 0, 0), Vec(3, 2, 0), Vec(1, 2, 0), Vec(2, 0, 0), Vec(2, 2, 0)},
-        {"crossing inside both", Vec(-1, 0, 0), Vec(1, 0, 0), Vec(0, -1, 1), Vec(0, 1, 1), Vec(0, 0, 0), Vec(0, 0, 1)},
-        {"end of the first to the second", Vec(2, 0, 0), Vec(5, 0, 0), Vec(0, -1, 1), Vec(0, 1, 1), Vec(2, 0, 0), Vec(0, 0, 1)},
-        {"both ends outside", Vec(2, 0, 0), Vec(5, 0, 0), Vec(0, 2, 1), Vec(0, 4, 1), Vec(2, 0, 0), Vec(0, 2, 1)},
+        {"parallel overlapping", Vec(0, 0, 0), Vec(2, 0, 0), Vec(1, 1, 0), Vec(3, 1, 0), Vec(1.5f, 0, 0),
+         Vec(1.5f, 1, 0)},
+        {"parallel apart", Vec(0, 0, 0), Vec(1, 0, 0), Vec(3, 1, 0), Vec(4, 1, 0), Vec(1, 0, 0),
+         Vec(3, 1, 0)},
+        {"parallel apart, before", Vec(5, 0, 0), Vec(6, 0, 0), Vec(2, 1, 0), Vec(1, 1, 0), Vec(5, 0, 0),
+         Vec(2, 1, 0)},
+        {"opposite directions covering", Vec(0, 0, 0), Vec(4, 0, 0), Vec(3, 2, 0), Vec(1, 2, 0), Vec(2, 0, 0),
+         Vec(2, 2, 0)},
+        {"crossing inside both", Vec(-1, 0, 0), Vec(1, 0, 0), Vec(0, -1, 1), Vec(0, 1, 1), Vec(0, 0, 0),
+         Vec(0, 0, 1)},
+        {"end of the first to the second", Vec(2, 0, 0), Vec(5, 0, 0), Vec(0, -1, 1), Vec(0, 1, 1),
+         Vec(2, 0, 0), Vec(0, 0, 1)},
+        {"both ends outside", Vec(2, 0, 0), Vec(5, 0, 0), Vec(0, 2, 1), Vec(0, 4, 1), Vec(2, 0, 0),
+         Vec(0, 2, 1)},
     };
     for (const Case& c : cases) {
         const PointPair r = ClosestPointsSegments(c.p0, c.p1, c.q0, c.q1);
@@ -190,18 +200,22 @@ TEST(PointGeometry, SphereAndCylinderCrossings) {
     EXPECT_FALSE(LineSphereEntry(Vec(-5, 3, 0), Vec(5, 3, 0), Vec(0, 0, 0), 2.0f).found);
 
     // Cylinder of radius 1 about the z axis, a line along x at y = 0 (meets the axis) and y = 0.6.
-    const SegmentResult meets = LineCylinderCrossings(Vec(-5, 0, 3), Vec(5, 0, 3), Vec(0, 0, 0), Vec(0, 0, 1), 1.0f);
+    const SegmentResult meets =
+        LineCylinderCrossings(Vec(-5, 0, 3), Vec(5, 0, 3), Vec(0, 0, 0), Vec(0, 0, 1), 1.0f);
     ASSERT_TRUE(meets.found);
     EXPECT_NEAR(std::fabs(meets.first.x), 1.0f, 1e-5f);
     EXPECT_NEAR(meets.first.x + meets.second.x, 0.0f, 1e-5f);
-    const SegmentResult off = LineCylinderCrossings(Vec(-5, 0.6f, 3), Vec(5, 0.6f, 3), Vec(0, 0, 0), Vec(0, 0, 1), 1.0f);
+    const SegmentResult off =
+        LineCylinderCrossings(Vec(-5, 0.6f, 3), Vec(5, 0.6f, 3), Vec(0, 0, 0), Vec(0, 0, 1), 1.0f);
     ASSERT_TRUE(off.found);
     EXPECT_NEAR(std::fabs(off.first.x), 0.8f, 1e-5f);
     EXPECT_NEAR(off.first.y, 0.6f, 1e-5f);
-    const PointResult fromLeft = LineCylinderEntry(Vec(-5, 0.6f, 3), Vec(5, 0.6f, 3), Vec(0, 0, 0), Vec(0, 0, 1), 1.0f);
+    const PointResult fromLeft =
+        LineCylinderEntry(Vec(-5, 0.6f, 3), Vec(5, 0.6f, 3), Vec(0, 0, 0), Vec(0, 0, 1), 1.0f);
     ASSERT_TRUE(fromLeft.found);
     EXPECT_NEAR(fromLeft.point.x, -0.8f, 1e-5f); // the side that A lies on
-    const PointResult fromRight = LineCylinderEntry(Vec(5, 0.6f, 3), Vec(-5, 0.6f, 3), Vec(0, 0, 0), Vec(0, 0, 1), 1.0f);
+    const PointResult fromRight =
+        LineCylinderEntry(Vec(5, 0.6f, 3), Vec(-5, 0.6f, 3), Vec(0, 0, 0), Vec(0, 0, 1), 1.0f);
     ASSERT_TRUE(fromRight.found);
     EXPECT_NEAR(fromRight.point.x, 0.8f, 1e-5f);
     EXPECT_FALSE(LineCylinderEntry(Vec(-5, 1, 3), Vec(5, 1, 3), Vec(0, 0, 0), Vec(0, 0, 1), 1.0f).found);
@@ -215,7 +229,7 @@ TEST(PointGeometry, PlaneLists) {
         bool point, inside, touches;
     };
     const Case cases[] = {
-        {2, 1, true, true, true},   {0, 0, true, true, true},    {1, 1, true, true, true},
+        {2, 1, true, true, true},     {0, 0, true, true, true},    {1, 1, true, true, true},
         {0.5f, 1, true, false, true}, {-1, 1, false, false, true}, {-1.5f, 1, false, false, false},
     };
     for (const Case& c : cases) {
