@@ -269,3 +269,27 @@ TEST(FitOrientedBox, FlatAndEmptyPointSets) {
     EXPECT_TRUE(SameVector(empty.centre, Vec(0, 0, 0)));
     EXPECT_EQ(empty.radius, 0.0f);
 }
+
+TEST(HullTriangles, APointOpeningTooManyFacesAbandonsTheHull) {
+    // 600 points on a sphere, then one far away that sees most of its faces at once.
+    std::vector<CVector3> points;
+    for (int i = 0; i < 600; ++i) {
+        const float z = 1.0f - 2.0f * (i + 0.5f) / 600.0f;
+        const float r = std::sqrt(1.0f - z * z);
+        const float a = 2.3999632f * i;
+        points.push_back(Vec(r * std::cos(a), r * std::sin(a), z));
+    }
+    HullTriangleList triangles;
+    HullTriangles(triangles, points);
+    EXPECT_EQ(triangles.size(), 2 * points.size() - 4);
+    points.push_back(Vec(0, 0, 1000));
+    HullTriangles(triangles, points);
+    EXPECT_TRUE(triangles.empty());
+    // The fitted box then falls back to the axis-aligned one.
+    OrientedBox box, aligned;
+    FitOrientedBox(box, points);
+    AxisAlignedOrientedBox(aligned, points);
+    EXPECT_TRUE(SameVector(box.centre, aligned.centre));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(box.halfExtent[i], aligned.halfExtent[i]);
+}
