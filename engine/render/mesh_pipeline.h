@@ -112,12 +112,21 @@ class CMeshPipeline {
     // RF_DIFFUSE when colourMode is 1.
     uint32_t UseVertexColours(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
                               uint32_t flags);
+    // Appends a borrowed light; a full list first raises the light capacity by 8.
+    void AddLight(CLight* light);
+    // Removes the first occurrence of the light, keeping the others in order.
+    void RemoveLight(CLight* light);
+    void ClearLights();
+    // Vertex normals of a deforming mesh from its camera-space face normals into vertexNormals.
+    void RebuildVertexNormals(const RenderMeshView& mesh);
+
     // Per-mesh light records from the light list.
     void PrepareLights(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
                        uint32_t flags);
-    // Diffuse colour of every output vertex into diffuseColours; returns the array.
-    uint32_t* LightDiffuse(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
-                           uint32_t flags);
+    // Diffuse colour of every output vertex into diffuseColours; returns the array, or drawDiffuse
+    // unchanged when no light is prepared and it is set.
+    const uint32_t* LightDiffuse(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
+                                 uint32_t flags);
     // Specular colour of every output vertex into specularColours; returns the array.
     uint32_t* LightSpecular(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
                             uint32_t flags);
@@ -138,6 +147,7 @@ class CMeshPipeline {
     std::vector<Material*> drawMaterials;
     std::vector<CLight*> lights;
     AlignedArray<PreparedLight> preparedLights;
+    uint32_t preparedLightCount = 0; // records of preparedLights in use
     AlignedArray<uint32_t> diffuseColours;
     const uint32_t* drawDiffuse = nullptr;
     AlignedArray<uint32_t> specularColours;
@@ -163,6 +173,9 @@ class CMeshPipeline {
     float fogScale = 0.0f;
 
   private:
+    // Light-spot coordinates of one texture set: culls the faces the first light's spot cannot reach, or
+    // rejects the whole mesh through commonCode.
+    void GenerateLightSpot(int set, const CTransform& node, const RenderMeshView& mesh, uint8_t* codes);
     // Transforms every vertex with the relative pose, codes it by the camera's kind and accumulates
     // objectCode and commonCode over the vertex range.
     void TransformCoded(const CCamera& camera, const RelativePose& relative, const RenderMeshView& mesh,

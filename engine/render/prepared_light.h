@@ -21,8 +21,9 @@ struct PreparedLight {
     Float4 ambient255;
     Float4 diffuse255;
     Float4 specular255;
-    float inverseRange;
+    float inverseRange; // range-limited spot: 1 / end distance
     float spotCosine;
+    float specularPower; // the current material's, set by the specular pass
 };
 
 } // namespace Zarngen

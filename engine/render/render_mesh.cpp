@@ -166,10 +166,12 @@ std::string CheckDbMesh(const DbMesh& source, uint32_t buildFlags) {
     const uint64_t cornerCount = source.indexCount;
     if (vertexCount > 0xFFFF) return "more than 65535 positions";
     if (cornerCount != 3 * faceCount) return "the corner count is not three per face";
-    if (source.positions.size() < vertexCount) return Sized("positions", source.positions.size(), vertexCount);
+    if (source.positions.size() < vertexCount)
+        return Sized("positions", source.positions.size(), vertexCount);
     if (source.faceIndices.size() < cornerCount)
         return Sized("faces", source.faceIndices.size(), cornerCount);
-    if (auto p = CheckIndexes("face corner", source.faceIndices, cornerCount, vertexCount); !p.empty()) return p;
+    if (auto p = CheckIndexes("face corner", source.faceIndices, cornerCount, vertexCount); !p.empty())
+        return p;
     if (!source.facePlanes.empty() && source.facePlanes.size() < faceCount)
         return Sized("face planes", source.facePlanes.size(), faceCount);
 
@@ -194,7 +196,8 @@ std::string CheckDbMesh(const DbMesh& source, uint32_t buildFlags) {
             std::accumulate(source.materialFaceCounts.begin(), source.materialFaceCounts.end(), uint64_t{0});
         if (sum > faceCount) return "the group face counts add up to more than the face count";
     }
-    if ((buildFlags & BUILD_FACE_GROUPS) && !source.edgePlanes.empty() && source.edgePlanes.size() < cornerCount)
+    if ((buildFlags & BUILD_FACE_GROUPS) && !source.edgePlanes.empty() &&
+        source.edgePlanes.size() < cornerCount)
         return Sized("edge planes", source.edgePlanes.size(), cornerCount);
 
     if (!(buildFlags & BUILD_VERTEX_DATA)) return {};
@@ -227,8 +230,9 @@ std::string CheckDbMesh(const DbMesh& source, uint32_t buildFlags) {
             return p;
         if (source.materialRenderVertexCounts.size() < groupCount)
             return Sized("group vertex counts", source.materialRenderVertexCounts.size(), groupCount);
-        const uint64_t sum = std::accumulate(source.materialRenderVertexCounts.begin(),
-                                             source.materialRenderVertexCounts.begin() + groupCount, uint64_t{0});
+        const uint64_t sum =
+            std::accumulate(source.materialRenderVertexCounts.begin(),
+                            source.materialRenderVertexCounts.begin() + groupCount, uint64_t{0});
         if (sum > outputCount) return "the group vertex counts add up to more than the output vertices";
     } else if (!source.cornerNormals.empty() && source.cornerNormals.size() < cornerCount) {
         return Sized("corner normals", source.cornerNormals.size(), cornerCount);
@@ -263,7 +267,8 @@ void CRenderMesh::DestroyArrays() {
 void CRenderMesh::UpdateBounds() {
     const float c[3] = {centre.x, centre.y, centre.z};
     for (int i = 0; i < 3; ++i) {
-        const float s[3] = {halfExtents[i] * axes[i].x, halfExtents[i] * axes[i].y, halfExtents[i] * axes[i].z};
+        const float s[3] = {halfExtents[i] * axes[i].x, halfExtents[i] * axes[i].y,
+                            halfExtents[i] * axes[i].z};
         for (int k = 0; k < 3; ++k) {
             scaledAxes[i][k] = s[k];
             boxFrame[k][i + 1] = s[k];
@@ -298,7 +303,8 @@ void BuildPositionBlocks(CRenderMesh& mesh) {
         fill(block, lanes);
     }
     if (block % 2 == 1) {
-        const CVector3* lanes[4] = {&mesh.positions[0], &mesh.positions[0], &mesh.positions[0], &mesh.positions[0]};
+        const CVector3* lanes[4] = {&mesh.positions[0], &mesh.positions[0], &mesh.positions[0],
+                                    &mesh.positions[0]};
         fill(block++, lanes);
     }
     mesh.positionBlocks[block].x[0] = FloatTerminator();
@@ -428,12 +434,14 @@ void CRenderMesh::Build(const DbMesh& source, uint32_t buildFlags) {
         if (!texCoords.empty()) flags |= MESH_TEXCOORDS;
         boneNames = source.boneNames;
         vertexBones.assign(source.vertexBones.begin(),
-                           source.vertexBones.begin() + std::min<std::size_t>(source.vertexBones.size(), vertexCount));
+                           source.vertexBones.begin() +
+                               std::min<std::size_t>(source.vertexBones.size(), vertexCount));
         groupFaceCounts = GroupFaceCountsOf(source, perFaceGroup);
 
         std::vector<CVector3> distinctNormals;
         if (HasPreparedTables(source)) {
-            cornerVertices = source.cornerRenderVertices;
+            cornerVertices.assign(source.cornerRenderVertices.begin(),
+                                  source.cornerRenderVertices.begin() + cornerCount);
             groupVertexCounts = source.materialRenderVertexCounts;
             outputPositions = source.renderVertexSources;
             outputNormals.assign(source.renderVertexNormals.begin(),

@@ -21,11 +21,11 @@ template <typename Part> class PartOwner;
 
 // Bits of CRenderMesh::flags.
 enum RenderMeshFlags : uint32_t {
-    MESH_FACE_GROUPS = 0x1,  // faceGroups and edgePlanes exist
-    MESH_VERTEX_DATA = 0x2,  // texture coordinates, bones, group counts and output vertices exist
-    MESH_DEFORMING = 0x10,   // set by the scene drawing, never by Build
-    MESH_LIT = 0x20,         // output vertices exist: lit per vertex
-    MESH_TEXCOORDS = 0x100,  // texCoords is not empty
+    MESH_FACE_GROUPS = 0x1, // faceGroups and edgePlanes exist
+    MESH_VERTEX_DATA = 0x2, // texture coordinates, bones, group counts and output vertices exist
+    MESH_DEFORMING = 0x10,  // set by the scene drawing, never by Build
+    MESH_LIT = 0x20,        // output vertices exist: lit per vertex
+    MESH_TEXCOORDS = 0x100, // texCoords is not empty
 };
 
 // Bits of the build-flags argument.

@@ -38,6 +38,10 @@ RenderMeshView ViewOf(const CRenderMesh& mesh) {
         v.outputPositions = mesh.outputPositions.data();
     if (mesh.normals.size() >= mesh.outputVertexCount)
         v.normals = reinterpret_cast<const float*>(mesh.normals.data());
+    if (mesh.outputNormals.size() >= mesh.outputVertexCount) v.outputNormals = mesh.outputNormals.data();
+    if (mesh.groupVertexCounts.size() >= v.groupCount && !mesh.groupVertexCounts.empty())
+        v.groupVertexCounts = mesh.groupVertexCounts.data();
+    v.normalCount = mesh.normalCount;
     if (!v.cornerVertices || !v.outputPositions || !v.normals) {
         v.outputVertexCount = 0;
         v.flags &= ~RenderMeshView::FLAG_LIT;

@@ -18,6 +18,10 @@ CVector3 Times(const CVector3& a, float k) {
     return CVector3{a.x * k, a.y * k, a.z * k};
 }
 
+CVector3 Cross(const CVector3& a, const CVector3& b) {
+    return CVector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 float Clamp(float value, float low, float high) {
     return value < low ? low : (value > high ? high : value);
 }
@@ -45,9 +49,18 @@ constexpr Range SEGMENT{0.0f, 1.0f};
 // Quadratic of |A(p) - B(q)|^2 = a p^2 + 2 b p q + c q^2 + 2 d p + 2 e q + f.
 struct PairQuadratic {
     float a, b, c, d, e, f;
+    // The determinant a c - b^2 and the free minimiser, from n = DA x DB (|n|^2 equals the
+    // determinant), which keeps them accurate for nearly parallel directions.
+    float det;
+    float freeP, freeQ;
 
     PairQuadratic(const SegmentShape& A, const SegmentShape& B) {
         const CVector3 delta = Minus(A.origin, B.origin);
+        const CVector3 n = Cross(A.direction, B.direction);
+        det = DotProduct(n, n);
+        const CVector3 back = Minus(B.origin, A.origin);
+        freeP = det > 0.0f ? DotProduct(Cross(back, B.direction), n) / det : 0.0f;
+        freeQ = det > 0.0f ? DotProduct(Cross(back, A.direction), n) / det : 0.0f;
         a = DotProduct(A.direction, A.direction);
         b = -DotProduct(A.direction, B.direction);
         c = DotProduct(B.direction, B.direction);
@@ -73,10 +86,9 @@ struct PairQuadratic {
 // and the components are not parallel, else the best point of the region's boundary (for parallel
 // components the set of minimisers reaches a boundary, so some boundary point is among them).
 void MinimisePair(const PairQuadratic& k, const Range& rp, const Range& rq, float& p, float& q) {
-    const float det = std::fabs(k.a * k.c - k.b * k.b);
-    if (det >= PARALLEL_TOLERANCE) {
-        const float up = (k.b * k.e - k.c * k.d) / det;
-        const float uq = (k.b * k.d - k.a * k.e) / det;
+    if (k.det >= PARALLEL_TOLERANCE) {
+        const float up = k.freeP;
+        const float uq = k.freeQ;
         if (up >= rp.low && up <= rp.high && uq >= rq.low && uq <= rq.high) {
             p = up;
             q = uq;
@@ -156,7 +168,7 @@ float PointDegenerateTriangle(const CVector3& point, const TriangleShape& tri, f
 
 float SegmentSegmentDistance(const SegmentShape& A, const SegmentShape& B, float* pOut, float* qOut) {
     const PairQuadratic k(A, B);
-    const float det = std::fabs(k.a * k.c - k.b * k.b);
+    const float det = k.det;
     float p = 0.0f, q = 0.0f;
     if (!(k.a > 0.0f)) {
         // A single point: its nearest point of B.
@@ -279,20 +291,12 @@ float SegmentTriangleDistance(const SegmentShape& segment, const TriangleShape& 
     const CVector3& E1 = tri.edge1;
     const CVector3 delta = Minus(tri.origin, segment.origin);
 
-    const float a00 = DotProduct(D, D);
-    const float a01 = -DotProduct(D, E0);
-    const float a02 = -DotProduct(D, E1);
-    const float a11 = DotProduct(E0, E0);
-    const float a12 = DotProduct(E0, E1);
-    const float a22 = DotProduct(E1, E1);
-    const float b0 = -DotProduct(delta, D);
-    const float b1 = DotProduct(delta, E0);
-    const float b2 = DotProduct(delta, E1);
-    const float k00 = a11 * a22 - a12 * a12;
-    const float k01 = a02 * a12 - a01 * a22;
-    const float k02 = a01 * a12 - a02 * a11;
-    const float det = a00 * k00 + a01 * k01 + a02 * k02;
-
+    // The quadratic's determinant equals (D . n)^2 with n = E0 x E1, and its free minimiser is where the
+    // segment's line meets the triangle's plane; both are taken from triple products, which stay accurate
+    // when the segment is nearly parallel to the plane.
+    const CVector3 n = Cross(E0, E1);
+    const float dn = DotProduct(D, n);
+    const float det = dn * dn;
     float bestR = 0.0f, bestS = 0.0f, bestT = 0.0f, best = 0.0f;
     bool found = false;
     auto keep = [&](float distance, float r, float s, float t) {
@@ -338,18 +342,18 @@ float SegmentTriangleDistance(const SegmentShape& segment, const TriangleShape& 
         start();
         end();
     } else {
-        const float k11 = a00 * a22 - a02 * a02;
-        const float k12 = a01 * a02 - a00 * a12;
-        const float k22 = a00 * a11 - a01 * a01;
-        const float inverse = 1.0f / det;
-        const float r = -(k00 * b0 + k01 * b1 + k02 * b2) * inverse;
-        const float s = -(k01 * b0 + k11 * b1 + k12 * b2) * inverse;
-        const float t = -(k02 * b0 + k12 * b1 + k22 * b2) * inverse;
+        const float r = DotProduct(n, delta) / dn;
+        const CVector3 meet = Minus(Plus(segment.origin, Times(D, r)), tri.origin);
+        const float nn = DotProduct(n, n);
+        const float s = DotProduct(Cross(meet, E1), n) / nn;
+        const float t = DotProduct(Cross(E0, meet), n) / nn;
         // 0: before the start, 1: on the segment, 2: past the end.
         const int rZone = r < 0.0f ? 0 : (r <= 1.0f ? 1 : 2);
         auto cap = [&] {
-            if (rZone == 0) start();
-            else if (rZone == 2) end();
+            if (rZone == 0)
+                start();
+            else if (rZone == 2)
+                end();
         };
         if (s + t <= 1.0f) {
             if (s < 0.0f) {
