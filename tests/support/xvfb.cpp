@@ -37,7 +37,8 @@ std::string RunUnderXvfb(const std::string& filter) {
     if (n <= 0) return "cannot find the test program";
     self[n] = 0;
     const std::string log = "/tmp/brask_xvfb_" + std::to_string(getpid()) + ".log";
-    const std::string cmd = std::string("xvfb-run -a -s '-screen 0 1024x768x24' env BRASK_PLATFORM=sdl "
+    // One X server at a time: parallel test runs would race for the same display number.
+    const std::string cmd = std::string("flock /tmp/brask_xvfb.lock xvfb-run -a -s '-screen 0 1024x768x24' env BRASK_PLATFORM=sdl "
                                         "BRASK_XVFB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 '") +
                             self + "' '--gtest_filter=" + filter + "' > " + log + " 2>&1";
     const int rc = std::system(cmd.c_str());
