@@ -337,8 +337,8 @@ RASTER_INLINE void StoreDepth(uint32_t* p, __m128i v) {
 // bits, their depth values in z. `vector`: the fixed-point depth of the span
 // needs no clamp, so it steps in 64-bit lanes (d01, d23: four pixels from x).
 template <typename T>
-RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, uint32_t func, DepthFormat format,
-                                 bool vector, __m128i& d01, __m128i& d23, __m128i step4,
+RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, int width, uint32_t func,
+                                 DepthFormat format, bool vector, __m128i& d01, __m128i& d23, __m128i step4,
                                  __m128i shift, uint64_t& depth, uint64_t step, uint32_t* z) {
   unsigned mask = 0;
   const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
@@ -346,7 +346,7 @@ RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, uint32_t func, Dept
   for (int g = 0; g < n; g += 4) {
     const int count = n - g < 4 ? n - g : 4;
     unsigned bits;
-    if (vector && count == 4 && (lessEqual || equal)) {
+    if (vector && (lessEqual || equal) && (count == 4 || x + g + 4 <= width)) {
       const __m128i v = Low32(_mm_srl_epi64(d01, shift), _mm_srl_epi64(d23, shift));
       const __m128i stored = LoadDepth(row + x + g);
       _mm_store_si128(reinterpret_cast<__m128i*>(z + g), v);
@@ -356,6 +356,7 @@ RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, uint32_t func, Dept
       } else {
         bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, stored))));
       }
+      bits &= (1u << count) - 1;
     } else {
       bits = 0;
       for (int k = 0; k < count; ++k) {
@@ -372,14 +373,21 @@ RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, uint32_t func, Dept
   return mask;
 }
 
-// Writes the depth of the pixels of `mask` among [x, x + n).
+// Writes the depth of the pixels of `mask` among [x, x + n); `vector`: z
+// holds four values for every group.
 template <typename T>
-RASTER_INLINE void DepthWrite(T* row, int x, int n, unsigned mask, const uint32_t* z) {
+RASTER_INLINE void DepthWrite(T* row, int x, int n, int width, bool vector, unsigned mask,
+                              const uint32_t* z) {
   for (int g = 0; g < n; g += 4) {
     const unsigned bits = (mask >> g) & 15u;
     if (bits == 0) continue;
     if (bits == 15) {
       StoreDepth(row + x + g, _mm_load_si128(reinterpret_cast<const __m128i*>(z + g)));
+    } else if (vector && x + g + 4 <= width) {
+      const __m128i m = LaneMask(bits);
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(z + g));
+      StoreDepth(row + x + g,
+                 _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, LoadDepth(row + x + g))));
     } else {
       for (int k = 0; k < 4; ++k)
         if ((bits >> k) & 1) row[x + g + k] = static_cast<T>(z[g + k]);
@@ -413,6 +421,40 @@ RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, _
   }
 }
 
+// SpanRamp of the four colour planes at once, with the same formulas: value[k]
+// holds pixels 0..3 of plane k, step[k] the step of four pixels.
+RASTER_INLINE void SpanRamps(const Plane* p, float sx, float sy, int n, __m128i* value,
+                             __m128i* step) {
+  const __m128 v0 = _mm_setr_ps(p[0].v0, p[1].v0, p[2].v0, p[3].v0);
+  const __m128 dx = _mm_setr_ps(p[0].dx, p[1].dx, p[2].dx, p[3].dx);
+  const __m128 dy = _mm_setr_ps(p[0].dy, p[1].dy, p[2].dy, p[3].dy);
+  const __m128 first =
+      _mm_add_ps(_mm_add_ps(v0, _mm_mul_ps(dx, _mm_set1_ps(sx))), _mm_mul_ps(dy, _mm_set1_ps(sy)));
+  const __m128 last = _mm_add_ps(first, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(n - 1))));
+  const __m128 top = _mm_set1_ps(255.99f), one = _mm_set1_ps(65536.0f);
+  const __m128 a = _mm_min_ps(_mm_max_ps(first, _mm_setzero_ps()), top);
+  const __m128 b = _mm_min_ps(_mm_max_ps(last, _mm_setzero_ps()), top);
+  const __m128i v = _mm_cvttps_epi32(_mm_mul_ps(a, one));
+  __m128i d = _mm_setzero_si128();
+  if (n > 1)
+    d = _mm_cvttps_epi32(
+        _mm_div_ps(_mm_mul_ps(_mm_sub_ps(b, a), one), _mm_set1_ps(static_cast<float>(n - 1))));
+  const __m128i d2 = _mm_add_epi32(d, d);
+  const __m128i p0 = v, p1 = _mm_add_epi32(v, d), p2 = _mm_add_epi32(v, d2),
+                p3 = _mm_add_epi32(p1, d2);
+  const __m128i t0 = _mm_unpacklo_epi32(p0, p1), t1 = _mm_unpacklo_epi32(p2, p3);
+  const __m128i t2 = _mm_unpackhi_epi32(p0, p1), t3 = _mm_unpackhi_epi32(p2, p3);
+  value[0] = _mm_unpacklo_epi64(t0, t1);
+  value[1] = _mm_unpackhi_epi64(t0, t1);
+  value[2] = _mm_unpacklo_epi64(t2, t3);
+  value[3] = _mm_unpackhi_epi64(t2, t3);
+  const __m128i d4 = _mm_add_epi32(d2, d2);
+  step[0] = _mm_shuffle_epi32(d4, 0x00);
+  step[1] = _mm_shuffle_epi32(d4, 0x55);
+  step[2] = _mm_shuffle_epi32(d4, 0xAA);
+  step[3] = _mm_shuffle_epi32(d4, 0xFF);
+}
+
 constexpr int CHUNK = 32;  // pixels per pass
 
 template <unsigned F>
@@ -423,21 +465,19 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
   const int n = x1 - x0;
 
   // Gouraud colour and fog: 16.16 ramps, four pixels per register.
-  auto ramp = [&](const Plane& p, __m128i& value, __m128i& step) {
-    int32_t v, d;
-    SpanRamp(p, sx, sy, n, v, d);
-    const uint32_t uv = static_cast<uint32_t>(v), ud = static_cast<uint32_t>(d);
-    value = _mm_setr_epi32(static_cast<int>(uv), static_cast<int>(uv + ud),
-                           static_cast<int>(uv + 2 * ud), static_cast<int>(uv + 3 * ud));
-    step = _mm_set1_epi32(static_cast<int>(4 * ud));
-  };
-  __m128i ca, cr, cg, cb, da, dr, dg, db;
-  ramp(t.colour[0], ca, da);
-  ramp(t.colour[1], cr, dr);
-  ramp(t.colour[2], cg, dg);
-  ramp(t.colour[3], cb, db);
+  __m128i colourRamp[4], colourStep[4];
+  SpanRamps(t.colour, sx, sy, n, colourRamp, colourStep);
+  __m128i ca = colourRamp[0], cr = colourRamp[1], cg = colourRamp[2], cb = colourRamp[3];
+  const __m128i da = colourStep[0], dr = colourStep[1], dg = colourStep[2], db = colourStep[3];
   __m128i fog = _mm_setzero_si128(), dfog = _mm_setzero_si128();
-  if constexpr ((F & F_FOG) != 0) ramp(t.fog, fog, dfog);
+  if constexpr ((F & F_FOG) != 0) {
+    int32_t v, d;
+    SpanRamp(t.fog, sx, sy, n, v, d);
+    const uint32_t uv = static_cast<uint32_t>(v), ud = static_cast<uint32_t>(d);
+    fog = _mm_setr_epi32(static_cast<int>(uv), static_cast<int>(uv + ud),
+                         static_cast<int>(uv + 2 * ud), static_cast<int>(uv + 3 * ud));
+    dfog = _mm_set1_epi32(static_cast<int>(4 * ud));
+  }
 
   __m128 w0 = _mm_setzero_ps(), dw = _mm_setzero_ps();
   if constexpr ((F & F_PERSP) != 0) {
@@ -473,6 +513,7 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
     dshift = _mm_cvtsi32_si128(depth16 != nullptr ? DEPTH_FRACTION - 16 : DEPTH_FRACTION - 32);
   }
   uint16_t* row = ColourRow(c.target, y);
+  const int width = c.target.width;  // groups that end inside the row may load four pixels
   const int stages = c.stageCount;
   const __m128i lowByte = _mm_set1_epi32(0xFF);
 
@@ -485,10 +526,10 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
     unsigned mask = m == 32 ? 0xFFFFFFFFu : (1u << m) - 1;
     if constexpr ((F & F_DEPTH) != 0) {
       if (depth16 != nullptr)
-        mask = DepthPass(depth16, base, m, c.depthFunc, DepthFormat::D16, vectorDepth, d01, d23,
+        mask = DepthPass(depth16, base, m, width, c.depthFunc, DepthFormat::D16, vectorDepth, d01, d23,
                          dstep4, dshift, depth, ddepth, z);
       else
-        mask = DepthPass(depth32, base, m, c.depthFunc, DepthFormat::D32, vectorDepth, d01, d23,
+        mask = DepthPass(depth32, base, m, width, c.depthFunc, DepthFormat::D32, vectorDepth, d01, d23,
                          dstep4, dshift, depth, ddepth, z);
     }
     const float index = static_cast<float>(base - x0);
@@ -542,11 +583,11 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
           mask &= ~(15u << g) | (bits << g);
         }
         if (bits != 0) {
-          const bool full = count == 4;
+          const bool wide = count == 4 || base + g + 4 <= width;
           uint16_t* at = row + base + g;
+          __m128i old = _mm_setzero_si128();
           if constexpr ((F & F_BLEND) != 0) {
-            __m128i old;
-            if (full) {
+            if (wide) {
               old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
             } else {
               alignas(16) uint16_t p[8] = {};
@@ -562,6 +603,12 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
           const __m128i pixels = PackTarget(Pack(colour), c.format);
           if (bits == 15) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
+          } else if (wide) {
+            if constexpr ((F & F_BLEND) == 0) old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+            const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+            const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(Set16(static_cast<int>(bits)), lanes), lanes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
+                             _mm_or_si128(_mm_and_si128(m, pixels), _mm_andnot_si128(m, old)));
           } else {
             alignas(16) uint16_t p[8];
             _mm_store_si128(reinterpret_cast<__m128i*>(p), pixels);
@@ -580,9 +627,9 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
     if constexpr ((F & F_DEPTH) != 0) {
       if (c.depthWrite && mask != 0) {
         if (depth16 != nullptr)
-          DepthWrite(depth16, base, m, mask, z);
+          DepthWrite(depth16, base, m, width, vectorDepth, mask, z);
         else
-          DepthWrite(depth32, base, m, mask, z);
+          DepthWrite(depth32, base, m, width, vectorDepth, mask, z);
       }
     }
   }
