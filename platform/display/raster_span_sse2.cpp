@@ -159,6 +159,39 @@ RASTER_INLINE Quad SampleQuad(const Sampler& s, __m128 u, __m128 v) {
   __m128i x0, x1, wx, y0, y1, wy;
   Axis(u, s.fw, s.width, s.wrapU, s.pow2W, s.linear, x0, x1, wx);
   Axis(v, s.fh, s.height, s.wrapV, s.pow2H, s.linear, y0, y1, wy);
+  const Quad fx = Spread(wx), fy = Spread(wy);
+  const __m128i zero = _mm_setzero_si128();
+  if (s.linear &&
+      _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
+    // Both columns side by side in every pixel: one 64-bit load per row.
+    alignas(16) int32_t top[4], bottom[4];
+    if (s.pow2W) {
+      const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
+      _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(_mm_sll_epi32(y1, shift), x0));
+    } else {
+      alignas(16) int32_t ix[4], iy0[4], iy1[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(ix), x0);
+      _mm_store_si128(reinterpret_cast<__m128i*>(iy0), y0);
+      _mm_store_si128(reinterpret_cast<__m128i*>(iy1), y1);
+      for (int k = 0; k < 4; ++k) {
+        top[k] = iy0[k] * s.width + ix[k];
+        bottom[k] = iy1[k] * s.width + ix[k];
+      }
+    }
+    const uint32_t* t = s.texels;
+    auto pairs = [&](const int32_t* at, int k) {  // left and right of pixels k, k + 1
+      return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + at[k])),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + at[k + 1])));
+    };
+    auto half = [&](int k, __m128i wxk, __m128i wyk) {
+      const __m128i a = pairs(top, k), b = pairs(bottom, k);
+      const __m128i h0 = Lerp16(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero), wxk);
+      const __m128i h1 = Lerp16(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero), wxk);
+      return Lerp16(h0, h1, wyk);
+    };
+    return {half(0, fx.lo, fy.lo), half(2, fx.hi, fy.hi)};
+  }
   alignas(16) int32_t ix0[4], ix1[4], iy0[4], iy1[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(ix0), x0);
   _mm_store_si128(reinterpret_cast<__m128i*>(ix1), x1);
@@ -178,7 +211,6 @@ RASTER_INLINE Quad SampleQuad(const Sampler& s, __m128 u, __m128 v) {
   };
   const Quad tl = Unpack(gather(r0, ix0)), tr = Unpack(gather(r0, ix1));
   const Quad bl = Unpack(gather(r1, ix0)), br = Unpack(gather(r1, ix1));
-  const Quad fx = Spread(wx), fy = Spread(wy);
   const Quad top = {Lerp16(tl.lo, tr.lo, fx.lo), Lerp16(tl.hi, tr.hi, fx.hi)};
   const Quad bottom = {Lerp16(bl.lo, br.lo, fx.lo), Lerp16(bl.hi, br.hi, fx.hi)};
   return {Lerp16(top.lo, bottom.lo, fy.lo), Lerp16(top.hi, bottom.hi, fy.hi)};
