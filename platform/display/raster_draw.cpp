@@ -65,9 +65,18 @@ struct SnappedVertex {
   const RasterVertex* v;
 };
 
+// std::llround (halves away from zero) without the call; NaN and values out
+// of range give the extremes.
+inline int64_t RoundToInt(double d) {
+  if (!(d > -9.2e18 && d < 9.2e18)) return d > 0 ? INT64_MAX : INT64_MIN;
+  const int64_t i = static_cast<int64_t>(d);
+  const double f = d - static_cast<double>(i);  // exact
+  return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+}
+
 int64_t Snap(float f) {
   const double d = std::clamp(static_cast<double>(f), -MAX_COORD, MAX_COORD);
-  return static_cast<int64_t>(std::llround(d * static_cast<double>(SUBPIXEL_ONE)));
+  return RoundToInt(d * static_cast<double>(SUBPIXEL_ONE));
 }
 
 bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
@@ -223,6 +232,19 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) continue;
 
     ++r.stats_.triangles;
+    // Small triangles stall on the first touch of their rows: ask for the
+    // memory now, the setup below hides the wait.
+    {
+      const int64_t px = std::clamp<int64_t>(minX >> SUBPIXEL_BITS, vp.x1, vp.x2 - 1);
+      const int64_t last = std::min<int64_t>(rowEnd, rowTop + 16);
+      for (int64_t y = rowTop; y < last; ++y) {
+        __builtin_prefetch(raster::ColourRow(c.target, static_cast<int>(y)) + px, 1);
+        if (c.target.depth != nullptr) {
+          const auto* d = static_cast<const uint8_t*>(c.target.depth) + y * c.target.depthPitch;
+          __builtin_prefetch(d + px * (c.depthFormat == DepthFormat::D16 ? 2 : 4), 1);
+        }
+      }
+    }
 
     // Planes from the vertex values, relative to the first vertex.
     TriangleSetup t;
@@ -285,9 +307,9 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
       t.depthY = static_cast<int>(std::floor(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD)));
       const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
                           gy * (t.depthY - static_cast<double>(a.y));
-      t.depthRef = static_cast<int64_t>(std::llround(std::clamp(zref, -32.0, 33.0) * ONE));
-      t.depthDx = static_cast<int64_t>(std::llround(std::clamp(gx * ONE, -GMAX, GMAX)));
-      t.depthDy = static_cast<int64_t>(std::llround(std::clamp(gy * ONE, -GMAX, GMAX)));
+      t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
+      t.depthDx = RoundToInt(std::clamp(gx * ONE, -GMAX, GMAX));
+      t.depthDy = RoundToInt(std::clamp(gy * ONE, -GMAX, GMAX));
     } else {
       t.depthRef = t.depthDx = t.depthDy = 0;
       t.depthX = t.depthY = 0;

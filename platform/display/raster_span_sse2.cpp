@@ -216,26 +216,65 @@ RASTER_INLINE Quad SampleQuad(const Sampler& s, __m128 u, __m128 v) {
   return {Lerp16(top.lo, bottom.lo, fy.lo), Lerp16(top.hi, bottom.hi, fy.hi)};
 }
 
-RASTER_INLINE const Quad& PickArg(uint8_t arg, const Quad& diffuse, const Quad& current,
-                                  const Quad& texel) {
+RASTER_INLINE Quad PickArg(uint8_t arg, Quad diffuse, Quad current, Quad texel) {
   return arg == StageArg::Texture ? texel : arg == StageArg::Current ? current : diffuse;
 }
 
-RASTER_INLINE Quad RunOp(uint8_t op, uint8_t arg1, uint8_t arg2, const Quad& diffuse,
-                         const Quad& current, const Quad& texel) {
-  const Quad& a = PickArg(arg1, diffuse, current, texel);
+RASTER_INLINE Quad RunOp(uint8_t op, uint8_t arg1, uint8_t arg2, Quad diffuse, Quad current,
+                         Quad texel) {
+  const Quad a = PickArg(arg1, diffuse, current, texel);
   if (op == OP_SELECT) return a;
-  const Quad& b = PickArg(arg2, diffuse, current, texel);
+  const Quad b = PickArg(arg2, diffuse, current, texel);
   return op == OP_MODULATE ? Mul(a, b) : AddSat(a, b);
 }
 
-RASTER_INLINE Quad RunStage(const StageProgram& p, const Quad& diffuse, const Quad& current,
-                            const Quad& texel) {
-  const Quad colour = RunOp(p.colourOp, p.colourArg1, p.colourArg2, diffuse, current, texel);
-  if (p.alphaOp == p.colourOp && p.alphaArg1 == p.colourArg1 &&
-      (p.alphaOp == OP_SELECT || p.alphaArg2 == p.colourArg2))
-    return colour;
-  return WithAlpha(colour, RunOp(p.alphaOp, p.alphaArg1, p.alphaArg2, diffuse, current, texel));
+// What one operation of a stage computes, for a switch per four pixels.
+enum : uint8_t { K_D, K_C, K_T, K_TD, K_TC, K_DC, K_OTHER, K_WHITE };
+
+inline uint8_t KindOf(uint8_t op, uint8_t a1, uint8_t a2) {
+  auto one = [](uint8_t a) -> uint8_t {
+    return a == StageArg::Texture ? K_T : a == StageArg::Current ? K_C : K_D;
+  };
+  if (op == OP_SELECT) return one(a1);
+  if (op != OP_MODULATE) return K_OTHER;
+  const unsigned pair = (1u << one(a1)) | (1u << one(a2));
+  if (pair == ((1u << K_T) | (1u << K_D))) return K_TD;
+  if (pair == ((1u << K_T) | (1u << K_C))) return K_TC;
+  if (pair == ((1u << K_D) | (1u << K_C))) return K_DC;
+  return K_OTHER;
+}
+
+struct StageKinds {
+  uint8_t colour, alpha;
+  bool same;  // the alpha lane comes out of the colour operation
+};
+
+inline StageKinds KindsOf(const StageProgram& p) {
+  const bool same = p.alphaOp == p.colourOp && p.alphaArg1 == p.colourArg1 &&
+                    (p.alphaOp == OP_SELECT || p.alphaArg2 == p.colourArg2);
+  return {KindOf(p.colourOp, p.colourArg1, p.colourArg2), KindOf(p.alphaOp, p.alphaArg1, p.alphaArg2),
+          same};
+}
+
+RASTER_INLINE Quad Eval(uint8_t kind, uint8_t op, uint8_t a1, uint8_t a2, Quad d, Quad cur, Quad t) {
+  switch (kind) {
+    case K_D: return d;
+    case K_C: return cur;
+    case K_T: return t;
+    case K_TD: return Mul(t, d);
+    case K_TC: return Mul(t, cur);
+    case K_DC: return Mul(d, cur);
+    default: return RunOp(op, a1, a2, d, cur, t);
+  }
+}
+
+RASTER_INLINE Quad RunStage(const StageProgram& p, StageKinds k, Quad diffuse, Quad current,
+                            Quad texel) {
+  const Quad colour =
+      Eval(k.colour, p.colourOp, p.colourArg1, p.colourArg2, diffuse, current, texel);
+  if (k.same) return colour;
+  return WithAlpha(colour,
+                   Eval(k.alpha, p.alphaOp, p.alphaArg1, p.alphaArg2, diffuse, current, texel));
 }
 
 RASTER_INLINE Quad BlendFactorQuad(uint32_t factor, const Quad& s, const Quad& sa, const Quad& d,
@@ -453,13 +492,14 @@ RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, _
   }
 }
 
-// SpanRamp of the four colour planes at once, with the same formulas: value[k]
-// holds pixels 0..3 of plane k, step[k] the step of four pixels.
-RASTER_INLINE void SpanRamps(const Plane* p, float sx, float sy, int n, __m128i* value,
-                             __m128i* step) {
-  const __m128 v0 = _mm_setr_ps(p[0].v0, p[1].v0, p[2].v0, p[3].v0);
-  const __m128 dx = _mm_setr_ps(p[0].dx, p[1].dx, p[2].dx, p[3].dx);
-  const __m128 dy = _mm_setr_ps(p[0].dy, p[1].dy, p[2].dy, p[3].dy);
+// SpanRamp of the four colour planes (a, r, g, b) at once, with the same
+// formulas, as one register per pixel of a group of four: blue, green, red,
+// alpha in 16.16; `step` advances a register by four pixels.
+RASTER_INLINE void SpanRamps(const Plane* p, float sx, float sy, int n, __m128i* pixel,
+                             __m128i& step) {
+  const __m128 v0 = _mm_setr_ps(p[3].v0, p[2].v0, p[1].v0, p[0].v0);
+  const __m128 dx = _mm_setr_ps(p[3].dx, p[2].dx, p[1].dx, p[0].dx);
+  const __m128 dy = _mm_setr_ps(p[3].dy, p[2].dy, p[1].dy, p[0].dy);
   const __m128 first =
       _mm_add_ps(_mm_add_ps(v0, _mm_mul_ps(dx, _mm_set1_ps(sx))), _mm_mul_ps(dy, _mm_set1_ps(sy)));
   const __m128 last = _mm_add_ps(first, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(n - 1))));
@@ -472,22 +512,177 @@ RASTER_INLINE void SpanRamps(const Plane* p, float sx, float sy, int n, __m128i*
     d = _mm_cvttps_epi32(
         _mm_div_ps(_mm_mul_ps(_mm_sub_ps(b, a), one), _mm_set1_ps(static_cast<float>(n - 1))));
   const __m128i d2 = _mm_add_epi32(d, d);
-  const __m128i p0 = v, p1 = _mm_add_epi32(v, d), p2 = _mm_add_epi32(v, d2),
-                p3 = _mm_add_epi32(p1, d2);
-  const __m128i t0 = _mm_unpacklo_epi32(p0, p1), t1 = _mm_unpacklo_epi32(p2, p3);
-  const __m128i t2 = _mm_unpackhi_epi32(p0, p1), t3 = _mm_unpackhi_epi32(p2, p3);
-  value[0] = _mm_unpacklo_epi64(t0, t1);
-  value[1] = _mm_unpackhi_epi64(t0, t1);
-  value[2] = _mm_unpacklo_epi64(t2, t3);
-  value[3] = _mm_unpackhi_epi64(t2, t3);
-  const __m128i d4 = _mm_add_epi32(d2, d2);
-  step[0] = _mm_shuffle_epi32(d4, 0x00);
-  step[1] = _mm_shuffle_epi32(d4, 0x55);
-  step[2] = _mm_shuffle_epi32(d4, 0xAA);
-  step[3] = _mm_shuffle_epi32(d4, 0xFF);
+  pixel[0] = v;
+  pixel[1] = _mm_add_epi32(v, d);
+  pixel[2] = _mm_add_epi32(v, d2);
+  pixel[3] = _mm_add_epi32(pixel[1], d2);
+  step = _mm_add_epi32(d2, d2);
 }
 
 constexpr int CHUNK = 32;  // pixels per pass
+
+// Program of the stages, for a colour pass without a switch per pixel.
+enum : int {
+  P_GENERAL,
+  P_DIFFUSE,                 // diffuse colour and alpha
+  P_TEXTURE,                 // texture colour and alpha
+  P_TEXTURE_VERTEX_ALPHA,    // texture colour, diffuse alpha
+  P_MODULATE,                // texture x diffuse, colour and alpha
+  P_MODULATE_TEXTURE_ALPHA,  // texture x diffuse colour, texture alpha
+  P_MODULATE_VERTEX_ALPHA,   // texture x diffuse colour, diffuse alpha
+  P_LIGHTMAP,                // texture 0 x texture 1 colour, texture 0 alpha
+  P_DIFFUSE_OPAQUE,          // diffuse colour, alpha 255
+};
+
+// A kind with no texture bound: TEXTURE reads opaque white.
+inline uint8_t Unbound(uint8_t kind) {
+  if (kind == K_T) return K_WHITE;
+  if (kind == K_TD) return K_D;
+  if (kind == K_TC) return K_C;
+  return kind;
+}
+
+inline int ProgramOf(int stages, StageKinds k0, StageKinds k1, bool texture0) {
+  if (stages == 0) return P_DIFFUSE;
+  uint8_t c0 = k0.colour, a0 = k0.same ? k0.colour : k0.alpha;
+  if (!texture0) {
+    c0 = Unbound(c0);
+    a0 = Unbound(a0);
+  }
+  if (stages == 1) {
+    if (c0 == K_D && a0 == K_D) return P_DIFFUSE;
+    if (c0 == K_D && a0 == K_WHITE) return P_DIFFUSE_OPAQUE;
+    if (c0 == K_T && a0 == K_T) return P_TEXTURE;
+    if (c0 == K_T && a0 == K_D) return P_TEXTURE_VERTEX_ALPHA;
+    if (c0 == K_TD && a0 == K_TD) return P_MODULATE;
+    if (c0 == K_TD && a0 == K_T) return P_MODULATE_TEXTURE_ALPHA;
+    if (c0 == K_TD && a0 == K_D) return P_MODULATE_VERTEX_ALPHA;
+    return P_GENERAL;
+  }
+  const uint8_t a1 = k1.same ? k1.colour : k1.alpha;
+  if (c0 == K_T && a0 == K_T && k1.colour == K_TC && a1 == K_C) return P_LIGHTMAP;
+  return P_GENERAL;
+}
+
+template <int P>
+RASTER_INLINE Quad RunProgram(const DrawContext& c, const StageKinds* k, Quad d, Quad t0, Quad t1) {
+  if constexpr (P == P_DIFFUSE) return d;
+  else if constexpr (P == P_TEXTURE) return t0;
+  else if constexpr (P == P_TEXTURE_VERTEX_ALPHA) return WithAlpha(t0, d);
+  else if constexpr (P == P_MODULATE) return Mul(t0, d);
+  else if constexpr (P == P_MODULATE_TEXTURE_ALPHA) return WithAlpha(Mul(t0, d), t0);
+  else if constexpr (P == P_MODULATE_VERTEX_ALPHA) return WithAlpha(Mul(t0, d), d);
+  else if constexpr (P == P_LIGHTMAP) return WithAlpha(Mul(t1, t0), t0);
+  else if constexpr (P == P_DIFFUSE_OPAQUE) return WithAlpha(d, Quad{Set16(255), Set16(255)});
+  else {
+    Quad colour = RunStage(c.stage[0], k[0], d, d, t0);
+    if (c.stageCount > 1) colour = RunStage(c.stage[1], k[1], d, colour, t1);
+    return colour;
+  }
+}
+
+// Gouraud colour and fog of four pixels as 16.16 ramps.
+struct Ramps {
+  __m128i pixel[4];  // blue, green, red, alpha of each pixel
+  __m128i step;
+  __m128i fog, fogStep;  // the four pixels' factors
+};
+
+// The template bits the colour pass reads.
+constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
+
+// Colour of the pixels of `mask` among the n pixels from `row` (`room`
+// pixels to the end of the target's row): stages, fog, alpha test (clearing
+// the bits of rejected pixels), blending and the write.
+template <unsigned F, int P>
+void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m,
+                int room, unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
+  // Locals: the compiler may not keep what the pixel stores could alias in registers.
+  __m128i p0 = r.pixel[0], p1 = r.pixel[1], p2 = r.pixel[2], p3 = r.pixel[3];
+  const __m128i step = r.step, fogStep = r.fogStep;
+  __m128i fog = r.fog;
+  unsigned mask = drawn;
+    for (int g = 0; g < m; g += 4) {
+      const int count = m - g < 4 ? m - g : 4;
+      unsigned bits = (mask >> g) & 15u;
+      if (bits != 0) {
+        // Diffuse: the top halves of the 16.16 ramps.
+        const Quad diffuse = {_mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16)),
+                              _mm_packs_epi32(_mm_srli_epi32(p2, 16), _mm_srli_epi32(p3, 16))};
+        const Quad white = {Set16(255), Set16(255)};
+        Quad texel0 = white, texel1 = white;
+        if constexpr ((F & F_TEX0) != 0)
+          if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE) texel0 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex0 + g)));
+        if constexpr ((F & F_TEX1) != 0)
+          if (P == P_GENERAL || P == P_LIGHTMAP)
+            if (c.stageCount > 1) texel1 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex1 + g)));
+        Quad colour = RunProgram<P>(c, kinds, diffuse, texel0, texel1);
+        if constexpr ((F & F_FOG) != 0) {
+          const Quad f = Spread(_mm_srli_epi32(fog, 16));
+          const __m128i fogColour = _mm_set_epi16(
+              0, static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB),
+              0, static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB));
+          const Quad nf = Invert(f);
+          const Quad fogged = {
+              Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.lo, f.lo),
+                                    _mm_mullo_epi16(fogColour, nf.lo))),
+              Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.hi, f.hi),
+                                    _mm_mullo_epi16(fogColour, nf.hi)))};
+          colour = WithAlpha(fogged, colour);
+        }
+        if constexpr ((F & F_ATEST) != 0) {
+          bits &= AlphaTest(colour, c.alphaFunc, c.alphaRef);
+          mask &= ~(15u << g) | (bits << g);
+        }
+        if (bits != 0) {
+          const bool wide = count == 4 || g + 4 <= room;
+          uint16_t* at = row + g;
+          __m128i old = _mm_setzero_si128();
+          if constexpr ((F & F_BLEND) != 0) {
+            if (wide) {
+              old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+            } else {
+              alignas(16) uint16_t p[8] = {};
+              for (int k = 0; k < count; ++k) p[k] = at[k];
+              old = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+            }
+            const Quad dst = UnpackTarget(old, c.format);
+            const Quad sa = AlphaOf(colour);
+            const Quad s = Weighted(c.srcBlend, colour, colour, sa, dst, 255);
+            const Quad d = Weighted(c.dstBlend, dst, colour, sa, dst, 0);
+            colour = AddSat(s, d);
+          }
+          const __m128i pixels = PackTarget(Pack(colour), c.format);
+          if (bits == 15) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
+          } else if (wide) {
+            if constexpr ((F & F_BLEND) == 0) old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+            const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+            const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(Set16(static_cast<int>(bits)), lanes), lanes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
+                             _mm_or_si128(_mm_and_si128(m, pixels), _mm_andnot_si128(m, old)));
+          } else {
+            alignas(16) uint16_t p[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(p), pixels);
+            for (int k = 0; k < count; ++k)
+              if ((bits >> k) & 1) at[k] = p[k];
+          }
+        }
+      }
+      p0 = _mm_add_epi32(p0, step);
+      p1 = _mm_add_epi32(p1, step);
+      p2 = _mm_add_epi32(p2, step);
+      p3 = _mm_add_epi32(p3, step);
+      if constexpr ((F & F_FOG) != 0) fog = _mm_add_epi32(fog, fogStep);
+    }
+    r.pixel[0] = p0;
+    r.pixel[1] = p1;
+    r.pixel[2] = p2;
+    r.pixel[3] = p3;
+    r.fog = fog;
+    drawn = mask;
+
+}
 
 template <unsigned F>
 void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, int x1) {
@@ -497,18 +692,16 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
   const int n = x1 - x0;
 
   // Gouraud colour and fog: 16.16 ramps, four pixels per register.
-  __m128i colourRamp[4], colourStep[4];
-  SpanRamps(t.colour, sx, sy, n, colourRamp, colourStep);
-  __m128i ca = colourRamp[0], cr = colourRamp[1], cg = colourRamp[2], cb = colourRamp[3];
-  const __m128i da = colourStep[0], dr = colourStep[1], dg = colourStep[2], db = colourStep[3];
-  __m128i fog = _mm_setzero_si128(), dfog = _mm_setzero_si128();
+  Ramps ramps;
+  SpanRamps(t.colour, sx, sy, n, ramps.pixel, ramps.step);
+  ramps.fog = ramps.fogStep = _mm_setzero_si128();
   if constexpr ((F & F_FOG) != 0) {
     int32_t v, d;
     SpanRamp(t.fog, sx, sy, n, v, d);
     const uint32_t uv = static_cast<uint32_t>(v), ud = static_cast<uint32_t>(d);
-    fog = _mm_setr_epi32(static_cast<int>(uv), static_cast<int>(uv + ud),
-                         static_cast<int>(uv + 2 * ud), static_cast<int>(uv + 3 * ud));
-    dfog = _mm_set1_epi32(static_cast<int>(4 * ud));
+    ramps.fog = _mm_setr_epi32(static_cast<int>(uv), static_cast<int>(uv + ud),
+                               static_cast<int>(uv + 2 * ud), static_cast<int>(uv + 3 * ud));
+    ramps.fogStep = _mm_set1_epi32(static_cast<int>(4 * ud));
   }
 
   __m128 w0 = _mm_setzero_ps(), dw = _mm_setzero_ps();
@@ -547,7 +740,9 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
   uint16_t* row = ColourRow(c.target, y);
   const int width = c.target.width;  // groups that end inside the row may load four pixels
   const int stages = c.stageCount;
-  const __m128i lowByte = _mm_set1_epi32(0xFF);
+  const StageKinds kinds0 = KindsOf(c.stage[0]), kinds1 = KindsOf(c.stage[1]);
+  const StageKinds kinds[2] = {kinds0, kinds1};
+  const int program = ProgramOf(stages, kinds0, kinds1, (F & F_TEX0) != 0);
 
   alignas(16) uint32_t z[CHUNK];
   alignas(16) uint32_t tex0[CHUNK];
@@ -571,89 +766,16 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
         if (stages > 1) SamplePass<F>(c.sampler[1], coords[1], w0, dw, index, m, mask, tex1);
     }
 
-    for (int g = 0; g < m; g += 4) {
-      const int count = m - g < 4 ? m - g : 4;
-      unsigned bits = (mask >> g) & 15u;
-      if (bits != 0) {
-        // Diffuse: the top bytes of the 16.16 ramps.
-        auto byteOf = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi32(v, 16), lowByte); };
-        const __m128i bg = _mm_packs_epi32(byteOf(cb), byteOf(cg));
-        const __m128i ra = _mm_packs_epi32(byteOf(cr), byteOf(ca));
-        const __m128i bgPairs = _mm_unpacklo_epi16(bg, _mm_unpackhi_epi64(bg, bg));
-        const __m128i raPairs = _mm_unpacklo_epi16(ra, _mm_unpackhi_epi64(ra, ra));
-        const Quad diffuse = {_mm_unpacklo_epi32(bgPairs, raPairs),
-                              _mm_unpackhi_epi32(bgPairs, raPairs)};
-        Quad colour = diffuse;
-        if (stages > 0) {
-          const Quad white = {Set16(255), Set16(255)};
-          Quad texel0 = white;
-          if constexpr ((F & F_TEX0) != 0)
-            texel0 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex0 + g)));
-          colour = RunStage(c.stage[0], diffuse, diffuse, texel0);
-          if (stages > 1) {
-            Quad texel1 = white;
-            if constexpr ((F & F_TEX1) != 0)
-              texel1 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex1 + g)));
-            colour = RunStage(c.stage[1], diffuse, colour, texel1);
-          }
-        }
-        if constexpr ((F & F_FOG) != 0) {
-          const Quad f = Spread(_mm_srli_epi32(fog, 16));
-          const __m128i fogColour = _mm_set_epi16(
-              0, static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB),
-              0, static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB));
-          const Quad nf = Invert(f);
-          const Quad fogged = {
-              Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.lo, f.lo),
-                                    _mm_mullo_epi16(fogColour, nf.lo))),
-              Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.hi, f.hi),
-                                    _mm_mullo_epi16(fogColour, nf.hi)))};
-          colour = WithAlpha(fogged, colour);
-        }
-        if constexpr ((F & F_ATEST) != 0) {
-          bits &= AlphaTest(colour, c.alphaFunc, c.alphaRef);
-          mask &= ~(15u << g) | (bits << g);
-        }
-        if (bits != 0) {
-          const bool wide = count == 4 || base + g + 4 <= width;
-          uint16_t* at = row + base + g;
-          __m128i old = _mm_setzero_si128();
-          if constexpr ((F & F_BLEND) != 0) {
-            if (wide) {
-              old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-            } else {
-              alignas(16) uint16_t p[8] = {};
-              for (int k = 0; k < count; ++k) p[k] = at[k];
-              old = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-            }
-            const Quad dst = UnpackTarget(old, c.format);
-            const Quad sa = AlphaOf(colour);
-            const Quad s = Weighted(c.srcBlend, colour, colour, sa, dst, 255);
-            const Quad d = Weighted(c.dstBlend, dst, colour, sa, dst, 0);
-            colour = AddSat(s, d);
-          }
-          const __m128i pixels = PackTarget(Pack(colour), c.format);
-          if (bits == 15) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
-          } else if (wide) {
-            if constexpr ((F & F_BLEND) == 0) old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-            const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
-            const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(Set16(static_cast<int>(bits)), lanes), lanes);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
-                             _mm_or_si128(_mm_and_si128(m, pixels), _mm_andnot_si128(m, old)));
-          } else {
-            alignas(16) uint16_t p[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(p), pixels);
-            for (int k = 0; k < count; ++k)
-              if ((bits >> k) & 1) at[k] = p[k];
-          }
-        }
-      }
-      ca = _mm_add_epi32(ca, da);
-      cr = _mm_add_epi32(cr, dr);
-      cg = _mm_add_epi32(cg, dg);
-      cb = _mm_add_epi32(cb, db);
-      if constexpr ((F & F_FOG) != 0) fog = _mm_add_epi32(fog, dfog);
+    switch (program) {
+      case P_DIFFUSE: ColourPass<F & COLOUR_BITS, P_DIFFUSE>(c, ramps, kinds, row + base, m, width - base, mask, tex0, tex1); break;
+      case P_TEXTURE: ColourPass<F & COLOUR_BITS, P_TEXTURE>(c, ramps, kinds, row + base, m, width - base, mask, tex0, tex1); break;
+      case P_TEXTURE_VERTEX_ALPHA: ColourPass<F & COLOUR_BITS, P_TEXTURE_VERTEX_ALPHA>(c, ramps, kinds, row + base, m, width - base, mask, tex0, tex1); break;
+      case P_MODULATE: ColourPass<F & COLOUR_BITS, P_MODULATE>(c, ramps, kinds, row + base, m, width - base, mask, tex0, tex1); break;
+      case P_MODULATE_TEXTURE_ALPHA: ColourPass<F & COLOUR_BITS, P_MODULATE_TEXTURE_ALPHA>(c, ramps, kinds, row + base, m, width - base, mask, tex0, tex1); break;
+      case P_MODULATE_VERTEX_ALPHA: ColourPass<F & COLOUR_BITS, P_MODULATE_VERTEX_ALPHA>(c, ramps, kinds, row + base, m, width - base, mask, tex0, tex1); break;
+      case P_LIGHTMAP: ColourPass<F & COLOUR_BITS, P_LIGHTMAP>(c, ramps, kinds, row + base, m, width - base, mask, tex0, tex1); break;
+      case P_DIFFUSE_OPAQUE: ColourPass<F & COLOUR_BITS, P_DIFFUSE_OPAQUE>(c, ramps, kinds, row + base, m, width - base, mask, tex0, tex1); break;
+      default: ColourPass<F & COLOUR_BITS, P_GENERAL>(c, ramps, kinds, row + base, m, width - base, mask, tex0, tex1); break;
     }
 
     if constexpr ((F & F_DEPTH) != 0) {
