@@ -198,6 +198,7 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
   if (repeatAll && (flags & (F_TEX0 | F_TEX1)) != 0) flags |= F_REPEAT;
   const bool perspectiveState = rs[RenderStateId::TexturePerspective] != 0;
   const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
+  PrepareVectorSpans(c, flags);
   const SpanFn affineSpan = PickSpan(flags);
   const SpanFn perspSpan = PickSpan(flags | F_PERSP);
   const RasterRect vp = c.viewport;

@@ -60,6 +60,11 @@ struct DrawContext {
   int stageCount;  // active stages; 0 draws the diffuse colour
   StageProgram stage[2];
   Sampler sampler[2];
+  // The vector kernels' reading of the stages, made once per draw by
+  // PrepareVectorSpans: per stage the colour kind, the alpha kind and whether
+  // the alpha comes out of the colour operation; the program they form.
+  uint8_t stageKind[2][3];
+  int program;
 };
 
 // A value as a plane: v(x, y) = v0 + dx * (x - ox) + dy * (y - oy).
@@ -85,6 +90,8 @@ using SpanFn = void (*)(const DrawContext&, const TriangleSetup&, int y, int x0,
 // (null where the machine has none).
 SpanFn PlainSpan(unsigned flags);
 SpanFn VectorSpan(unsigned flags);
+// Fills what the vector kernels read of a draw's context.
+void PrepareVectorSpans(DrawContext& c, unsigned flags);
 
 // A plane along a span of n pixels as a 16.16 start and step, both ends
 // clamped to [0, 255] so that no pixel needs a clamp.

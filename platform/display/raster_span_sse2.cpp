@@ -740,9 +740,9 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
   uint16_t* row = ColourRow(c.target, y);
   const int width = c.target.width;  // groups that end inside the row may load four pixels
   const int stages = c.stageCount;
-  const StageKinds kinds0 = KindsOf(c.stage[0]), kinds1 = KindsOf(c.stage[1]);
-  const StageKinds kinds[2] = {kinds0, kinds1};
-  const int program = ProgramOf(stages, kinds0, kinds1, (F & F_TEX0) != 0);
+  const StageKinds kinds[2] = {{c.stageKind[0][0], c.stageKind[0][1], c.stageKind[0][2] != 0},
+                               {c.stageKind[1][0], c.stageKind[1][1], c.stageKind[1][2] != 0}};
+  const int program = c.program;
 
   alignas(16) uint32_t z[CHUNK];
   alignas(16) uint32_t tex0[CHUNK];
@@ -801,12 +801,24 @@ constexpr std::array<SpanFn, F_COUNT / 2> TABLE = MakeTable(std::make_index_sequ
 
 SpanFn VectorSpan(unsigned flags) { return TABLE[flags % (F_COUNT / 2)]; }
 
+void PrepareVectorSpans(DrawContext& c, unsigned flags) {
+  const StageKinds k0 = KindsOf(c.stage[0]), k1 = KindsOf(c.stage[1]);
+  c.stageKind[0][0] = k0.colour;
+  c.stageKind[0][1] = k0.alpha;
+  c.stageKind[0][2] = k0.same ? 1 : 0;
+  c.stageKind[1][0] = k1.colour;
+  c.stageKind[1][1] = k1.alpha;
+  c.stageKind[1][2] = k1.same ? 1 : 0;
+  c.program = ProgramOf(c.stageCount, k0, k1, (flags & F_TEX0) != 0);
+}
+
 }  // namespace platform::raster
 
 #else
 
 namespace platform::raster {
 SpanFn VectorSpan(unsigned) { return nullptr; }
+void PrepareVectorSpans(DrawContext&, unsigned) {}
 }  // namespace platform::raster
 
 #endif
