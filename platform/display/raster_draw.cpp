@@ -1,4 +1,4 @@
-// Triangle setup and span drawing.
+// Triangle setup and row stepping.
 //
 // Coverage: vertices snap to 1/256 pixel; a pixel is drawn when its centre
 // (integer coordinates) lies inside, with the top-left rule on the edges, so
@@ -9,408 +9,28 @@
 // canonical vertex order, and stepped in integers: the same triangle gives the
 // same depth at a pixel whatever the states or the span bounds.
 //
-// Pixel pipeline: texture stages, fog from the specular alpha, alpha test,
-// depth test and write, blend with the 16-bit target, write. The span loop is
-// a template over the state bits that gate work, chosen once per draw.
+// Pixel pipeline (the span kernels): texture stages, fog from the specular
+// alpha, alpha test, depth test and write, blend with the 16-bit target,
+// write. The kernel is chosen once per draw from the states.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/display/raster_internal.h"
+#include "platform/display/raster_span.h"
 #include "platform/display/rasterizer.h"
 
 namespace platform {
 
 namespace {
 
-using raster::Mul255;
-
-#if defined(__GNUC__)
-#define RASTER_INLINE inline __attribute__((always_inline))
-#else
-#define RASTER_INLINE inline
-#endif
-
-// Span template bits.
-constexpr unsigned F_TEX0 = 1;     // stage 0 samples a texture
-constexpr unsigned F_TEX1 = 2;     // stage 1 samples a texture
-constexpr unsigned F_PERSP = 4;    // perspective-correct texture coordinates
-constexpr unsigned F_FOG = 8;      // vertex fog
-constexpr unsigned F_ATEST = 16;   // alpha test
-constexpr unsigned F_BLEND = 32;   // blending with the target
-constexpr unsigned F_DEPTH = 64;   // depth test and/or write
-constexpr unsigned F_REPEAT = 128; // every sampled texture is bilinear, wrapped, power-of-two
-constexpr unsigned F_COUNT = 256;
+using namespace raster;
 
 constexpr int SUBPIXEL_BITS = 8;
 constexpr int64_t SUBPIXEL_ONE = int64_t{1} << SUBPIXEL_BITS;
 constexpr double MAX_COORD = 2097152.0;  // 2^21 pixels either way
-
-// Canonical stage operations.
-enum : uint8_t { OP_SELECT, OP_MODULATE, OP_ADD };
-
-struct StageProgram {
-  uint8_t colourOp, colourArg1, colourArg2;
-  uint8_t alphaOp, alphaArg1, alphaArg2;
-};
-
-struct Sampler {
-  const uint32_t* texels = nullptr;
-  int width = 1, height = 1;
-  float fw = 1.0f, fh = 1.0f;
-  bool wrapU = true, wrapV = true;
-  bool linear = true;
-  bool pow2W = true, pow2H = true;
-  int shiftW = 0;           // log2(width) for power-of-two widths
-  uint32_t maskW = 0, maskH = 0;
-};
-
-struct DrawContext {
-  RasterTarget target;
-  RasterRect viewport;
-  ColourFormat format;
-  DepthFormat depthFormat;
-  uint32_t depthFunc;
-  bool depthWrite;
-  uint32_t alphaFunc;
-  uint32_t alphaRef;
-  uint32_t srcBlend, dstBlend;
-  uint32_t fogR, fogG, fogB;
-  int stageCount;  // active stages; 0 draws the diffuse colour
-  StageProgram stage[2];
-  Sampler sampler[2];
-};
-
-// A value as a plane: v(x, y) = v0 + dx * (x - ox) + dy * (y - oy).
-struct Plane {
-  float v0 = 0, dx = 0, dy = 0;
-};
-
-struct TriangleSetup {
-  float ox, oy;           // plane origin: the first vertex
-  Plane colour[4];        // a, r, g, b in 0..255
-  Plane fog;              // 0..255
-  Plane w;                // rhw (perspective only)
-  Plane u[2], v[2];       // per stage: u, v (times rhw in perspective)
-  int64_t depthRef;       // fixed-point depth at (depthX, depthY)
-  int64_t depthDx, depthDy;
-  int depthX, depthY;
-};
-
-using SpanFn = void (*)(const DrawContext&, const TriangleSetup&, int y, int x0, int x1);
-
-RASTER_INLINE bool Compare(uint32_t func, uint32_t a, uint32_t b) {
-  switch (func) {
-    case CompareFunc::Never: return false;
-    case CompareFunc::Less: return a < b;
-    case CompareFunc::Equal: return a == b;
-    case CompareFunc::LessEqual: return a <= b;
-    case CompareFunc::Greater: return a > b;
-    case CompareFunc::NotEqual: return a != b;
-    case CompareFunc::GreaterEqual: return a >= b;
-    default: return true;
-  }
-}
-
-// Per-channel round(a * b / 255) of the RGB of two colours.
-RASTER_INLINE uint32_t ModulateRgb(uint32_t a, uint32_t b) {
-  return (Mul255((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16) |
-         (Mul255((a >> 8) & 0xFF, (b >> 8) & 0xFF) << 8) | Mul255(a & 0xFF, b & 0xFF);
-}
-
-inline uint32_t AddRgb(uint32_t a, uint32_t b) {
-  const uint32_t r = std::min(((a >> 16) & 0xFF) + ((b >> 16) & 0xFF), 255u);
-  const uint32_t g = std::min(((a >> 8) & 0xFF) + ((b >> 8) & 0xFF), 255u);
-  const uint32_t bl = std::min((a & 0xFF) + (b & 0xFF), 255u);
-  return (r << 16) | (g << 8) | bl;
-}
-
-RASTER_INLINE uint32_t PickArg(uint8_t arg, uint32_t diffuse, uint32_t current, uint32_t texel) {
-  return arg == StageArg::Texture ? texel : arg == StageArg::Current ? current : diffuse;
-}
-
-RASTER_INLINE uint32_t RunStage(const StageProgram& p, uint32_t diffuse, uint32_t current,
-                         uint32_t texel) {
-  const uint32_t c1 = PickArg(p.colourArg1, diffuse, current, texel);
-  uint32_t rgb;
-  if (p.colourOp == OP_SELECT) {
-    rgb = c1 & 0x00FFFFFF;
-  } else {
-    const uint32_t c2 = PickArg(p.colourArg2, diffuse, current, texel);
-    rgb = p.colourOp == OP_MODULATE ? ModulateRgb(c1, c2) : AddRgb(c1, c2);
-  }
-  const uint32_t a1 = PickArg(p.alphaArg1, diffuse, current, texel) >> 24;
-  uint32_t a;
-  if (p.alphaOp == OP_SELECT) {
-    a = a1;
-  } else {
-    const uint32_t a2 = PickArg(p.alphaArg2, diffuse, current, texel) >> 24;
-    a = p.alphaOp == OP_MODULATE ? Mul255(a1, a2) : std::min(a1 + a2, 255u);
-  }
-  return (a << 24) | rgb;
-}
-
-// Blends of two 8-bit colours (weights 0..256): a*(256-f)/256 + b*f/256,
-// two channels per multiply.
-RASTER_INLINE uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
-  const uint32_t g = 256 - f;
-  const uint32_t rb =
-      (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
-  const uint32_t ag =
-      (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u;
-  return rb | ag;
-}
-
-// A float kept inside +-limit; NaN reads as -limit.
-RASTER_INLINE float Sane(float s, float limit) {
-#if defined(__SSE2__)
-  // maxss returns its second operand when the first is NaN.
-  const __m128 v = _mm_max_ss(_mm_set_ss(s), _mm_set_ss(-limit));
-  return _mm_cvtss_f32(_mm_min_ss(v, _mm_set_ss(limit)));
-#else
-  s = s > -limit ? s : -limit;
-  return s < limit ? s : limit;
-#endif
-}
-
-RASTER_INLINE int64_t FloorToInt(float f) {
-  const int64_t i = static_cast<int64_t>(f);
-  return i - (f < static_cast<float>(i) ? 1 : 0);
-}
-
-RASTER_INLINE int WrapIndex(int64_t i, int n, bool pow2) {
-  if (pow2) return static_cast<int>(i & (n - 1));
-  int64_t m = i % n;
-  return static_cast<int>(m < 0 ? m + n : m);
-}
-
-// One texel lookup at normalised (u, v).
-RASTER_INLINE uint32_t Sample(const Sampler& s, float u, float v) {
-  constexpr float LIMIT = 1073741824.0f;  // 2^30 texels
-  if (!s.linear) {
-    const float fx = Sane(u * s.fw, LIMIT), fy = Sane(v * s.fh, LIMIT);
-    const int64_t ix = FloorToInt(fx), iy = FloorToInt(fy);
-    const int x = s.wrapU ? WrapIndex(ix, s.width, s.pow2W)
-                          : static_cast<int>(std::clamp<int64_t>(ix, 0, s.width - 1));
-    const int y = s.wrapV ? WrapIndex(iy, s.height, s.pow2H)
-                          : static_cast<int>(std::clamp<int64_t>(iy, 0, s.height - 1));
-    return s.texels[static_cast<ptrdiff_t>(y) * s.width + x];
-  }
-  float fx = u * s.fw - 0.5f, fy = v * s.fh - 0.5f;
-  int x0, x1, y0, y1;
-  uint32_t wx, wy;
-  if (s.wrapU) {
-    const int64_t ix = FloorToInt(Sane(fx, LIMIT) * 256.0f);
-    wx = static_cast<uint32_t>(ix & 255);
-    x0 = WrapIndex(ix >> 8, s.width, s.pow2W);
-    x1 = x0 + 1 == s.width ? 0 : x0 + 1;
-  } else {
-    fx = Sane(fx, LIMIT);
-    fx = fx > 0.0f ? (fx < s.fw - 1.0f ? fx : s.fw - 1.0f) : 0.0f;
-    const int ix = static_cast<int>(fx * 256.0f);
-    wx = static_cast<uint32_t>(ix & 255);
-    x0 = ix >> 8;
-    x1 = x0 + 1 < s.width ? x0 + 1 : x0;
-  }
-  if (s.wrapV) {
-    const int64_t iy = FloorToInt(Sane(fy, LIMIT) * 256.0f);
-    wy = static_cast<uint32_t>(iy & 255);
-    y0 = WrapIndex(iy >> 8, s.height, s.pow2H);
-    y1 = y0 + 1 == s.height ? 0 : y0 + 1;
-  } else {
-    fy = Sane(fy, LIMIT);
-    fy = fy > 0.0f ? (fy < s.fh - 1.0f ? fy : s.fh - 1.0f) : 0.0f;
-    const int iy = static_cast<int>(fy * 256.0f);
-    wy = static_cast<uint32_t>(iy & 255);
-    y0 = iy >> 8;
-    y1 = y0 + 1 < s.height ? y0 + 1 : y0;
-  }
-  const uint32_t* r0 = s.texels + static_cast<ptrdiff_t>(y0) * s.width;
-  const uint32_t* r1 = s.texels + static_cast<ptrdiff_t>(y1) * s.width;
-  return Lerp(Lerp(r0[x0], r0[x1], wx), Lerp(r1[x0], r1[x1], wx), wy);
-}
-
-RASTER_INLINE int32_t FloorToInt32(float f) {
-  const int32_t i = static_cast<int32_t>(f);
-  return i - (f < static_cast<float>(i) ? 1 : 0);
-}
-
-// Bilinear, wrapped, power-of-two sizes: the common texture of the game.
-RASTER_INLINE uint32_t SampleRepeat(const Sampler& s, float u, float v) {
-  constexpr float LIMIT = 1073741824.0f;  // 2^30 in 1/256 texels
-  const int32_t ix = FloorToInt32(Sane(u * s.fw * 256.0f - 128.0f, LIMIT));
-  const int32_t iy = FloorToInt32(Sane(v * s.fh * 256.0f - 128.0f, LIMIT));
-  const uint32_t x0 = static_cast<uint32_t>(ix >> 8) & s.maskW, x1 = (x0 + 1) & s.maskW;
-  const uint32_t y0 = static_cast<uint32_t>(iy >> 8) & s.maskH, y1 = (y0 + 1) & s.maskH;
-  const uint32_t* r0 = s.texels + (y0 << s.shiftW);
-  const uint32_t* r1 = s.texels + (y1 << s.shiftW);
-  const uint32_t wx = static_cast<uint32_t>(ix) & 255, wy = static_cast<uint32_t>(iy) & 255;
-  return Lerp(Lerp(r0[x0], r0[x1], wx), Lerp(r1[x0], r1[x1], wx), wy);
-}
-
-template <unsigned F>
-RASTER_INLINE uint32_t SampleAs(const Sampler& s, float u, float v) {
-  if constexpr ((F & F_REPEAT) != 0)
-    return SampleRepeat(s, u, v);
-  else
-    return Sample(s, u, v);
-}
-
-RASTER_INLINE uint32_t BlendFactorValue(uint32_t factor, uint32_t sc, uint32_t sa, uint32_t dc,
-                                 uint32_t fallback) {
-  switch (factor) {
-    case BlendFactor::Zero: return 0;
-    case BlendFactor::One: return 255;
-    case BlendFactor::SrcColor: return sc;
-    case BlendFactor::InvSrcColor: return 255 - sc;
-    case BlendFactor::SrcAlpha: return sa;
-    case BlendFactor::InvSrcAlpha: return 255 - sa;
-    case BlendFactor::DestAlpha: return 255;
-    case BlendFactor::InvDestAlpha: return 0;
-    case BlendFactor::DestColor: return dc;
-    case BlendFactor::InvDestColor: return 255 - dc;
-    default: return fallback;
-  }
-}
-
-RASTER_INLINE uint32_t BlendChannel(uint32_t srcFactor, uint32_t dstFactor, uint32_t s, uint32_t sa,
-                             uint32_t d) {
-  const uint32_t fs = BlendFactorValue(srcFactor, s, sa, d, 255);
-  const uint32_t fd = BlendFactorValue(dstFactor, s, sa, d, 0);
-  return std::min(Mul255(s, fs) + Mul255(d, fd), 255u);
-}
-
-// A plane along a span of n pixels as a 16.16 start and step, both ends
-// clamped to [0, 255] so that no pixel needs a clamp.
-inline void SpanRamp(const Plane& p, float sx, float sy, int n, int32_t& value, int32_t& step) {
-  constexpr float TOP = 255.99f;
-  const float first = p.v0 + p.dx * sx + p.dy * sy;
-  const float last = first + p.dx * static_cast<float>(n - 1);
-  const float a = std::clamp(first, 0.0f, TOP), b = std::clamp(last, 0.0f, TOP);
-  value = static_cast<int32_t>(a * 65536.0f);
-  step = n > 1 ? static_cast<int32_t>((b - a) * 65536.0f / static_cast<float>(n - 1)) : 0;
-}
-
-template <unsigned F>
-void DrawSpan(const DrawContext& c, const TriangleSetup& t, int y, int x0, int x1) {
-  const float sx = static_cast<float>(x0) - t.ox;
-  const float sy = static_cast<float>(y) - t.oy;
-  auto start = [&](const Plane& p) { return p.v0 + p.dx * sx + p.dy * sy; };
-
-  const int n = x1 - x0;
-  int32_t ca, cr, cg, cb, da, dr, dg, db;
-  SpanRamp(t.colour[0], sx, sy, n, ca, da);
-  SpanRamp(t.colour[1], sx, sy, n, cr, dr);
-  SpanRamp(t.colour[2], sx, sy, n, cg, dg);
-  SpanRamp(t.colour[3], sx, sy, n, cb, db);
-  int32_t fog = 0, dfog = 0;
-  if constexpr ((F & F_FOG) != 0) SpanRamp(t.fog, sx, sy, n, fog, dfog);
-  float w = 1.0f, dw = 0.0f;
-  if constexpr ((F & F_PERSP) != 0) {
-    w = start(t.w);
-    dw = t.w.dx;
-  }
-  float u0 = 0, v0 = 0, du0 = 0, dv0 = 0, u1 = 0, v1 = 0, du1 = 0, dv1 = 0;
-  if constexpr ((F & F_TEX0) != 0) {
-    u0 = start(t.u[0]);
-    v0 = start(t.v[0]);
-    du0 = t.u[0].dx;
-    dv0 = t.v[0].dx;
-  }
-  if constexpr ((F & F_TEX1) != 0) {
-    u1 = start(t.u[1]);
-    v1 = start(t.v[1]);
-    du1 = t.u[1].dx;
-    dv1 = t.v[1].dx;
-  }
-
-  int64_t depth = 0;
-  const int64_t ddepth = t.depthDx;
-  uint16_t* depth16 = nullptr;
-  uint32_t* depth32 = nullptr;
-  if constexpr ((F & F_DEPTH) != 0) {
-    const __int128 d = static_cast<__int128>(t.depthRef) +
-                       static_cast<__int128>(t.depthDx) * (x0 - t.depthX) +
-                       static_cast<__int128>(t.depthDy) * (y - t.depthY);
-    constexpr __int128 LIMIT = static_cast<__int128>(1) << 61;
-    depth = static_cast<int64_t>(d > LIMIT ? LIMIT : d < -LIMIT ? -LIMIT : d);
-    if (c.depthFormat == DepthFormat::D16)
-      depth16 = raster::DepthRow16(c.target, y);
-    else
-      depth32 = raster::DepthRow32(c.target, y);
-  }
-  uint16_t* row = raster::ColourRow(c.target, y);
-  const int stages = c.stageCount;
-
-  for (int x = x0; x < x1; ++x, ca += da, cr += dr, cg += dg, cb += db, fog += dfog, w += dw,
-           u0 += du0, v0 += dv0, u1 += du1, v1 += dv1, depth += ddepth) {
-    uint32_t z = 0;
-    if constexpr ((F & F_DEPTH) != 0) {
-      z = raster::DepthFromFixed(depth, c.depthFormat);
-      const uint32_t stored = depth16 != nullptr ? depth16[x] : depth32[x];
-      if (!Compare(c.depthFunc, z, stored)) continue;
-    }
-
-    const uint32_t diffuse = (static_cast<uint32_t>(ca & 0xFF0000) << 8) |
-                             static_cast<uint32_t>(cr & 0xFF0000) |
-                             (static_cast<uint32_t>(cg >> 8) & 0xFF00) |
-                             static_cast<uint32_t>(cb >> 16);
-    uint32_t colour = diffuse;
-    if (stages > 0) {
-      float q = 1.0f;
-      if constexpr ((F & F_PERSP) != 0) q = w > 0.0f ? 1.0f / w : 0.0f;
-      uint32_t texel0 = 0xFFFFFFFFu;
-      if constexpr ((F & F_TEX0) != 0) texel0 = SampleAs<F>(c.sampler[0], u0 * q, v0 * q);
-      colour = RunStage(c.stage[0], diffuse, diffuse, texel0);
-      if (stages > 1) {
-        uint32_t texel1 = 0xFFFFFFFFu;
-        if constexpr ((F & F_TEX1) != 0) texel1 = SampleAs<F>(c.sampler[1], u1 * q, v1 * q);
-        colour = RunStage(c.stage[1], diffuse, colour, texel1);
-      }
-    }
-
-    uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
-    const uint32_t a = colour >> 24;
-    if constexpr ((F & F_FOG) != 0) {
-      const uint32_t f = static_cast<uint32_t>(fog >> 16), nf = 255 - f;
-      r = raster::Div255(r * f + c.fogR * nf);
-      g = raster::Div255(g * f + c.fogG * nf);
-      b = raster::Div255(b * f + c.fogB * nf);
-    }
-    if constexpr ((F & F_ATEST) != 0) {
-      if (!Compare(c.alphaFunc, a, c.alphaRef)) continue;
-    }
-    if constexpr ((F & F_DEPTH) != 0) {
-      if (c.depthWrite) {
-        if (depth16 != nullptr)
-          depth16[x] = static_cast<uint16_t>(z);
-        else
-          depth32[x] = z;
-      }
-    }
-    if constexpr ((F & F_BLEND) != 0) {
-      const uint32_t dst = raster::UnpackColour(row[x], c.format);
-      r = BlendChannel(c.srcBlend, c.dstBlend, r, a, (dst >> 16) & 0xFF);
-      g = BlendChannel(c.srcBlend, c.dstBlend, g, a, (dst >> 8) & 0xFF);
-      b = BlendChannel(c.srcBlend, c.dstBlend, b, a, dst & 0xFF);
-    }
-    row[x] = raster::PackColour((r << 16) | (g << 8) | b, c.format);
-  }
-}
-
-template <size_t... I>
-constexpr std::array<SpanFn, sizeof...(I)> MakeSpanTable(std::index_sequence<I...>) {
-  return {{&DrawSpan<static_cast<unsigned>(I)>...}};
-}
-
-constexpr std::array<SpanFn, F_COUNT> SPAN_TABLE =
-    MakeSpanTable(std::make_index_sequence<F_COUNT>{});
 
 // ceil(n / d) for d > 0, with the remainder e = q * d - n in [0, d).
 struct EdgeStep {
@@ -445,15 +65,30 @@ struct SnappedVertex {
   const RasterVertex* v;
 };
 
+// std::llround (halves away from zero) without the call; NaN and values out
+// of range give the extremes.
+inline int64_t RoundToInt(double d) {
+  if (!(d > -9.2e18 && d < 9.2e18)) return d > 0 ? INT64_MAX : INT64_MIN;
+  const int64_t i = static_cast<int64_t>(d);
+  const double f = d - static_cast<double>(i);  // exact
+  return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+}
+
 int64_t Snap(float f) {
   const double d = std::clamp(static_cast<double>(f), -MAX_COORD, MAX_COORD);
-  return static_cast<int64_t>(std::llround(d * static_cast<double>(SUBPIXEL_ONE)));
+  return RoundToInt(d * static_cast<double>(SUBPIXEL_ONE));
 }
 
 bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
   if (a->y != b->y) return a->y < b->y;
   if (a->x != b->x) return a->x < b->x;
   return std::memcmp(a, b, sizeof(RasterVertex)) < 0;
+}
+
+// The vector kernel where there is one.
+SpanFn PickSpan(unsigned flags) {
+  const SpanFn v = VectorSpan(flags);
+  return v != nullptr ? v : PlainSpan(flags);
 }
 
 float Channel(uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xFF); }
@@ -563,8 +198,9 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
   if (repeatAll && (flags & (F_TEX0 | F_TEX1)) != 0) flags |= F_REPEAT;
   const bool perspectiveState = rs[RenderStateId::TexturePerspective] != 0;
   const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
-  const SpanFn affineSpan = SPAN_TABLE[flags];
-  const SpanFn perspSpan = SPAN_TABLE[flags | F_PERSP];
+  PrepareVectorSpans(c, flags);
+  const SpanFn affineSpan = PickSpan(flags);
+  const SpanFn perspSpan = PickSpan(flags | F_PERSP);
   const RasterRect vp = c.viewport;
   if (vp.x1 >= vp.x2 || vp.y1 >= vp.y2) return;
 
@@ -597,6 +233,19 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) continue;
 
     ++r.stats_.triangles;
+    // Small triangles stall on the first touch of their rows: ask for the
+    // memory now, the setup below hides the wait.
+    {
+      const int64_t px = std::clamp<int64_t>(minX >> SUBPIXEL_BITS, vp.x1, vp.x2 - 1);
+      const int64_t last = std::min<int64_t>(rowEnd, rowTop + 16);
+      for (int64_t y = rowTop; y < last; ++y) {
+        __builtin_prefetch(raster::ColourRow(c.target, static_cast<int>(y)) + px, 1);
+        if (c.target.depth != nullptr) {
+          const auto* d = static_cast<const uint8_t*>(c.target.depth) + y * c.target.depthPitch;
+          __builtin_prefetch(d + px * (c.depthFormat == DepthFormat::D16 ? 2 : 4), 1);
+        }
+      }
+    }
 
     // Planes from the vertex values, relative to the first vertex.
     TriangleSetup t;
@@ -659,9 +308,9 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
       t.depthY = static_cast<int>(std::floor(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD)));
       const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
                           gy * (t.depthY - static_cast<double>(a.y));
-      t.depthRef = static_cast<int64_t>(std::llround(std::clamp(zref, -32.0, 33.0) * ONE));
-      t.depthDx = static_cast<int64_t>(std::llround(std::clamp(gx * ONE, -GMAX, GMAX)));
-      t.depthDy = static_cast<int64_t>(std::llround(std::clamp(gy * ONE, -GMAX, GMAX)));
+      t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
+      t.depthDx = RoundToInt(std::clamp(gx * ONE, -GMAX, GMAX));
+      t.depthDy = RoundToInt(std::clamp(gy * ONE, -GMAX, GMAX));
     } else {
       t.depthRef = t.depthDx = t.depthDy = 0;
       t.depthX = t.depthY = 0;

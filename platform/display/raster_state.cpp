@@ -8,6 +8,22 @@
 
 namespace platform {
 
+namespace {
+
+// Fills n values from p with v, eight bytes at a time where it can.
+template <typename T>
+void FillRow(T* p, int n, T v) {
+  uint64_t pattern = 0;
+  for (size_t i = 0; i < sizeof(uint64_t) / sizeof(T); ++i) pattern |= static_cast<uint64_t>(v) << (8 * sizeof(T) * i);
+  int i = 0;
+  for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 7) != 0; ++i) p[i] = v;
+  constexpr int PER = static_cast<int>(sizeof(uint64_t) / sizeof(T));
+  for (; i + PER <= n; i += PER) std::memcpy(p + i, &pattern, sizeof pattern);
+  for (; i < n; ++i) p[i] = v;
+}
+
+}  // namespace
+
 Rasterizer::Rasterizer() {
   std::fill(std::begin(renderStates_), std::end(renderStates_), 0u);
   for (auto& stage : stageStates_) std::fill(std::begin(stage), std::end(stage), 0u);
@@ -105,15 +121,15 @@ void Rasterizer::Clear(uint32_t flags, uint32_t colour, float z, const RasterRec
     for (int y = y1; y < y2; ++y) {
       if (flags & ClearFlag::Target) {
         uint16_t* row = raster::ColourRow(target_, y);
-        std::fill(row + x1, row + x2, pixel);
+        FillRow(row + x1, x2 - x1, pixel);
       }
       if ((flags & ClearFlag::ZBuffer) && target_.depth != nullptr) {
         if (target_.depthFormat == DepthFormat::D16) {
           uint16_t* row = raster::DepthRow16(target_, y);
-          std::fill(row + x1, row + x2, static_cast<uint16_t>(depth));
+          FillRow(row + x1, x2 - x1, static_cast<uint16_t>(depth));
         } else {
           uint32_t* row = raster::DepthRow32(target_, y);
-          std::fill(row + x1, row + x2, depth);
+          FillRow(row + x1, x2 - x1, depth);
         }
       }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/display/display_config.h"
@@ -609,4 +610,80 @@ TEST(SystemEnvironmentTest, DefaultMachineHasEverything) {
     EXPECT_EQ(createEx(nullptr, &out, iid::Draw4, nullptr), ErrInvalidParams);
     ASSERT_EQ(createEx(nullptr, &out, iid::Draw7, nullptr), ResultOk);
     static_cast<DrawObject*>(out)->Release();
+}
+
+// Every way of writing a texture reaches what the device samples: a colour
+// fill, a copy Blt and a device context, each followed by a draw.
+TEST_F(DisplayLayerTest, TextureWrittenByBltAndDeviceContextIsSampledWithItsNewPixels) {
+    Surface* target = Make(4, 4, R5G5B5, caps::OffscreenPlain | caps::Device3D);
+    Surface* texture = Make(2, 2, R5G6B5, caps::Texture | caps::VideoMemory);
+    Surface* source = Make(2, 2, R5G6B5);
+    void* object = nullptr;
+    ASSERT_EQ(draw_->QueryInterface(iid::Direct3D3, &object), ResultOk);
+    auto* d3d = static_cast<Draw3D*>(object);
+    Device3D* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(HalDeviceGuid, target, &device, nullptr), ResultOk);
+    device->SetRenderState(RenderStateId::ZEnable, 0);
+    device->SetTextureStageState(0, StageStateId::ColorArg1, StageArg::Texture);
+    device->SetTextureStageState(0, StageStateId::ColorOp, StageOp::SelectArg1);
+    device->SetTextureStageState(0, StageStateId::MagFilter, TextureFilter::Linear);
+    device->SetTextureStageState(0, StageStateId::MinFilter, TextureFilter::Linear);
+    device->SetTexture(0, texture->TextureInterface());
+    // Two triangles over the whole target, sampling the texture's middle.
+    auto vertex = [](float x, float y) { return RasterVertex{x, y, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFFFFFFFFu, 0.5f, 0.5f, 0, 0}; };
+    const RasterVertex quad[6] = {vertex(-1, -1), vertex(5, -1), vertex(5, 5),
+                                  vertex(5, 5),   vertex(-1, 5), vertex(-1, -1)};
+    auto drawn = [&]() {
+        BltFx clear;
+        clear.fillColor = 0;
+        target->Blt(nullptr, nullptr, nullptr, blt::ColorFill, &clear);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitive(PrimitiveTriangleList, VertexFormatScreen, quad, 6, 0), ResultOk);
+        device->EndScene();
+        return At16(target, 2, 1);
+    };
+
+    struct Step {
+        const char* how;
+        std::function<void()> write;
+        std::uint16_t expected; // x1r5g5b5
+    } steps[] = {
+        {"colour fill",
+         [&] {
+             BltFx fx;
+             fx.fillColor = 0xF800; // red in r5g6b5
+             ASSERT_EQ(texture->Blt(nullptr, nullptr, nullptr, blt::ColorFill, &fx), ResultOk);
+         },
+         0x7C00},
+        {"copy",
+         [&] {
+             for (int y = 0; y < 2; ++y)
+                 for (int x = 0; x < 2; ++x) Put16(source, x, y, 0x001F); // blue
+             ASSERT_EQ(texture->Blt(nullptr, source, nullptr, blt::Wait, nullptr), ResultOk);
+         },
+         0x001F},
+        {"device context",
+         [&] {
+             DeviceContext* dc = nullptr;
+             ASSERT_EQ(texture->GetDC(&dc), ResultOk);
+             for (int y = 0; y < 2; ++y)
+                 for (int x = 0; x < 2; ++x) {
+                     const std::uint16_t green = 0x07E0;
+                     std::memcpy(dc->bits + y * dc->pitch + x * 2, &green, 2);
+                 }
+             ASSERT_EQ(texture->ReleaseDC(dc), ResultOk);
+         },
+         0x03E0},
+    };
+    for (const Step& s : steps) {
+        s.write();
+        EXPECT_EQ(drawn(), s.expected) << s.how;
+    }
+
+    device->SetTexture(0, nullptr);
+    device->Release();
+    d3d->Release();
+    source->Release();
+    texture->Release();
+    target->Release();
 }
