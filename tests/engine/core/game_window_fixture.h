@@ -108,6 +108,9 @@ protected:
         return v;
     }
 
+    // Other suites reset the registry's count; the test holds its own so the
+    // driver and device lists live until it ends.
+    DirectXRegistryUse registryUse;
     std::unique_ptr<CDirectDrawWindow> window;
 };
 
