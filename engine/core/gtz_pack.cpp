@@ -9,6 +9,7 @@
 
 #include "engine/core/exception.h"
 #include "engine/core/gtz_archive.h"
+#include "engine/core/path_utils.h"
 #include "platform/system/file_system.h"
 #include "platform/system/message_box.h"
 
@@ -173,32 +174,11 @@ CGtzFile* CGtzDirectory::AddDiskFile(const std::filesystem::path& diskPath, cons
     return AddFile(CGtzFile::FromDiskFile(diskPath, name));
 }
 
-namespace {
-std::pair<std::string_view, std::string_view> SplitHead(std::string_view path) {
-    std::size_t sep = path.find('\\');
-    if (sep == std::string_view::npos) sep = path.find('/');
-    if (sep == std::string_view::npos) return {path, {}};
-    return {path.substr(0, sep), path.substr(sep + 1)};
-}
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
-}  // namespace
-
 CGtzDirectory* CGtzDirectory::MakePath(std::string_view path) {
     CGtzDirectory* current = this;
     while (!path.empty()) {
-        auto [head, rest] = SplitHead(path);
-        CGtzDirectory* next = nullptr;
-        for (auto& child : current->m_children)
-            if (SameNoCase(child->Name(), head)) {
-                next = child.get();
-                break;
-            }
+        auto [head, rest] = SplitFirstComponent(path);
+        CGtzDirectory* next = current->FindChild(head);
         if (next == nullptr) next = current->AddChild(std::make_unique<CGtzDirectory>(std::string(head)));
         current = next;
         path = rest;
@@ -296,13 +276,8 @@ void CGtzDirectory::ClearSourcePaths() {
 
 void CGtzArchive::MakeDirectory(std::string_view path) {
     if (path.empty()) return;
-    auto [head, rest] = SplitHead(path);
-    CGtzDirectory* root = nullptr;
-    for (auto& r : m_roots)
-        if (SameNoCase(r->Name(), head)) {
-            root = r.get();
-            break;
-        }
+    auto [head, rest] = SplitFirstComponent(path);
+    CGtzDirectory* root = FindRoot(head);
     if (root == nullptr) root = AddRoot(std::make_unique<CGtzDirectory>(std::string(head)));
     m_current = root->MakePath(rest);
 }
