@@ -202,16 +202,25 @@ bool CGtzDirectory::RemoveChild(CGtzDirectory* child) {
 
 void CGtzDirectory::RemoveAllFiles() { m_files.clear(); }
 
-void CGtzDirectory::RemoveMatching(const std::string& upperText, int& count) {
-    for (std::size_t i = 0; i < m_children.size();) {
-        CGtzDirectory* child = m_children[i].get();
-        const bool hadEntries = child->FileCount() != 0 || child->ChildCount() != 0;
-        child->RemoveMatching(upperText, count);
-        if (hadEntries && child->FileCount() == 0 && child->ChildCount() == 0)
-            m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(i));
+namespace {
+// Removes the matching files below each directory of the list, then each directory that this emptied
+// (a directory that was empty already stays).
+void RemoveMatchingBelow(std::vector<std::unique_ptr<CGtzDirectory>>& list, const std::string& upperText,
+                         int& count) {
+    for (std::size_t i = 0; i < list.size();) {
+        CGtzDirectory* directory = list[i].get();
+        const bool hadEntries = directory->FileCount() != 0 || directory->ChildCount() != 0;
+        directory->RemoveMatching(upperText, count);
+        if (hadEntries && directory->FileCount() == 0 && directory->ChildCount() == 0)
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
     }
+}
+}  // namespace
+
+void CGtzDirectory::RemoveMatching(const std::string& upperText, int& count) {
+    RemoveMatchingBelow(m_children, upperText, count);
     for (std::size_t i = 0; i < m_files.size();) {
         if (UpperCopy(m_files[i]->Name()).find(upperText) != std::string::npos) {
             m_files.erase(m_files.begin() + static_cast<std::ptrdiff_t>(i));
@@ -343,15 +352,7 @@ void CGtzArchive::RemoveMatching(std::string_view text, int& count) {
     // The current directory's chain, to see afterwards whether it survived.
     std::vector<CGtzDirectory*> chain;
     for (CGtzDirectory* d = m_current; d != nullptr; d = d->Parent()) chain.insert(chain.begin(), d);
-    for (std::size_t i = 0; i < m_roots.size();) {
-        CGtzDirectory* root = m_roots[i].get();
-        const bool hadEntries = root->FileCount() != 0 || root->ChildCount() != 0;
-        root->RemoveMatching(upper, count);
-        if (hadEntries && root->FileCount() == 0 && root->ChildCount() == 0)
-            m_roots.erase(m_roots.begin() + static_cast<std::ptrdiff_t>(i));
-        else
-            ++i;
-    }
+    RemoveMatchingBelow(m_roots, upper, count);
     if (chain.empty()) return;
     auto holds = [](const std::vector<std::unique_ptr<CGtzDirectory>>& list, const CGtzDirectory* d) {
         return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.get() == d; });
