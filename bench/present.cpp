@@ -17,6 +17,7 @@
 #include "platform/display/display_config.h"
 #include "platform/system/backend.h"
 #include "platform/window/window.h"
+#include "tests/support/display_devices.h"
 
 namespace {
 
@@ -37,17 +38,7 @@ bool OpenOn(const char* backend, std::uint32_t w, std::uint32_t h, std::unique_p
     platform::ResetWindowLayer();
     platform::ResetInputLayer();
     platform::SetNullDesktop(1280, 1024, platform::WindowRect{0, 0, 1280, 1024});
-    bool found = false;
-    for (auto it = CDirectDraw::DriversBegin(); it != CDirectDraw::DriversEnd() && !found; ++it) {
-        if (it->name != "display") continue;
-        CDirectDraw::Driver(*it);
-        for (auto& d : DirectXRegistry.DeviceList)
-            if (d.name == "Direct3D HAL") {
-                CDirect3D::SetDevice(d);
-                found = true;
-            }
-    }
-    if (!found) return false;
+    if (!test::SelectDevices("display", "Direct3D HAL")) return false;
     window = std::make_unique<CDirectDrawWindow>();
     try {
         window->Open(w, h, PixelFormatFromId(136), DDW_3D, CPixelFormat{}, "Brask");

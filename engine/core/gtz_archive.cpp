@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "engine/core/exception.h"
+#include "engine/core/path_utils.h"
 
 namespace Zarngen {
 namespace {
@@ -22,26 +23,10 @@ constexpr int MAX_DEPTH = 256;
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    return true;
-}
-
 std::string FoldCopy(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = Fold(c);
     return out;
-}
-
-// Splits at the first backslash, else at the first slash; without either the
-// whole path is the head and the rest is empty.
-std::pair<std::string_view, std::string_view> SplitFirst(std::string_view path) {
-    std::size_t sep = path.find('\\');
-    if (sep == std::string_view::npos) sep = path.find('/');
-    if (sep == std::string_view::npos) return {path, {}};
-    return {path.substr(0, sep), path.substr(sep + 1)};
 }
 
 // The name, or the name followed by the first decimal counter from 0 that
@@ -251,18 +236,19 @@ void CGtzDirectory::Serialize(CArchiveStream& stream, CStreamDevice* lazySource,
 CGtzDirectory* CGtzDirectory::Descend(std::string_view path) {
     CGtzDirectory* current = this;
     while (!path.empty()) {
-        auto [head, rest] = SplitFirst(path);
-        CGtzDirectory* next = nullptr;
-        for (auto& child : current->m_children)
-            if (EqualsNoCase(child->m_name, head)) {
-                next = child.get();
-                break;
-            }
+        auto [head, rest] = SplitFirstComponent(path);
+        CGtzDirectory* next = current->FindChild(head);
         if (next == nullptr) return nullptr;
         current = next;
         path = rest;
     }
     return current;
+}
+
+CGtzDirectory* CGtzDirectory::FindChild(std::string_view name) const {
+    for (const auto& child : m_children)
+        if (EqualsNoCase(child->m_name, name)) return child.get();
+    return nullptr;
 }
 
 CGtzFile* CGtzDirectory::FindLocalFile(std::string_view name) const {
@@ -285,11 +271,7 @@ std::uint32_t CGtzDirectory::FindFileSize(std::string_view name) const {
 }
 
 CGtzDirectory* CGtzDirectory::AddChild(std::unique_ptr<CGtzDirectory> child) {
-    child->m_name = UniqueName(child->m_name, [&](const std::string& n) {
-        for (const auto& c : m_children)
-            if (EqualsNoCase(c->m_name, n)) return true;
-        return false;
-    });
+    child->m_name = UniqueName(child->m_name, [&](const std::string& n) { return FindChild(n) != nullptr; });
     child->m_parent = this;
     m_children.insert(m_children.begin(), std::move(child));
     return m_children.front().get();
@@ -364,15 +346,16 @@ void CGtzArchive::Clear() {
     m_ownedSource.reset();
 }
 
+CGtzDirectory* CGtzArchive::FindRoot(std::string_view name) const {
+    for (const auto& root : m_roots)
+        if (EqualsNoCase(root->Name(), name)) return root.get();
+    return nullptr;
+}
+
 void CGtzArchive::ChangeDirectory(std::string_view path) {
     if (path.empty()) return;
-    auto [head, rest] = SplitFirst(path);
-    CGtzDirectory* start = nullptr;
-    for (auto& root : m_roots)
-        if (EqualsNoCase(root->Name(), head)) {
-            start = root.get();
-            break;
-        }
+    auto [head, rest] = SplitFirstComponent(path);
+    CGtzDirectory* start = FindRoot(head);
     m_current = start == nullptr ? nullptr : start->Descend(rest);
 }
 

@@ -93,6 +93,8 @@ public:
     void Serialize(CArchiveStream& stream, CStreamDevice* lazySource, int depth = 0);
     // The directory at a relative path (either separator), or none.
     CGtzDirectory* Descend(std::string_view path);
+    // The first child of this name (case-insensitive), or none.
+    CGtzDirectory* FindChild(std::string_view name) const;
     // The first file of this name (case-insensitive), or none.
     CGtzFile* FindLocalFile(std::string_view name) const;
     const GtzBytes* FindFileData(std::string_view name, bool discardPacked);
@@ -188,6 +190,9 @@ public:
     const std::string& Name() const { return m_name; }
 
 private:
+    // The first root of this name (case-insensitive), or none.
+    CGtzDirectory* FindRoot(std::string_view name) const;
+
     std::vector<std::unique_ptr<CGtzDirectory>> m_roots;
     CGtzDirectory* m_current = nullptr;
     std::unique_ptr<CStreamDevice> m_ownedSource;

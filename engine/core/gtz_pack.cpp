@@ -9,6 +9,7 @@
 
 #include "engine/core/exception.h"
 #include "engine/core/gtz_archive.h"
+#include "engine/core/path_utils.h"
 #include "platform/system/file_system.h"
 #include "platform/system/message_box.h"
 
@@ -173,32 +174,11 @@ CGtzFile* CGtzDirectory::AddDiskFile(const std::filesystem::path& diskPath, cons
     return AddFile(CGtzFile::FromDiskFile(diskPath, name));
 }
 
-namespace {
-std::pair<std::string_view, std::string_view> SplitHead(std::string_view path) {
-    std::size_t sep = path.find('\\');
-    if (sep == std::string_view::npos) sep = path.find('/');
-    if (sep == std::string_view::npos) return {path, {}};
-    return {path.substr(0, sep), path.substr(sep + 1)};
-}
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
-}  // namespace
-
 CGtzDirectory* CGtzDirectory::MakePath(std::string_view path) {
     CGtzDirectory* current = this;
     while (!path.empty()) {
-        auto [head, rest] = SplitHead(path);
-        CGtzDirectory* next = nullptr;
-        for (auto& child : current->m_children)
-            if (SameNoCase(child->Name(), head)) {
-                next = child.get();
-                break;
-            }
+        auto [head, rest] = SplitFirstComponent(path);
+        CGtzDirectory* next = current->FindChild(head);
         if (next == nullptr) next = current->AddChild(std::make_unique<CGtzDirectory>(std::string(head)));
         current = next;
         path = rest;
@@ -222,16 +202,25 @@ bool CGtzDirectory::RemoveChild(CGtzDirectory* child) {
 
 void CGtzDirectory::RemoveAllFiles() { m_files.clear(); }
 
-void CGtzDirectory::RemoveMatching(const std::string& upperText, int& count) {
-    for (std::size_t i = 0; i < m_children.size();) {
-        CGtzDirectory* child = m_children[i].get();
-        const bool hadEntries = child->FileCount() != 0 || child->ChildCount() != 0;
-        child->RemoveMatching(upperText, count);
-        if (hadEntries && child->FileCount() == 0 && child->ChildCount() == 0)
-            m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(i));
+namespace {
+// Removes the matching files below each directory of the list, then each directory that this emptied
+// (a directory that was empty already stays).
+void RemoveMatchingBelow(std::vector<std::unique_ptr<CGtzDirectory>>& list, const std::string& upperText,
+                         int& count) {
+    for (std::size_t i = 0; i < list.size();) {
+        CGtzDirectory* directory = list[i].get();
+        const bool hadEntries = directory->FileCount() != 0 || directory->ChildCount() != 0;
+        directory->RemoveMatching(upperText, count);
+        if (hadEntries && directory->FileCount() == 0 && directory->ChildCount() == 0)
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
     }
+}
+}  // namespace
+
+void CGtzDirectory::RemoveMatching(const std::string& upperText, int& count) {
+    RemoveMatchingBelow(m_children, upperText, count);
     for (std::size_t i = 0; i < m_files.size();) {
         if (UpperCopy(m_files[i]->Name()).find(upperText) != std::string::npos) {
             m_files.erase(m_files.begin() + static_cast<std::ptrdiff_t>(i));
@@ -296,13 +285,8 @@ void CGtzDirectory::ClearSourcePaths() {
 
 void CGtzArchive::MakeDirectory(std::string_view path) {
     if (path.empty()) return;
-    auto [head, rest] = SplitHead(path);
-    CGtzDirectory* root = nullptr;
-    for (auto& r : m_roots)
-        if (SameNoCase(r->Name(), head)) {
-            root = r.get();
-            break;
-        }
+    auto [head, rest] = SplitFirstComponent(path);
+    CGtzDirectory* root = FindRoot(head);
     if (root == nullptr) root = AddRoot(std::make_unique<CGtzDirectory>(std::string(head)));
     m_current = root->MakePath(rest);
 }
@@ -368,15 +352,7 @@ void CGtzArchive::RemoveMatching(std::string_view text, int& count) {
     // The current directory's chain, to see afterwards whether it survived.
     std::vector<CGtzDirectory*> chain;
     for (CGtzDirectory* d = m_current; d != nullptr; d = d->Parent()) chain.insert(chain.begin(), d);
-    for (std::size_t i = 0; i < m_roots.size();) {
-        CGtzDirectory* root = m_roots[i].get();
-        const bool hadEntries = root->FileCount() != 0 || root->ChildCount() != 0;
-        root->RemoveMatching(upper, count);
-        if (hadEntries && root->FileCount() == 0 && root->ChildCount() == 0)
-            m_roots.erase(m_roots.begin() + static_cast<std::ptrdiff_t>(i));
-        else
-            ++i;
-    }
+    RemoveMatchingBelow(m_roots, upper, count);
     if (chain.empty()) return;
     auto holds = [](const std::vector<std::unique_ptr<CGtzDirectory>>& list, const CGtzDirectory* d) {
         return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.get() == d; });

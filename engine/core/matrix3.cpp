@@ -7,10 +7,7 @@ namespace Zarngen {
 
 namespace {
 
-CVector3 Cross(const CVector3& a, const CVector3& b) {
-    CVector3 r;
-    return r.Set(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
+using geometry::Cross;
 
 // v x (1 / length), unguarded.
 CVector3 ScaledToUnit(const CVector3& v) {

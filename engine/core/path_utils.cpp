@@ -8,7 +8,23 @@ namespace {
 const char* const Separators = "/\\";
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+std::pair<std::string_view, std::string_view> SplitFirstComponent(std::string_view path) {
+    std::size_t sep = path.find('\\');
+    if (sep == std::string_view::npos) sep = path.find('/');
+    if (sep == std::string_view::npos) return {path, {}};
+    return {path.substr(0, sep), path.substr(sep + 1)};
+}
 
 void ToUpper(std::string& text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -1,6 +1,8 @@
 // CVector3: the three-float vector of the math library and its free helpers.
 #pragma once
 
+#include <cmath>
+
 namespace Zarngen {
 
 // Plain value type: x, y, z and nothing else. No constructor does work; callers clear or set it.
@@ -64,5 +66,46 @@ inline CVector3& DivideVector3(CVector3& result, const float& s, const CVector3&
 inline void CopyVector3(CVector3* destination, const CVector3& source) {
     if (destination) *destination = source;
 }
+
+// a x b into the result; the result may be one of the inputs.
+inline CVector3& CrossProduct(CVector3& result, const CVector3& a, const CVector3& b) {
+    const float x = a.y * b.z - a.z * b.y;
+    const float y = a.z * b.x - a.x * b.z;
+    const float z = a.x * b.y - a.y * b.x;
+    return result.Set(x, y, z);
+}
+
+// Small by-value helpers for geometry code.
+namespace geometry {
+
+inline CVector3 Plus(const CVector3& a, const CVector3& b) {
+    return CVector3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline CVector3 Minus(const CVector3& a, const CVector3& b) {
+    return CVector3{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline CVector3 Times(const CVector3& a, float s) {
+    return CVector3{a.x * s, a.y * s, a.z * s};
+}
+inline CVector3 Negated(const CVector3& a) {
+    return CVector3{-a.x, -a.y, -a.z};
+}
+inline float Dot(const CVector3& a, const CVector3& b) {
+    return DotProduct(a, b);
+}
+inline CVector3 Cross(const CVector3& a, const CVector3& b) {
+    CVector3 r;
+    return CrossProduct(r, a, b);
+}
+// The vector scaled by the reciprocal of its length; a zero vector stays zero.
+inline CVector3 Unit(const CVector3& a) {
+    CVector3 r;
+    return a.Normalized(r);
+}
+inline float Length(const CVector3& a) {
+    return std::sqrt(DotProduct(a, a));
+}
+
+} // namespace geometry
 
 } // namespace Zarngen

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/image/pixel_access.h"
+
 namespace Zarngen {
 
 namespace {
@@ -14,21 +16,6 @@ uint32_t DrawPixelBytes(const CImage& image) {
     const uint32_t bpp = image.format.bitsPerPixel;
     if (image.format.Has(PIXEL_PALETTED)) return bpp == 8 || bpp == 16 ? bpp / 8 : 0;
     return bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32 ? bpp / 8 : 0;
-}
-
-template <int N> inline void Store(uint8_t* p, uint32_t v) {
-    if constexpr (N == 1) {
-        p[0] = uint8_t(v);
-    } else if constexpr (N == 2) {
-        const uint16_t w = uint16_t(v);
-        std::memcpy(p, &w, 2);
-    } else if constexpr (N == 3) {
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-        p[2] = uint8_t(v >> 16);
-    } else {
-        std::memcpy(p, &v, 4);
-    }
 }
 
 template <int N> inline uint8_t* At(const CImage& image, int32_t x, int32_t y) {
@@ -48,16 +35,16 @@ ClipRect InsideImage(const ClipRect& clip, const CImage& image) {
 void StoreByBytes(const CImage& image, uint32_t n, int32_t x, int32_t y, uint32_t v) {
     switch (n) {
     case 1:
-        Store<1>(At<1>(image, x, y), v);
+        StorePixel<1>(At<1>(image, x, y), v);
         break;
     case 2:
-        Store<2>(At<2>(image, x, y), v);
+        StorePixel<2>(At<2>(image, x, y), v);
         break;
     case 3:
-        Store<3>(At<3>(image, x, y), v);
+        StorePixel<3>(At<3>(image, x, y), v);
         break;
     case 4:
-        Store<4>(At<4>(image, x, y), v);
+        StorePixel<4>(At<4>(image, x, y), v);
         break;
     default:
         break;
@@ -70,7 +57,7 @@ template <int N> void FillRect(CImage& image, const ClipRect& rect, uint32_t pix
     for (int32_t y = c.top; y <= c.bottom; ++y) {
         uint8_t* p = At<N>(image, c.left, y);
         for (int32_t x = c.left; x <= c.right; ++x, p += N)
-            Store<N>(p, pixel);
+            StorePixel<N>(p, pixel);
     }
 }
 
@@ -133,7 +120,7 @@ void DrawLine(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, con
         const int32_t adx = std::abs(dx);
         int32_t error = 2 * adx - dy;
         int32_t x = x0;
-        Store<N>(At<N>(image, x0, y0), pixel);
+        StorePixel<N>(At<N>(image, x0, y0), pixel);
         for (int32_t y = y0 + 1; y <= y1; ++y) {
             if (error < 0) {
                 error += 2 * adx;
@@ -141,7 +128,7 @@ void DrawLine(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, con
                 error += 2 * adx - 2 * dy;
                 x += step;
             }
-            Store<N>(At<N>(image, x, y), pixel);
+            StorePixel<N>(At<N>(image, x, y), pixel);
         }
     } else {
         if (x0 > x1) {
@@ -154,7 +141,7 @@ void DrawLine(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, con
         const int32_t ady = std::abs(dy);
         int32_t error = 2 * ady - dx;
         int32_t y = y0;
-        Store<N>(At<N>(image, x0, y0), pixel);
+        StorePixel<N>(At<N>(image, x0, y0), pixel);
         for (int32_t x = x0 + 1; x <= x1; ++x) {
             if (error < 0) {
                 error += 2 * ady;
@@ -162,7 +149,7 @@ void DrawLine(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, con
                 error += 2 * ady - 2 * dx;
                 y += step;
             }
-            Store<N>(At<N>(image, x, y), pixel);
+            StorePixel<N>(At<N>(image, x, y), pixel);
         }
     }
 }
@@ -187,7 +174,7 @@ void DrawText(CImage& image, int32_t x, int32_t y, const char* text, const ClipR
                 if (!(bitsOfRow >> b & 1u)) continue;
                 const int64_t px = left + advance - b;
                 if (px < c.left || px > c.right) continue;
-                Store<N>(At<N>(image, int32_t(px), int32_t(py)), pixel);
+                StorePixel<N>(At<N>(image, int32_t(px), int32_t(py)), pixel);
             }
         }
     }

@@ -1,4 +1,4 @@
-// Conversions between packed 0xAARRGGBB colour words and four-float colours.
+// Packing four-float colours into 0xAARRGGBB colour words; UnpackArgb, the way back, is in color32.h.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,6 @@
 #include "engine/scene/float4.h"
 
 namespace Zarngen {
-
-// 1/255 as the 32-bit float every unpacking multiplies by.
-constexpr float UNPACK_SCALE = 0.003921569f;
 
 // One float channel as a byte: times 255, truncated toward zero; anything above 255 in an unsigned
 // comparison (so also a negative result) becomes 255. A value that is not a number gives 0.
@@ -30,19 +27,6 @@ inline Color32 PackArgbColour(const Float4& colour) {
     Color32 packed;
     packed.argb = PackArgb(colour);
     return packed;
-}
-
-// Each byte times 1/255; packing the result gives back the same word.
-inline Float4 UnpackArgb(uint32_t argb) {
-    Float4 colour;
-    colour.Set(static_cast<float>((argb >> 16) & 0xFF) * UNPACK_SCALE,
-               static_cast<float>((argb >> 8) & 0xFF) * UNPACK_SCALE,
-               static_cast<float>(argb & 0xFF) * UNPACK_SCALE, static_cast<float>(argb >> 24) * UNPACK_SCALE);
-    return colour;
-}
-
-inline Float4 UnpackArgb(const Color32& colour) {
-    return UnpackArgb(colour.argb);
 }
 
 } // namespace Zarngen

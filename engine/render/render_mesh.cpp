@@ -16,9 +16,7 @@ namespace {
 constexpr float DEGENERATE_NORMAL_SQUARED = 1.1920929e-7f;
 constexpr float WELD_TOLERANCE_SQUARED = 0.001f;
 
-CVector3 Cross(const CVector3& a, const CVector3& b) {
-    return CVector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using geometry::Cross;
 
 template <typename T> void Free(std::vector<T>& list) {
     std::vector<T>().swap(list);

@@ -8,19 +8,10 @@
 namespace Zarngen {
 namespace {
 
-CVector3 Plus(const CVector3& a, const CVector3& b) {
-    return CVector3{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-CVector3 Minus(const CVector3& a, const CVector3& b) {
-    return CVector3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-CVector3 Times(const CVector3& a, float k) {
-    return CVector3{a.x * k, a.y * k, a.z * k};
-}
-
-CVector3 Cross(const CVector3& a, const CVector3& b) {
-    return CVector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using geometry::Cross;
+using geometry::Minus;
+using geometry::Plus;
+using geometry::Times;
 
 float Clamp(float value, float low, float high) {
     return value < low ? low : (value > high ? high : value);

@@ -9,10 +9,6 @@ namespace {
 
 constexpr float PLANAR_AXIS_MINIMUM = 0.001f;
 
-CVector3& Cross(CVector3& result, const CVector3& a, const CVector3& b) {
-    return result.Set(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 } // namespace
 
 void PlanarAxes(const CVector3& n, CVector3& T, CVector3& B) {
@@ -21,7 +17,7 @@ void PlanarAxes(const CVector3& n, CVector3& T, CVector3& B) {
         T.Set(-n.z, 0.0f, n.x);
         if (T.LengthSquared() < PLANAR_AXIS_MINIMUM) T.Set(0.0f, n.z, -n.y);
     }
-    Cross(B, n, T);
+    CrossProduct(B, n, T);
 }
 
 bool LightSpotTexCoords(const CVector3& n, float planeDistance, const CVector3& p, float R,
@@ -37,7 +33,7 @@ bool LightSpotTexCoords(const CVector3& n, float planeDistance, const CVector3& 
 
     CVector3 edge, U, V;
     UnitVector(U, q[1].Sub(edge, q[0]));
-    Cross(V, U, n);
+    CrossProduct(V, U, n);
     for (int i = 0; i < 3; ++i) {
         CVector3 d;
         q[i].Sub(d, c);

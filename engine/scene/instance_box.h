@@ -1,4 +1,4 @@
-// Boxes of point lists and boxes moved between transform-node frames, with two small helpers.
+// Boxes of point lists and boxes moved between transform-node frames, with a small clamp helper.
 #pragma once
 
 #include <span>
@@ -38,14 +38,6 @@ inline float ClampFloat(float value, float low, float high) {
     if (!(value >= low)) return low;
     if (value > high) return high;
     return value;
-}
-
-// a x b; the result may be one of the inputs.
-inline CVector3& CrossProduct(CVector3& result, const CVector3& a, const CVector3& b) {
-    const float x = a.y * b.z - a.z * b.y;
-    const float y = a.z * b.x - a.x * b.z;
-    const float z = a.x * b.y - a.y * b.x;
-    return result.Set(x, y, z);
 }
 
 } // namespace Zarngen

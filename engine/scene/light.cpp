@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/scene/color32.h"
+
 namespace Zarngen {
 
 namespace {
@@ -16,24 +18,16 @@ std::uint32_t RemapLightFlags(std::uint32_t f) {
     return result;
 }
 
-Float4 UnpackColour(std::uint32_t c) {
-    const float k = 0.003921569f;
-    Float4 v;
-    v.Set(static_cast<float>((c >> 16) & 0xFF), static_cast<float>((c >> 8) & 0xFF),
-          static_cast<float>(c & 0xFF), static_cast<float>(c >> 24));
-    return Float4{v.r * k, v.g * k, v.b * k, v.a * k};
-}
-
 } // namespace
 
 void ConvertLightRecord(const DbLight& record, CLight& light) {
     light.name = record.name;
     light.flags = RemapLightFlags(record.flags);
-    light.ambient = UnpackColour(record.ambient);
-    const Float4 d = UnpackColour(record.diffuse);
+    light.ambient = UnpackArgb(record.ambient);
+    const Float4 d = UnpackArgb(record.diffuse);
     const float i = record.intensity;
     light.diffuse = Float4{d.r * i, d.g * i, d.b * i, d.a * i};
-    light.specular = UnpackColour(record.specular);
+    light.specular = UnpackArgb(record.specular);
     if (record.range > 0.0f) light.attenuation0 = record.range;
     if (record.attenuation1 >= 0.0f) light.attenuation1 = record.attenuation1;
     if (record.attenuation2 >= 0.0f) light.attenuation2 = record.attenuation2;

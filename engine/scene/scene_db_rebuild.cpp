@@ -167,10 +167,6 @@ CVector3 Combine(float a, const CVector3& p, float b, const CVector3& q) {
     return CVector3{a * p.x + b * q.x, a * p.y + b * q.y, a * p.z + b * q.z};
 }
 
-CVector3 Difference(const CVector3& a, const CVector3& b) {
-    return CVector3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
 // Rotation vector of conj(a) x b.
 CQuaternion LogRelative(const CQuaternion& a, const CQuaternion& b) {
     CQuaternion product, result;
@@ -201,14 +197,14 @@ void PositionTangents(std::vector<DbPosKey>& keys) {
         const float t = k.params.tension, c = k.params.continuity, b = k.params.bias;
         const float ac = std::fabs(c);
         if (i == 0) {
-            const CVector3 dN = Difference(keys[1].value, k.value);
+            const CVector3 dN = geometry::Minus(keys[1].value, k.value);
             k.outTangent = Combine((2.0f - ac) * (1 - t) * (1 - c) * (1 - b), dN, 0.0f, dN);
         } else if (i == n - 1) {
-            const CVector3 dP = Difference(k.value, keys[i - 1].value);
+            const CVector3 dP = geometry::Minus(k.value, keys[i - 1].value);
             k.inTangent = Combine((2.0f - ac) * (1 - t) * (1 - c) * (1 + b), dP, 0.0f, dP);
         } else {
-            const CVector3 dP = Difference(k.value, keys[i - 1].value);
-            const CVector3 dN = Difference(keys[i + 1].value, k.value);
+            const CVector3 dP = geometry::Minus(k.value, keys[i - 1].value);
+            const CVector3 dN = geometry::Minus(keys[i + 1].value, k.value);
             const float half = Span(keys[i + 1].time, keys[i - 1].time) / 2.0f;
             const float fin = ac + Span(k.time, keys[i - 1].time) / half * (1 - ac);
             const float fout = ac + Span(keys[i + 1].time, k.time) / half * (1 - ac);

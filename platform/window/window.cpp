@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/display/pixel_ops.h"
 #include "platform/display/surface.h"
 #include "platform/system/backend.h"
 #include "platform/window/window_backend.h"
@@ -60,19 +61,6 @@ struct PixelTable {
   std::vector<uint32_t> lut;
 };
 
-int MaskShift(uint32_t m) {
-  if (!m) return 0;
-  int s = 0;
-  while (!(m & 1u)) { m >>= 1; ++s; }
-  return s;
-}
-int MaskBits(uint32_t m) {
-  m >>= MaskShift(m);
-  int n = 0;
-  while (m & 1u) { m >>= 1; ++n; }
-  return n;
-}
-
 const uint32_t* TableFor(const FrameSource& src, GammaLevels ramp) {
   static PixelTable t;
   uint16_t levels[768];
@@ -89,12 +77,15 @@ const uint32_t* TableFor(const FrameSource& src, GammaLevels ramp) {
   t.blue = src.blueMask;
   std::memcpy(t.ramp, levels, sizeof(levels));
   t.lut.resize(65536);
-  const int rs = MaskShift(src.redMask), gs = MaskShift(src.greenMask), bs = MaskShift(src.blueMask);
-  const int rb = MaskBits(src.redMask), gb = MaskBits(src.greenMask), bb = MaskBits(src.blueMask);
+  const pixels::Channel rc = pixels::MakeChannel(src.redMask), gc = pixels::MakeChannel(src.greenMask),
+                        bc = pixels::MakeChannel(src.blueMask);
+  auto widen = [](uint32_t p, const pixels::Channel& c) {
+    return WidenChannel((p & c.mask) >> c.shift, static_cast<int>(c.bits));
+  };
   for (uint32_t p = 0; p < 65536; ++p) {
-    const uint8_t r = WidenChannel((p & src.redMask) >> rs, rb);
-    const uint8_t g = WidenChannel((p & src.greenMask) >> gs, gb);
-    const uint8_t b = WidenChannel((p & src.blueMask) >> bs, bb);
+    const uint8_t r = widen(p, rc);
+    const uint8_t g = widen(p, gc);
+    const uint8_t b = widen(p, bc);
     t.lut[p] = (static_cast<uint32_t>(levels[r] >> 8) << 16) | (static_cast<uint32_t>(levels[256 + g] >> 8) << 8) |
                static_cast<uint32_t>(levels[512 + b] >> 8);
   }

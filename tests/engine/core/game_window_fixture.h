@@ -23,8 +23,12 @@
 #include "platform/display/surface.h"
 #include "platform/input/input.h"
 #include "platform/window/window.h"
+#include "tests/support/display_devices.h"
 
 namespace Zarngen {
+
+using test::BestDepthFormat;
+using test::SelectDevices;
 
 class GameWindowTest : public ::testing::Test {
 protected:
@@ -55,29 +59,6 @@ protected:
         ResetInputState();
     }
 
-    // The driver by name, then the device by name (as the game's set-up does).
-    static bool SelectDevices(const std::string& driverName, const std::string& deviceName) {
-        for (auto it = CDirectDraw::DriversBegin(); it != CDirectDraw::DriversEnd(); ++it) {
-            if (it->name != driverName) continue;
-            CDirectDraw::Driver(*it);
-            for (auto& d : DirectXRegistry.DeviceList) {
-                if (d.name == deviceName) {
-                    CDirect3D::SetDevice(d);
-                    return true;
-                }
-            }
-            return false;
-        }
-        return false;
-    }
-
-    // The depth format with the most depth bits and no stencil bits.
-    static CPixelFormat BestDepthFormat() {
-        CPixelFormat best;
-        for (const CPixelFormat& f : DirectXRegistry.ZBufferFormatList)
-            if (MaskBitCount(f.maskA) > MaskBitCount(best.maskA) && MaskBitCount(f.maskR) == 0) best = f;
-        return best;
-    }
 
     void OpenGame(std::uint32_t flags, std::uint32_t width = 640, std::uint32_t height = 480, bool select = true) {
         if (select) {

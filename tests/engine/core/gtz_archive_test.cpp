@@ -16,11 +16,16 @@
 #include "engine/core/gtz_archive.h"
 #include "engine/core/stream_device.h"
 #include "platform/system/file_system.h"
+#include "gtz_fixture.h"
 #include "tests/support/temp_folder.h"
 
 using namespace Zarngen;
 
 namespace {
+
+using test::LoadFull;
+using test::StoreFull;
+using test::Text;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -95,24 +100,6 @@ Bytes BuildGtz(const std::vector<Dir>& roots, Bytes* str = nullptr) {
         *str = s.out;
     }
     return gtz.out;
-}
-
-void LoadFull(CGtzArchive& archive, const Bytes& bytes) {
-    CMemoryDevice device(bytes, "test.gtz");
-    CArchiveStream stream(device, CArchiveStream::Mode::Load);
-    archive.Serialize(stream);
-}
-
-Bytes StoreFull(CGtzArchive& archive, CStreamDevice* directoryMarker = nullptr) {
-    CMemoryDevice device("out.gtz");
-    CArchiveStream stream(device, CArchiveStream::Mode::Store);
-    archive.Serialize(stream, directoryMarker);
-    stream.Close();
-    return device.Bytes();
-}
-
-std::string Text(const GtzBytes* bytes) {
-    return bytes == nullptr ? std::string("<none>") : std::string(bytes->begin(), bytes->end());
 }
 
 const std::vector<Dir> kSample = {

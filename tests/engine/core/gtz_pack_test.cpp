@@ -9,11 +9,16 @@
 #include "engine/core/exception.h"
 #include "engine/core/gtz_archive.h"
 #include "engine/core/stream_device.h"
+#include "gtz_fixture.h"
 #include "tests/support/temp_folder.h"
 
 using namespace Zarngen;
 
 namespace {
+
+using test::LoadFull;
+using test::StoreFull;
+using test::Text;
 
 struct WarningLog {
     std::vector<std::string> texts;
@@ -25,24 +30,6 @@ struct WarningLog {
     }
     ~WarningLog() { SetGtzWarningHandler(previous); }
 };
-
-std::vector<std::uint8_t> Store(CGtzArchive& archive) {
-    CMemoryDevice device("pack.gtz");
-    CArchiveStream stream(device, CArchiveStream::Mode::Store);
-    archive.Serialize(stream);
-    stream.Close();
-    return device.Bytes();
-}
-
-void Load(CGtzArchive& archive, const std::vector<std::uint8_t>& bytes) {
-    CMemoryDevice device(bytes, "pack.gtz");
-    CArchiveStream stream(device, CArchiveStream::Mode::Load);
-    archive.Serialize(stream);
-}
-
-std::string Text(const GtzBytes* bytes) {
-    return bytes == nullptr ? std::string("<none>") : std::string(bytes->begin(), bytes->end());
-}
 
 void SetModified(const std::filesystem::path& path, int secondsFromNow) {
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
@@ -103,9 +90,9 @@ TEST(GtzPack, PackListBuildsDirectoriesAndEntries) {
     gens.GetPath(path);
     EXPECT_EQ(path, "\\Datas\\GENs");
 
-    std::vector<std::uint8_t> bytes = Store(archive);
+    std::vector<std::uint8_t> bytes = StoreFull(archive);
     CGtzArchive back;
-    Load(back, bytes);
+    LoadFull(back, bytes);
     EXPECT_EQ(Text(back.GetFile("Datas/GENs/W.Gen", false)), weapons);
     EXPECT_EQ(Text(back.GetFile("Datas/GENs/Sfx.Gen", false)), "sfx");
 }
@@ -167,7 +154,7 @@ TEST(GtzPack, PackingZeroBytesAndRepacking) {
     archive.MakeDirectory("Datas");
     archive.CurrentDirectory()->AddFile(std::move(file));
     CGtzArchive back;
-    Load(back, Store(archive));
+    LoadFull(back, StoreFull(archive));
     const GtzBytes* bytes = back.GetFile("Datas/Empty", false);
     ASSERT_NE(bytes, nullptr);
     EXPECT_TRUE(bytes->empty());
@@ -197,10 +184,10 @@ TEST(GtzPack, TotalsAndSetAllStored) {
 
     // Storing everything as plain bytes keeps the content.
     CGtzArchive loaded;
-    Load(loaded, Store(archive));
+    LoadFull(loaded, StoreFull(archive));
     loaded.SetAllStored();
     CGtzArchive back;
-    Load(back, Store(loaded));
+    LoadFull(back, StoreFull(loaded));
     EXPECT_EQ(Text(back.GetFile("Datas/A/x", false)), std::string(1000, 'x'));
     EXPECT_EQ(back.Roots()[0]->Children()[0]->Files()[0]->Kind(), CGtzFile::KIND_STORED);
 }

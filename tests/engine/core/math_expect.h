@@ -11,6 +11,8 @@
 
 namespace Zarngen::test {
 
+constexpr float PI = 3.14159265358979f;
+
 inline CVector3 Vec(float x, float y, float z) {
     CVector3 v;
     return v.Set(x, y, z);
@@ -19,6 +21,11 @@ inline CVector3 Vec(float x, float y, float z) {
 inline CQuaternion Quat(float x, float y, float z, float w) {
     CQuaternion q;
     return q.Set(x, y, z, w);
+}
+
+inline CQuaternion AxisAngle(const CVector3& axis, float angle) {
+    CQuaternion q;
+    return q.SetAxisAngle(axis, angle);
 }
 
 inline ::testing::AssertionResult VectorNear(const CVector3& actual, const CVector3& expected,

@@ -13,11 +13,10 @@ namespace Zarngen {
 namespace {
 
 using test::MatrixNear;
+using test::PI;
 using test::Quat;
 using test::Vec;
 using test::VectorNear;
-
-constexpr float PI = 3.14159265358979f;
 
 CVector3 Column(const CMatrix3& m, int c) {
     return Vec(m.m[0][c], m.m[1][c], m.m[2][c]);

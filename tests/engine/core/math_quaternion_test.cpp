@@ -11,25 +11,20 @@
 namespace Zarngen {
 namespace {
 
+using test::AxisAngle;
 using test::MatrixNear;
+using test::PI;
 using test::Quat;
 using test::QuatNear;
 using test::SameRotation;
 using test::Vec;
 using test::VectorNear;
 
-constexpr float PI = 3.14159265358979f;
-
 CQuaternion RandomUnit(std::mt19937& rng) {
     std::normal_distribution<float> n(0.0f, 1.0f);
     const float x = n(rng), y = n(rng), z = n(rng), w = n(rng);
     const float k = 1.0f / std::sqrt(x * x + y * y + z * z + w * w);
     return Quat(x * k, y * k, z * k, w * k);
-}
-
-CQuaternion AxisAngle(const CVector3& axis, float angle) {
-    CQuaternion q;
-    return q.SetAxisAngle(axis, angle);
 }
 
 TEST(MathQuaternion, AxisAngleIgnoresAxisLengthAndTinyAxesGiveIdentity) {

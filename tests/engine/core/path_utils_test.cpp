@@ -65,3 +65,16 @@ TEST(PathUtils, CaseConversion) {
     ToLower(s);
     EXPECT_EQ(s, "datas\\level1.gtz \xe9");
 }
+
+TEST(PathUtils, FirstComponentAndAsciiCaseMatch) {
+    using Split = std::pair<std::string_view, std::string_view>;
+    // A backslash wins over an earlier slash.
+    EXPECT_EQ(SplitFirstComponent("a/b\\c"), Split("a/b", "c"));
+    EXPECT_EQ(SplitFirstComponent("a/b/c"), Split("a", "b/c"));
+    EXPECT_EQ(SplitFirstComponent("abc"), Split("abc", ""));
+    EXPECT_EQ(SplitFirstComponent("\\abc"), Split("", "abc"));
+
+    EXPECT_TRUE(EqualsNoCase("Datas\\LEVEL1", "datas\\level1"));
+    EXPECT_FALSE(EqualsNoCase("level1", "level10"));
+    EXPECT_FALSE(EqualsNoCase("\xc9t\xe9", "\xe9t\xe9")); // only A-Z fold
+}

@@ -12,18 +12,13 @@
 namespace Zarngen {
 namespace {
 
+using test::AxisAngle;
+using test::PI;
 using test::Quat;
 using test::QuatNear;
 using test::SameRotation;
 using test::Vec;
 using test::VectorNear;
-
-constexpr float PI = 3.14159265358979f;
-
-CQuaternion AxisAngle(const CVector3& axis, float angle) {
-    CQuaternion q;
-    return q.SetAxisAngle(axis, angle);
-}
 
 struct WorldPose {
     CVector3 position;

@@ -10,17 +10,12 @@
 namespace Zarngen {
 namespace {
 
+using test::AxisAngle;
 using test::MatrixNear;
+using test::PI;
 using test::Quat;
 using test::Vec;
 using test::VectorNear;
-
-constexpr float PI = 3.14159265358979f;
-
-CQuaternion AxisAngle(const CVector3& axis, float angle) {
-    CQuaternion q;
-    return q.SetAxisAngle(axis, angle);
-}
 
 const CMatrix3 IDENTITY{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 

@@ -197,12 +197,7 @@ class DeferredTest : public test::RenderDeviceTest {
   protected:
     void SetUp() override {
         RenderDeviceTest::SetUp();
-        OpenDevice();
-        RenderStateManager.Setup();
-        RenderStateManager.ResetStates();
-        VertexBatch.BeginScene();
-        renderer.batch = &VertexBatch;
-        renderer.stateManager = &RenderStateManager;
+        OpenForRenderer(renderer);
         test::SetUpViewCamera(camera, 100.0f);
         Device().ClearCalls();
     }
@@ -226,18 +221,6 @@ class DeferredTest : public test::RenderDeviceTest {
             renderer.deferredVertices.Append(v);
         }
         renderer.deferredPolygons.Append(r);
-    }
-
-    std::vector<std::vector<BatchVertex>> Draws() {
-        std::vector<std::vector<BatchVertex>> draws;
-        for (const platform::DeviceCall& c : Device().Calls())
-            if (c.kind == platform::DeviceCallKind::DrawPrimitive) {
-                std::vector<BatchVertex> v(c.data.size() / sizeof(BatchVertex));
-                std::memcpy(v.data(), c.data.data(), c.data.size());
-                draws.push_back(v);
-            }
-        Device().ClearCalls();
-        return draws;
     }
 
     CCamera camera;

@@ -36,22 +36,11 @@ Material Translucent() {
     return m;
 }
 
-std::vector<BatchVertex> VerticesOf(const platform::DeviceCall& call) {
-    std::vector<BatchVertex> out(call.data.size() / sizeof(BatchVertex));
-    if (!out.empty()) std::memcpy(out.data(), call.data.data(), out.size() * sizeof(BatchVertex));
-    return out;
-}
-
 class MeshRendererTest : public test::RenderDeviceTest {
   protected:
     void SetUp() override {
         RenderDeviceTest::SetUp();
-        OpenDevice();
-        RenderStateManager.Setup();
-        RenderStateManager.ResetStates();
-        VertexBatch.BeginScene();
-        renderer.batch = &VertexBatch;
-        renderer.stateManager = &RenderStateManager;
+        OpenForRenderer(renderer);
         test::SetUpViewCamera(camera, 100.0f);
         Device().ClearCalls();
     }
@@ -81,14 +70,6 @@ class MeshRendererTest : public test::RenderDeviceTest {
         renderer.drawSpecular = specular.data();
         renderer.drawTexCoords[0] = set1.data();
         renderer.drawTexCoords[1] = set2.data();
-    }
-
-    std::vector<std::vector<BatchVertex>> Draws() {
-        std::vector<std::vector<BatchVertex>> draws;
-        for (const platform::DeviceCall& c : Device().Calls())
-            if (c.kind == platform::DeviceCallKind::DrawPrimitive) draws.push_back(VerticesOf(c));
-        Device().ClearCalls();
-        return draws;
     }
 
     CCamera camera;

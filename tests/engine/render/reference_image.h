@@ -19,20 +19,29 @@ struct ReferenceImage {
     static constexpr int FRAME_W = 640, FRAME_H = 480;
     static constexpr int W = FRAME_W / BLOCK, H = FRAME_H / BLOCK;
 
+    struct Rgb {
+        int r, g, b;
+    };
+
+    // An r5g5b5 pixel as 8-bit channels.
+    static Rgb Widen(uint16_t p) {
+        auto w = [](int v) { return (v << 3) | (v >> 2); };
+        return Rgb{w((p >> 10) & 31), w((p >> 5) & 31), w(p & 31)};
+    }
+
     // 8-bit averages of each block, rows top to bottom, b g r per block.
     static std::vector<uint8_t> Reduce(const std::vector<uint16_t>& frame) {
-        auto widen = [](int v) { return (v << 3) | (v >> 2); };
         std::vector<uint8_t> out(static_cast<std::size_t>(W) * H * 3);
         for (int by = 0; by < H; ++by)
             for (int bx = 0; bx < W; ++bx) {
                 int r = 0, g = 0, b = 0;
                 for (int y = 0; y < BLOCK; ++y)
                     for (int x = 0; x < BLOCK; ++x) {
-                        const uint16_t p =
-                            frame[static_cast<std::size_t>(by * BLOCK + y) * FRAME_W + bx * BLOCK + x];
-                        r += widen((p >> 10) & 31);
-                        g += widen((p >> 5) & 31);
-                        b += widen(p & 31);
+                        const Rgb c =
+                            Widen(frame[static_cast<std::size_t>(by * BLOCK + y) * FRAME_W + bx * BLOCK + x]);
+                        r += c.r;
+                        g += c.g;
+                        b += c.b;
                     }
                 uint8_t* o = &out[(static_cast<std::size_t>(by) * W + bx) * 3];
                 o[0] = static_cast<uint8_t>(b / (BLOCK * BLOCK));

@@ -9,13 +9,17 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/direct3d.h"
 #include "engine/core/direct_draw.h"
 #include "engine/core/dx_registry.h"
+#include "engine/image/pixel_format.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_state_manager.h"
+#include "engine/render/texture_record.h"
 #include "engine/render/vertex_batch.h"
 #include "platform/display/display_config.h"
 #include "platform/display/draw3d.h"
@@ -209,6 +213,7 @@ class RenderDeviceTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        textures.clear();
         RenderStateManager = CRenderStateManager{};
         ResetBatch();
         CloseDevice();
@@ -265,6 +270,17 @@ class RenderDeviceTest : public ::testing::Test {
         Device().ClearCalls();
     }
 
+    // Opens the device for a mesh renderer: the state manager set up and reset, a scene begun on the
+    // batch, the renderer pointed at both, and the calls so far forgotten.
+    void OpenForRenderer(CMeshRenderer& renderer) {
+        OpenDevice();
+        RenderStateManager.Setup();
+        RenderStateManager.ResetStates();
+        VertexBatch.BeginScene();
+        renderer.batch = &VertexBatch;
+        renderer.stateManager = &RenderStateManager;
+    }
+
     void CloseDevice() {
         {
             DirectXRegistryUse use;
@@ -285,6 +301,19 @@ class RenderDeviceTest : public ::testing::Test {
             lines.push_back(Describe(c));
         Device().ClearCalls();
         return lines;
+    }
+
+    // The vertices of each draw since the last ClearCalls; the calls are then forgotten.
+    std::vector<std::vector<BatchVertex>> Draws() {
+        std::vector<std::vector<BatchVertex>> draws;
+        for (const platform::DeviceCall& c : Device().Calls())
+            if (c.kind == platform::DeviceCallKind::DrawPrimitive) {
+                std::vector<BatchVertex> v(c.data.size() / sizeof(BatchVertex));
+                if (!v.empty()) std::memcpy(v.data(), c.data.data(), v.size() * sizeof(BatchVertex));
+                draws.push_back(std::move(v));
+            }
+        Device().ClearCalls();
+        return draws;
     }
 
     // Only the lines that set states (render states, stage states, textures).
@@ -339,9 +368,29 @@ class RenderDeviceTest : public ::testing::Test {
         textureNames[texture] = name;
     }
 
+    // A 4 x 4 managed 16-bit texture of the format with each texel given by (x, y), kept until the
+    // test ends. Open the device first.
+    TextureRecord* MakeTexture(uint32_t formatId, const std::function<uint16_t(int, int)>& texel) {
+        auto record = std::make_unique<TextureRecord>();
+        CPixelFormat format;
+        format.FromId(formatId);
+        record->surface.Initialize(4, 4, format, SURFACE_TEXTURE | SURFACE_MANAGED);
+        CDirectDrawSurface& s = record->surface;
+        const bool locked = LockImageIfNeeded(s, IMAGE_LOCK_WRITE);
+        for (uint32_t y = 0; y < s.height; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(s.Row(y));
+            for (uint32_t x = 0; x < s.width; ++x)
+                row[x] = texel(static_cast<int>(x), static_cast<int>(y));
+        }
+        UnlockLockedImage(s, locked);
+        textures.push_back(std::move(record));
+        return textures.back().get();
+    }
+
     platform::Surface* target = nullptr;
     platform::Surface* depth = nullptr;
     std::map<const platform::Texture*, std::string> textureNames;
+    std::vector<std::unique_ptr<TextureRecord>> textures;
 };
 
 } // namespace Zarngen::test

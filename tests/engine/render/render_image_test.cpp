@@ -52,32 +52,10 @@ class RenderImageTest : public test::RenderDeviceTest {
         Clear(0xFF000000);
     }
 
-    void TearDown() override {
-        textures.clear();
-        test::RenderDeviceTest::TearDown();
-    }
-
     void Clear(uint32_t colour) {
         platform::ClearRect rect{0, 0, static_cast<int32_t>(WIDTH), static_cast<int32_t>(HEIGHT)};
         DirectXRegistry.viewport->Clear2(1, &rect, platform::clearf::Target | platform::clearf::ZBuffer,
                                          colour, 1.0f, 0);
-    }
-
-    TextureRecord* MakeTexture(uint32_t formatId, const std::function<uint16_t(int, int)>& texel) {
-        auto record = std::make_unique<TextureRecord>();
-        CPixelFormat format;
-        format.FromId(formatId);
-        record->surface.Initialize(4, 4, format, SURFACE_TEXTURE | SURFACE_MANAGED);
-        CDirectDrawSurface& s = record->surface;
-        const bool locked = LockImageIfNeeded(s, IMAGE_LOCK_WRITE);
-        for (uint32_t y = 0; y < s.height; ++y) {
-            auto* row = reinterpret_cast<uint16_t*>(s.Row(y));
-            for (uint32_t x = 0; x < s.width; ++x)
-                row[x] = texel(static_cast<int>(x), static_cast<int>(y));
-        }
-        UnlockLockedImage(s, locked);
-        textures.push_back(std::move(record));
-        return textures.back().get();
     }
 
     // One quad from (x0, y0) to (x1, y1) at depth z, texture set 1 over the whole texture. A nonzero
@@ -124,7 +102,6 @@ class RenderImageTest : public test::RenderDeviceTest {
 
     CRenderStateManager& manager = RenderStateManager;
     CVertexBatch& batch = VertexBatch;
-    std::vector<std::unique_ptr<TextureRecord>> textures;
 };
 
 TEST_F(RenderImageTest, OpaqueMaterialsDrawTheirConstantColour) {

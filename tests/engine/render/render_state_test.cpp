@@ -77,38 +77,17 @@ class RenderStateTest : public test::RenderDeviceTest {
         Device().ClearCalls();
     }
 
+    // A texture of one texel value, named in the call lines.
     TextureRecord* MakeTexture(const std::string& name, uint32_t formatId, uint16_t texel) {
-        auto record = std::make_unique<TextureRecord>();
+        TextureRecord* record = RenderDeviceTest::MakeTexture(formatId, [&](int, int) { return texel; });
         record->name = name;
-        CPixelFormat format;
-        format.FromId(formatId);
-        record->surface.Initialize(4, 4, format, SURFACE_TEXTURE | SURFACE_MANAGED);
-        FillTexture(*record, [&](int, int) { return texel; });
         NameTexture(record->surface.texture, name);
-        textures.push_back(std::move(record));
-        return textures.back().get();
-    }
-
-    static void FillTexture(TextureRecord& record, const std::function<uint16_t(int, int)>& texel) {
-        CDirectDrawSurface& s = record.surface;
-        const bool locked = LockImageIfNeeded(s, IMAGE_LOCK_WRITE);
-        for (uint32_t y = 0; y < s.height; ++y) {
-            auto* row = reinterpret_cast<uint16_t*>(s.Row(y));
-            for (uint32_t x = 0; x < s.width; ++x)
-                row[x] = texel(static_cast<int>(x), static_cast<int>(y));
-        }
-        UnlockLockedImage(s, locked);
-    }
-
-    void TearDown() override {
-        textures.clear();
-        test::RenderDeviceTest::TearDown();
+        return record;
     }
 
   public:
     CRenderStateManager& manager = RenderStateManager;
     CVertexBatch& batch = VertexBatch;
-    std::vector<std::unique_ptr<TextureRecord>> textures;
     TextureRecord* wall = nullptr;
     TextureRecord* glass = nullptr;
     TextureRecord* layer = nullptr;

@@ -5,102 +5,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "scene_fixture.h"
+#include "tests/engine/render/reference_image.h"
 
 namespace Zarngen {
 namespace {
 
-constexpr int BLOCK = 4; // references keep 4 x 4 averages
-constexpr int REF_W = 640 / BLOCK;
-constexpr int REF_H = 480 / BLOCK;
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb Widen(uint16_t p) {
-    auto w = [](int v) { return (v << 3) | (v >> 2); };
-    return Rgb{w((p >> 10) & 31), w((p >> 5) & 31), w(p & 31)};
-}
-
-// 8-bit averages of each 4 x 4 block, rows top to bottom, b g r per pixel.
-std::vector<uint8_t> Reduce(const std::vector<uint16_t>& frame) {
-    std::vector<uint8_t> out(static_cast<std::size_t>(REF_W) * REF_H * 3);
-    for (int by = 0; by < REF_H; ++by)
-        for (int bx = 0; bx < REF_W; ++bx) {
-            int r = 0, g = 0, b = 0;
-            for (int y = 0; y < BLOCK; ++y)
-                for (int x = 0; x < BLOCK; ++x) {
-                    const Rgb c =
-                        Widen(frame[static_cast<std::size_t>(by * BLOCK + y) * 640 + bx * BLOCK + x]);
-                    r += c.r;
-                    g += c.g;
-                    b += c.b;
-                }
-            uint8_t* o = &out[(static_cast<std::size_t>(by) * REF_W + bx) * 3];
-            o[0] = static_cast<uint8_t>(b / 16);
-            o[1] = static_cast<uint8_t>(g / 16);
-            o[2] = static_cast<uint8_t>(r / 16);
-        }
-    return out;
-}
-
-std::string DataPath(const std::string& name) {
-    return std::string(BRASK_SOURCE_DIR) + "/tests/engine/render/data/" + name;
-}
-
-// Uncompressed 24-bit TGA, top-left origin.
-void WriteTga24(const std::string& path, const std::vector<uint8_t>& bgr) {
-    uint8_t header[18] = {0, 0, 2};
-    header[12] = REF_W & 0xFF;
-    header[13] = REF_W >> 8;
-    header[14] = REF_H & 0xFF;
-    header[15] = REF_H >> 8;
-    header[16] = 24;
-    header[17] = 0x20;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(header), 18);
-    out.write(reinterpret_cast<const char*>(bgr.data()), static_cast<std::streamsize>(bgr.size()));
-}
-
-bool ReadTga24(const std::string& path, std::vector<uint8_t>& bgr) {
-    std::ifstream in(path, std::ios::binary);
-    uint8_t header[18];
-    if (!in.read(reinterpret_cast<char*>(header), 18)) return false;
-    if (header[2] != 2 || header[16] != 24 || (header[12] | header[13] << 8) != REF_W ||
-        (header[14] | header[15] << 8) != REF_H || !(header[17] & 0x20))
-        return false;
-    bgr.resize(static_cast<std::size_t>(REF_W) * REF_H * 3);
-    return static_cast<bool>(
-        in.read(reinterpret_cast<char*>(bgr.data()), static_cast<std::streamsize>(bgr.size())));
-}
-
-// Compares with the kept reference; BRASK_WRITE_REFERENCES=1 writes it instead.
-void CheckAgainstReference(const std::vector<uint16_t>& frame, const std::string& name) {
-    const std::vector<uint8_t> reduced = Reduce(frame);
-    const char* write = std::getenv("BRASK_WRITE_REFERENCES");
-    if (write && std::string(write) == "1") {
-        WriteTga24(DataPath(name), reduced);
-        GTEST_SKIP() << "reference written: " << name;
-    }
-    std::vector<uint8_t> reference;
-    ASSERT_TRUE(ReadTga24(DataPath(name), reference)) << "missing or bad reference " << name;
-    int off = 0, worst = 0;
-    for (std::size_t i = 0; i < reduced.size(); i += 3) {
-        int d = 0;
-        for (int c = 0; c < 3; ++c)
-            d = std::max(d, std::abs(int(reduced[i + c]) - int(reference[i + c])));
-        worst = std::max(worst, d);
-        if (d > 6) ++off;
-    }
-    // Small rounding changes in the rasterizer move a few edge blocks; nothing else may differ.
-    EXPECT_LE(off, REF_W * REF_H / 200) << name << ": blocks off " << off << ", worst " << worst;
-}
-
+using test::ReferenceImage;
+using Rgb = ReferenceImage::Rgb;
 using test::SceneTest;
 
 class SceneImageTest : public SceneTest {
@@ -156,14 +71,14 @@ TEST_F(SceneImageTest, FrontViewMatchesItsReference) {
     for (uint16_t p : frame)
         black += (p & 0x7FFF) == 0;
     EXPECT_EQ(black, 0);
-    CheckAgainstReference(frame, "scene_front.tga");
+    ReferenceImage::Check(frame, "scene_front.tga");
 }
 
 TEST_F(SceneImageTest, MovedViewMatchesItsReference) {
     MoveCamera({-3, -1, -6}, 20.0f);
     RenderFrame();
     CheckDrawCalls();
-    CheckAgainstReference(BackBuffer(), "scene_moved.tga");
+    ReferenceImage::Check(BackBuffer(), "scene_moved.tga");
 }
 
 TEST_F(SceneImageTest, UntexturedBlockMovesAsTheCameraProjectsIt) {
@@ -202,8 +117,8 @@ TEST_F(SceneImageTest, PaneBlendsHalfOfItsColourOverWhatIsBehind) {
     int checked = 0, bad = 0;
     for (int y = y0; y <= y1; y += 3)
         for (int x = x0; x <= x1; x += 3) {
-            const Rgb behind = Widen(without[static_cast<std::size_t>(y) * WIDTH + x]);
-            const Rgb seen = Widen(with[static_cast<std::size_t>(y) * WIDTH + x]);
+            const Rgb behind = ReferenceImage::Widen(without[static_cast<std::size_t>(y) * WIDTH + x]);
+            const Rgb seen = ReferenceImage::Widen(with[static_cast<std::size_t>(y) * WIDTH + x]);
             const Rgb expected{(pane.r + behind.r) / 2, (pane.g + behind.g) / 2, (pane.b + behind.b) / 2};
             ++checked;
             if (std::abs(seen.r - expected.r) > 12 || std::abs(seen.g - expected.g) > 12 ||

@@ -36,6 +36,7 @@
 #include "platform/window/window.h"
 #include "tests/engine/render/pipeline_fixture.h"
 #include "tests/support/db_fixture.h"
+#include "tests/support/display_devices.h"
 
 namespace Zarngen::test {
 
@@ -242,22 +243,9 @@ class TestSceneRenderer {
 // Opens the 640 x 480 game window with its 3D device on the display driver's "Direct3D HAL" and sets
 // up the render states; false when the devices are missing.
 inline bool OpenSceneWindow(CDirectDrawWindow& window, int width, int height) {
-    bool selected = false;
-    for (auto it = CDirectDraw::DriversBegin(); it != CDirectDraw::DriversEnd() && !selected; ++it) {
-        if (it->name != "display") continue;
-        CDirectDraw::Driver(*it);
-        for (auto& d : DirectXRegistry.DeviceList)
-            if (d.name == "Direct3D HAL") {
-                CDirect3D::SetDevice(d);
-                selected = true;
-            }
-    }
-    if (!selected) return false;
-    CPixelFormat depth;
-    for (const CPixelFormat& f : DirectXRegistry.ZBufferFormatList)
-        if (MaskBitCount(f.maskA) > MaskBitCount(depth.maskA) && MaskBitCount(f.maskR) == 0) depth = f;
+    if (!SelectDevices("display", "Direct3D HAL")) return false;
     window.Open(static_cast<uint32_t>(width), static_cast<uint32_t>(height), PixelFormatFromId(136), DDW_3D,
-                depth, "Brask");
+                BestDepthFormat(), "Brask");
     if (!DirectXRegistry.device || !DirectXRegistry.backBuffer) return false;
     RenderStateManager.Setup();
     return true;
