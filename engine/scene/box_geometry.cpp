@@ -4,7 +4,7 @@
 
 #include "engine/core/math_helpers.h"
 #include "engine/core/quaternion.h"
-#include "engine/scene/geometry_ops.h"
+#include "engine/core/vector3.h"
 #include "engine/scene/instance_box.h"
 
 namespace Zarngen {

@@ -5,7 +5,7 @@
 #include "engine/core/exception.h"
 #include "engine/scene/box_geometry.h"
 #include "engine/scene/db_mesh.h"
-#include "engine/scene/geometry_ops.h"
+#include "engine/core/vector3.h"
 #include "engine/scene/instance_box.h"
 
 namespace Zarngen {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/scene/geometry_ops.h"
+#include "engine/core/vector3.h"
 #include "engine/scene/point_geometry.h"
 
 namespace Zarngen {
