@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/quaternion.h"
-#include "engine/core/relative_pose.h"
 #include "engine/scene/instance_box.h"
 
 namespace Zarngen {
@@ -27,23 +26,7 @@ MeshFaces FacesOf(const CRenderMesh& mesh) {
 OrientedBox& ComputeInstanceBox(OrientedBox& result, const CTransform& reference,
                                 const SkeletonNode& instance, const CRenderMesh& mesh) {
     BoxExtremes extremes;
-    const std::size_t vertexLimit = std::min<std::size_t>(mesh.vertexCount, mesh.positions.size());
-    std::size_t cursor = 0;
-    std::size_t ordinal = 0;
-    for (const BonePart& bone : instance.parts) {
-        const std::size_t count = ordinal < mesh.boneVertexCounts.size() ? mesh.boneVertexCounts[ordinal] : 0;
-        ++ordinal;
-        if (count == 0) continue;
-        RelativePose pose;
-        pose.RelativeTransform(reference, bone, RelativePose::MODE_FULL);
-        const std::size_t end = std::min(cursor + count, vertexLimit);
-        for (std::size_t v = cursor; v < end; ++v) {
-            CVector3 p;
-            pose.matrix.Transform(p, mesh.positions[v]).Add(p, pose.translation);
-            extremes.Fold(p);
-        }
-        cursor += count;
-    }
+    ForEachPosedVertex(reference, instance, mesh, [&](std::size_t, const CVector3& p) { extremes.Fold(p); });
     // Halves taken first, so that the untouched extremes give finite half extents.
     const CVector3 centre{extremes.min.x * 0.5f + extremes.max.x * 0.5f,
                           extremes.min.y * 0.5f + extremes.max.y * 0.5f,

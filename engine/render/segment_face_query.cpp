@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/oriented_box.h"
-#include "engine/core/relative_pose.h"
+#include "engine/render/mesh_queries.h"
 #include "engine/render/segment_triangle.h"
 #include "engine/scene/box_geometry.h"
 #include "engine/scene/face_geometry.h"
@@ -15,28 +15,12 @@ bool CSegmentFaceQuery::Pose(const SkeletonNode& instance, const CRenderMesh& me
                              const CVector3& end, float margin) {
     hits.clear();
     posedVertices.clear();
-    const std::size_t vertexLimit = std::min<std::size_t>(mesh.vertexCount, mesh.positions.size());
-    if (posedVertices.capacity() < vertexLimit) {
-        std::vector<CVector3> storage;
-        storage.reserve(vertexLimit);
-        posedVertices.swap(storage);
-    }
+    posedVertices.reserve(std::min<std::size_t>(mesh.vertexCount, mesh.positions.size()));
     BoxExtremes extremes;
-    std::size_t ordinal = 0;
-    for (const BonePart& bone : instance.parts) {
-        const std::size_t count = ordinal < mesh.boneVertexCounts.size() ? mesh.boneVertexCounts[ordinal] : 0;
-        ++ordinal;
-        if (count == 0) continue;
-        RelativePose pose;
-        pose.RelativeTransform(*RootTransform, bone, RelativePose::MODE_FULL);
-        const std::size_t end = std::min(posedVertices.size() + count, vertexLimit);
-        for (std::size_t v = posedVertices.size(); v < end; ++v) {
-            CVector3 p;
-            pose.matrix.Transform(p, mesh.positions[v]).Add(p, pose.translation);
-            posedVertices.push_back(p);
-            extremes.Fold(p);
-        }
-    }
+    ForEachPosedVertex(*RootTransform, instance, mesh, [&](std::size_t, const CVector3& p) {
+        posedVertices.push_back(p);
+        extremes.Fold(p);
+    });
     if (posedVertices.empty()) return false;
     const CVector3& lo = extremes.min;
     const CVector3& hi = extremes.max;
