@@ -311,6 +311,61 @@ void CodeBlocks(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& m
     orCode = o;
 }
 
+// Code bytes of the vertices as stage 1 left them: the cull reads them from here, so that the used bits
+// it writes never feed a later face's loads (the plane bits do not change in stage 2).
+AlignedArray<uint8_t> g_stageOneCodes;
+
+// Marks the vertices of the front faces among `lanes` faces from `first` (bit k of `front`: face
+// first + k). Inside: the codes become 0x80. Else a face whose three vertices share a plane bit is
+// culled, the others get the OR of their vertices' codes with 0x80, and their vertices get 0x80 added
+// to their stage-1 codes.
+template <bool Inside>
+inline void MarkFaces(uint8_t* codes, const uint8_t* planeCodes, uint8_t* faceCodes, const uint16_t* face,
+                      uint32_t first, unsigned front) {
+    for (; front; front &= front - 1) {
+        const uint32_t lane = uint32_t(std::countr_zero(front));
+        const uint16_t* f = face + 3 * lane;
+        const uint32_t a = f[0], b = f[1], c = f[2];
+        if (Inside) {
+            codes[a] = CODE_USED;
+            codes[b] = CODE_USED;
+            codes[c] = CODE_USED;
+            continue;
+        }
+        const uint32_t ca = planeCodes[a], cb = planeCodes[b], cc = planeCodes[c];
+        if (ca & cb & cc & CODE_PLANES) continue;
+        codes[a] = uint8_t(ca | CODE_USED);
+        codes[b] = uint8_t(cb | CODE_USED);
+        codes[c] = uint8_t(cc | CODE_USED);
+        faceCodes[first + lane] = uint8_t(ca | cb | cc | CODE_USED);
+    }
+}
+
+// The inside marking of eight whole faces: straight stores when all face the camera, else every face
+// stores, the back faces into a sink, so that no branch follows the facing pattern.
+inline void MarkEightInside(uint8_t* codes, const uint16_t* face, unsigned front) {
+    if (front == 0xFF) {
+        for (int k = 0; k < 24; ++k)
+            codes[face[k]] = CODE_USED;
+        return;
+    }
+    uint8_t sink[1];
+    for (int k = 0; k < 8; ++k) {
+        const bool kept = (front >> k) & 1;
+        uint8_t* const base = kept ? codes : sink;
+        const uint16_t* f = face + 3 * k;
+        const uint32_t a = kept ? f[0] : 0u, b = kept ? f[1] : 0u, c = kept ? f[2] : 0u;
+        base[a] = CODE_USED;
+        base[b] = CODE_USED;
+        base[c] = CODE_USED;
+    }
+}
+
+inline unsigned FrontMask(const float* block, V ex, V ey, V ez) {
+    const V dot = LoadU(block) * ex + LoadU(block + 4) * ey + LoadU(block + 8) * ez;
+    return GreaterMask(dot, LoadU(block + 12));
+}
+
 template <bool Inside>
 void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
     p.eyeInObject = EyeInObject(camera, node);
@@ -320,10 +375,29 @@ void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
     uint8_t* const faceCodes = p.faceCodes.Data();
     const uint16_t* const faces = mesh.faces;
     const uint32_t count = mesh.faceCount;
-    for (uint32_t first = 0; first < count; first += 4) {
+    const uint8_t* planeCodes = codes;
+    if (!Inside) {
+        if (g_stageOneCodes.Count() < mesh.vertexCount)
+            g_stageOneCodes.Rebuild(mesh.vertexCount + mesh.vertexCount / 2, 0);
+        std::memcpy(g_stageOneCodes.Data(), codes, mesh.vertexCount);
+        planeCodes = g_stageOneCodes.Data();
+    }
+    // Eight whole faces (two plane blocks) per step, then the last blocks four faces at a time.
+    uint32_t first = 0;
+    for (; count - first >= 8; first += 8) {
         const float* b = blocks + size_t(first / 4) * PLANE_BLOCK_FLOATS;
-        const V dot = LoadU(b) * ex + LoadU(b + 4) * ey + LoadU(b + 8) * ez;
-        unsigned front = GreaterMask(dot, LoadU(b + 12));
+        const unsigned front = FrontMask(b, ex, ey, ez) | FrontMask(b + PLANE_BLOCK_FLOATS, ex, ey, ez) << 4;
+        const uint64_t culled = Inside ? BitsOf(~front) << 6 : 0x4040404040404040u;
+        std::memcpy(faceCodes + first, &culled, 8);
+        if (!front) continue;
+        if (Inside)
+            MarkEightInside(codes, faces + 3 * size_t(first), front);
+        else
+            MarkFaces<false>(codes, planeCodes, faceCodes, faces + 3 * size_t(first), first, front);
+    }
+    for (; first < count; first += 4) {
+        const float* b = blocks + size_t(first / 4) * PLANE_BLOCK_FLOATS;
+        unsigned front = FrontMask(b, ex, ey, ez);
         const uint32_t culled = Inside ? FourBitsOf(~front) << 6 : 0x40404040u;
         if (count - first >= 4) {
             std::memcpy(faceCodes + first, &culled, 4);
@@ -332,19 +406,7 @@ void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
             for (uint32_t i = first; i < count; ++i)
                 faceCodes[i] = uint8_t(culled >> (8 * (i - first)));
         }
-        for (; front; front &= front - 1) {
-            const uint32_t f = first + uint32_t(std::countr_zero(front));
-            const uint16_t* face = faces + 3 * size_t(f);
-            if (Inside) {
-                codes[face[0]] = codes[face[1]] = codes[face[2]] = CODE_USED;
-                continue;
-            }
-            if (codes[face[0]] & codes[face[1]] & codes[face[2]] & CODE_PLANES) continue;
-            codes[face[0]] |= CODE_USED;
-            codes[face[1]] |= CODE_USED;
-            codes[face[2]] |= CODE_USED;
-            faceCodes[f] = codes[face[0]] | codes[face[1]] | codes[face[2]];
-        }
+        if (front) MarkFaces<Inside>(codes, planeCodes, faceCodes, faces + 3 * size_t(first), first, front);
     }
 }
 
