@@ -12,6 +12,14 @@
 #define ZARNGEN_KERNELS_SSE2 1
 #endif
 
+#if defined(__GNUC__) || defined(__clang__)
+#define ZARNGEN_HOT_INLINE inline __attribute__((always_inline))
+#define ZARNGEN_HOT_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define ZARNGEN_HOT_INLINE_LAMBDA
+#define ZARNGEN_HOT_INLINE inline
+#endif
+
 namespace Zarngen {
 
 namespace kernels {
@@ -54,6 +62,24 @@ inline V Rcp(V a) {
 }
 inline void StoreU(float* p, V a) {
     _mm_storeu_ps(p, a.v);
+}
+// Lane masks (all bits set where the comparison holds) and code bits in the lanes.
+inline V Less(V a, V b) {
+    return {_mm_cmplt_ps(a.v, b.v)};
+}
+inline V Greater(V a, V b) {
+    return {_mm_cmpgt_ps(a.v, b.v)};
+}
+inline V operator|(V a, V b) {
+    return {_mm_or_ps(a.v, b.v)};
+}
+inline V BitWhere(V mask, uint32_t bit) {
+    return {_mm_and_ps(mask.v, _mm_castsi128_ps(_mm_set1_epi32(int(bit))))};
+}
+// The low bytes of the lanes of lo, then of hi (lanes hold values below 128).
+inline uint64_t PackBytes(V lo, V hi) {
+    const __m128i words = _mm_packs_epi32(_mm_castps_si128(lo.v), _mm_castps_si128(hi.v));
+    return uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(words, words)));
 }
 inline void Transpose(V& a, V& b, V& c, V& d) {
     _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
@@ -122,6 +148,38 @@ inline unsigned GreaterEqualMask(V a, V b) {
 }
 inline void StoreU(float* p, V a) {
     std::memcpy(p, a.v, sizeof a.v);
+}
+inline V MaskOf(bool (*test)(float, float), V a, V b) {
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = std::bit_cast<float>(test(a.v[i], b.v[i]) ? 0xFFFFFFFFu : 0u);
+    return r;
+}
+inline V Less(V a, V b) {
+    return MaskOf([](float x, float y) { return x < y; }, a, b);
+}
+inline V Greater(V a, V b) {
+    return MaskOf([](float x, float y) { return x > y; }, a, b);
+}
+inline V operator|(V a, V b) {
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(a.v[i]) | std::bit_cast<uint32_t>(b.v[i]));
+    return r;
+}
+inline V BitWhere(V mask, uint32_t bit) {
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(mask.v[i]) & bit);
+    return r;
+}
+inline uint64_t PackBytes(V lo, V hi) {
+    uint64_t bytes = 0;
+    for (int i = 0; i < 4; ++i) {
+        bytes |= uint64_t(std::bit_cast<uint32_t>(lo.v[i]) & 0xFF) << (8 * i);
+        bytes |= uint64_t(std::bit_cast<uint32_t>(hi.v[i]) & 0xFF) << (8 * (i + 4));
+    }
+    return bytes;
 }
 inline void Transpose(V& a, V& b, V& c, V& d) {
     V* rows[4] = {&a, &b, &c, &d};
@@ -214,7 +272,7 @@ const float* PlaneBlocks(const RenderMeshView& mesh) {
 }
 
 // Four 16-byte records from four row vectors, the records at or beyond `count` left unwritten.
-void StoreRecords(float* records, V a, V b, V c, V d, uint32_t first, uint32_t count) {
+inline void StoreRecords(float* records, V a, V b, V c, V d, uint32_t first, uint32_t count) {
     Transpose(a, b, c, d);
     float* out = records + 4 * size_t(first);
     const uint32_t valid = count - first;
@@ -281,23 +339,20 @@ void CodeBlocks(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& m
     uint8_t* codes = p.vertexCodes.Data();
     const uint32_t count = mesh.vertexCount;
     uint64_t all = ~uint64_t(0), any = 0;
+    // Codes of the four vertices of one block; their records are written when the block holds one.
+    const auto codeBlock = [&](uint32_t block) ZARNGEN_HOT_INLINE_LAMBDA {
+        const float* b = blocks + size_t(block) * POSITION_BLOCK_FLOATS;
+        const V px = LoadU(b), py = LoadU(b + 4), pz = LoadU(b + 8);
+        const V x = rows.Row(0, px, py, pz), y = rows.Row(1, px, py, pz), z = rows.Row(2, px, py, pz);
+        const V sides = BitWhere(Less(x, z * s1), CLIP_LEFT) | BitWhere(Less(y, z * s2), CLIP_TOP) |
+                        BitWhere(Greater(x, z * s4), CLIP_RIGHT) | BitWhere(Greater(y, z * s8), CLIP_BOTTOM);
+        const V depth = BitWhere(Less(z, nearPlane), CLIP_NEAR) | BitWhere(Greater(z, farPlane), CLIP_FAR);
+        if (4 * block < count) StoreRecords(records, x, y, z, Zero(), 4 * block, count);
+        return sides | depth;
+    };
     for (uint32_t first = 0; first < count; first += 8) {
-        unsigned mn = 0, mf = 0, ml = 0, mr = 0, mt = 0, mb = 0;
-        for (uint32_t half = 0; half < 2; ++half) {
-            const float* b = blocks + size_t(first / 4 + half) * POSITION_BLOCK_FLOATS;
-            const V px = LoadU(b), py = LoadU(b + 4), pz = LoadU(b + 8);
-            const V x = rows.Row(0, px, py, pz), y = rows.Row(1, px, py, pz), z = rows.Row(2, px, py, pz);
-            const unsigned shift = 4 * half;
-            mn |= LessMask(z, nearPlane) << shift;
-            mf |= GreaterMask(z, farPlane) << shift;
-            ml |= LessMask(x, z * s1) << shift;
-            mr |= GreaterMask(x, z * s4) << shift;
-            mt |= LessMask(y, z * s2) << shift;
-            mb |= GreaterMask(y, z * s8) << shift;
-            if (first + 4 * half < count) StoreRecords(records, x, y, z, Zero(), first + 4 * half, count);
-        }
-        const uint64_t bytes = BitsOf(ml) | BitsOf(mt) << 1 | BitsOf(mr) << 2 | BitsOf(mb) << 3 |
-                               BitsOf(mn) << 4 | BitsOf(mf) << 5;
+        const V low = codeBlock(first / 4);
+        const uint64_t bytes = PackBytes(low, codeBlock(first / 4 + 1));
         all &= bytes;
         any |= bytes;
         StoreCodes(codes, bytes, first, count);
@@ -311,6 +366,82 @@ void CodeBlocks(CMeshPipeline& p, const CCamera& camera, const RenderMeshView& m
     orCode = o;
 }
 
+// Code bytes of the vertices as stage 1 left them: the cull reads them from here, so that the used bits
+// it writes never feed a later face's loads (the plane bits do not change in stage 2).
+AlignedArray<uint8_t> g_stageOneCodes;
+
+// Marks the vertices of the front faces among `lanes` faces from `first` (bit k of `front`: face
+// first + k). Inside: the codes become 0x80. Else a face whose three vertices share a plane bit is
+// culled, the others get the OR of their vertices' codes with 0x80, and their vertices get 0x80 added
+// to their stage-1 codes.
+template <bool Inside>
+inline void MarkFaces(uint8_t* codes, const uint8_t* planeCodes, uint8_t* faceCodes, const uint16_t* face,
+                      uint32_t first, unsigned front) {
+    for (; front; front &= front - 1) {
+        const uint32_t lane = uint32_t(std::countr_zero(front));
+        const uint16_t* f = face + 3 * lane;
+        const uint32_t a = f[0], b = f[1], c = f[2];
+        if (Inside) {
+            codes[a] = CODE_USED;
+            codes[b] = CODE_USED;
+            codes[c] = CODE_USED;
+            continue;
+        }
+        const uint32_t ca = planeCodes[a], cb = planeCodes[b], cc = planeCodes[c];
+        if (ca & cb & cc & CODE_PLANES) continue;
+        codes[a] = uint8_t(ca | CODE_USED);
+        codes[b] = uint8_t(cb | CODE_USED);
+        codes[c] = uint8_t(cc | CODE_USED);
+        faceCodes[first + lane] = uint8_t(ca | cb | cc | CODE_USED);
+    }
+}
+
+// The inside marking of eight whole faces: straight stores when all face the camera, else every face
+// stores, the back faces into a sink, so that no branch follows the facing pattern.
+inline void MarkEightInside(uint8_t* codes, const uint16_t* face, unsigned front) {
+    if (front == 0xFF) {
+        for (int k = 0; k < 24; ++k)
+            codes[face[k]] = CODE_USED;
+        return;
+    }
+    uint8_t sink[1];
+    for (int k = 0; k < 8; ++k) {
+        const bool kept = (front >> k) & 1;
+        uint8_t* const base = kept ? codes : sink;
+        const uint16_t* f = face + 3 * k;
+        const uint32_t a = kept ? f[0] : 0u, b = kept ? f[1] : 0u, c = kept ? f[2] : 0u;
+        base[a] = CODE_USED;
+        base[b] = CODE_USED;
+        base[c] = CODE_USED;
+    }
+}
+
+// The crossing marking of eight whole faces without a branch per face: a face that is not kept
+// stores into a sink. Returns the eight face codes.
+inline uint64_t MarkEightCrossing(uint8_t* codes, const uint8_t* planeCodes, const uint16_t* face,
+                                  unsigned front) {
+    uint8_t sink[1];
+    uint64_t faceWord = 0;
+    for (int k = 0; k < 8; ++k) {
+        const uint16_t* f = face + 3 * k;
+        const uint32_t a = f[0], b = f[1], c = f[2];
+        const uint32_t ca = planeCodes[a], cb = planeCodes[b], cc = planeCodes[c];
+        const bool kept = ((front >> k) & 1) && !(ca & cb & cc & CODE_PLANES);
+        uint8_t* const base = kept ? codes : sink;
+        base[kept ? a : 0u] = uint8_t(ca | CODE_USED);
+        base[kept ? b : 0u] = uint8_t(cb | CODE_USED);
+        base[kept ? c : 0u] = uint8_t(cc | CODE_USED);
+        const uint64_t code = kept ? (ca | cb | cc | CODE_USED) : uint32_t(CODE_CULLED);
+        faceWord |= code << (8 * k);
+    }
+    return faceWord;
+}
+
+inline unsigned FrontMask(const float* block, V ex, V ey, V ez) {
+    const V dot = LoadU(block) * ex + LoadU(block + 4) * ey + LoadU(block + 8) * ez;
+    return GreaterMask(dot, LoadU(block + 12));
+}
+
 template <bool Inside>
 void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
     p.eyeInObject = EyeInObject(camera, node);
@@ -320,10 +451,30 @@ void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
     uint8_t* const faceCodes = p.faceCodes.Data();
     const uint16_t* const faces = mesh.faces;
     const uint32_t count = mesh.faceCount;
-    for (uint32_t first = 0; first < count; first += 4) {
+    const uint8_t* planeCodes = codes;
+    if (!Inside) {
+        if (g_stageOneCodes.Count() < mesh.vertexCount)
+            g_stageOneCodes.Rebuild(mesh.vertexCount + mesh.vertexCount / 2, 0);
+        std::memcpy(g_stageOneCodes.Data(), codes, mesh.vertexCount);
+        planeCodes = g_stageOneCodes.Data();
+    }
+    // Eight whole faces (two plane blocks) per step, then the last blocks four faces at a time.
+    uint32_t first = 0;
+    for (; count - first >= 8; first += 8) {
         const float* b = blocks + size_t(first / 4) * PLANE_BLOCK_FLOATS;
-        const V dot = LoadU(b) * ex + LoadU(b + 4) * ey + LoadU(b + 8) * ez;
-        unsigned front = GreaterMask(dot, LoadU(b + 12));
+        const unsigned front = FrontMask(b, ex, ey, ez) | FrontMask(b + PLANE_BLOCK_FLOATS, ex, ey, ez) << 4;
+        uint64_t faceWord = Inside ? BitsOf(~front) << 6 : 0x4040404040404040u;
+        if (front) {
+            if (Inside)
+                MarkEightInside(codes, faces + 3 * size_t(first), front);
+            else
+                faceWord = MarkEightCrossing(codes, planeCodes, faces + 3 * size_t(first), front);
+        }
+        std::memcpy(faceCodes + first, &faceWord, 8);
+    }
+    for (; first < count; first += 4) {
+        const float* b = blocks + size_t(first / 4) * PLANE_BLOCK_FLOATS;
+        unsigned front = FrontMask(b, ex, ey, ez);
         const uint32_t culled = Inside ? FourBitsOf(~front) << 6 : 0x40404040u;
         if (count - first >= 4) {
             std::memcpy(faceCodes + first, &culled, 4);
@@ -332,19 +483,7 @@ void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
             for (uint32_t i = first; i < count; ++i)
                 faceCodes[i] = uint8_t(culled >> (8 * (i - first)));
         }
-        for (; front; front &= front - 1) {
-            const uint32_t f = first + uint32_t(std::countr_zero(front));
-            const uint16_t* face = faces + 3 * size_t(f);
-            if (Inside) {
-                codes[face[0]] = codes[face[1]] = codes[face[2]] = CODE_USED;
-                continue;
-            }
-            if (codes[face[0]] & codes[face[1]] & codes[face[2]] & CODE_PLANES) continue;
-            codes[face[0]] |= CODE_USED;
-            codes[face[1]] |= CODE_USED;
-            codes[face[2]] |= CODE_USED;
-            faceCodes[f] = codes[face[0]] | codes[face[1]] | codes[face[2]];
-        }
+        if (front) MarkFaces<Inside>(codes, planeCodes, faceCodes, faces + 3 * size_t(first), first, front);
     }
 }
 

@@ -573,7 +573,9 @@ TEST_F(MeshPipelineTest, MeshCoordinatesModeHandsTheSourceArrays) {
     }
 }
 
-TEST(PipelineKernels, EveryFeatureWordSelectsTheReferenceFamilyUnlessOverridden) {
+// The test program pins the reference family, so no feature word moves the choice away from it; a
+// table override is used (and reset) on every call until it is cleared.
+TEST(PipelineKernels, PinnedFamilyIgnoresTheFeatureWordAndATableOverrideRunsOnEveryCall) {
     for (uint32_t word :
          {0u, CPU_FEATURE_CMOV, CPU_FEATURE_SSE | CPU_FEATURE_MMX, CPU_FEATURE_3DNOW, 0xFFFFFFFFu}) {
         EXPECT_EQ(KernelFamilyFor(word), KernelFamily::Reference);
