@@ -81,7 +81,25 @@ struct TriangleSetup {
   int64_t depthRef;  // fixed-point depth at (depthX, depthY)
   int64_t depthDx, depthDy;
   int depthX, depthY;
+  // The same planes four to a group for the vector kernels: (b, g, r, a),
+  // (fog, w, u0, v0), (u1, v1, 0, 0). Filled by PackPlanes.
+  alignas(16) float rowV0[12];
+  alignas(16) float rowDx[12];
+  alignas(16) float rowDy[12];
 };
+
+// Copies the planes of `t` into its vector groups.
+inline void PackPlanes(TriangleSetup& t) {
+  const Plane* order[12] = {&t.colour[3], &t.colour[2], &t.colour[1], &t.colour[0],
+                            &t.fog,       &t.w,         &t.u[0],      &t.v[0],
+                            &t.u[1],      &t.v[1],      nullptr,      nullptr};
+  for (int k = 0; k < 12; ++k) {
+    const Plane p = order[k] != nullptr ? *order[k] : Plane{};
+    t.rowV0[k] = p.v0;
+    t.rowDx[k] = p.dx;
+    t.rowDy[k] = p.dy;
+  }
+}
 
 // Draws pixels [x0, x1) of row y.
 using SpanFn = void (*)(const DrawContext&, const TriangleSetup&, int y, int x0, int x1);
@@ -106,6 +124,12 @@ inline void SpanRamp(const Plane& p, float sx, float sy, int n, int32_t& value, 
 
 // The fixed-point depth at the start of a span, kept inside 2^61.
 inline int64_t SpanDepth(const TriangleSetup& t, int y, int x0) {
+  constexpr int64_t LIMIT64 = int64_t{1} << 61;
+  int64_t ax, ay, sum;
+  if (!__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(x0 - t.depthX), &ax) &&
+      !__builtin_mul_overflow(t.depthDy, static_cast<int64_t>(y - t.depthY), &ay) &&
+      !__builtin_add_overflow(t.depthRef, ax, &sum) && !__builtin_add_overflow(sum, ay, &sum))
+    return sum > LIMIT64 ? LIMIT64 : sum < -LIMIT64 ? -LIMIT64 : sum;
   const __int128 d = static_cast<__int128>(t.depthRef) +
                      static_cast<__int128>(t.depthDx) * (x0 - t.depthX) +
                      static_cast<__int128>(t.depthDy) * (y - t.depthY);
