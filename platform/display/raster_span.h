@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/display/raster_internal.h"
 #include "platform/display/rasterizer.h"
 
@@ -88,17 +92,27 @@ struct TriangleSetup {
   alignas(16) float rowDy[12];
 };
 
-// Copies the planes of `t` into its vector groups.
+// Copies the planes of `t` into its vector groups, a group per store so that
+// the kernels' group loads read straight from the stores.
 inline void PackPlanes(TriangleSetup& t) {
+  const Plane zero{};
   const Plane* order[12] = {&t.colour[3], &t.colour[2], &t.colour[1], &t.colour[0],
                             &t.fog,       &t.w,         &t.u[0],      &t.v[0],
-                            &t.u[1],      &t.v[1],      nullptr,      nullptr};
-  for (int k = 0; k < 12; ++k) {
-    const Plane p = order[k] != nullptr ? *order[k] : Plane{};
-    t.rowV0[k] = p.v0;
-    t.rowDx[k] = p.dx;
-    t.rowDy[k] = p.dy;
+                            &t.u[1],      &t.v[1],      &zero,        &zero};
+#if defined(__SSE2__)
+  for (int g = 0; g < 3; ++g) {
+    const Plane* const* p = order + 4 * g;
+    _mm_store_ps(t.rowV0 + 4 * g, _mm_setr_ps(p[0]->v0, p[1]->v0, p[2]->v0, p[3]->v0));
+    _mm_store_ps(t.rowDx + 4 * g, _mm_setr_ps(p[0]->dx, p[1]->dx, p[2]->dx, p[3]->dx));
+    _mm_store_ps(t.rowDy + 4 * g, _mm_setr_ps(p[0]->dy, p[1]->dy, p[2]->dy, p[3]->dy));
   }
+#else
+  for (int k = 0; k < 12; ++k) {
+    t.rowV0[k] = order[k]->v0;
+    t.rowDx[k] = order[k]->dx;
+    t.rowDy[k] = order[k]->dy;
+  }
+#endif
 }
 
 // Draws pixels [x0, x1) of row y.

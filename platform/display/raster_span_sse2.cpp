@@ -154,18 +154,25 @@ RASTER_INLINE void Axis(__m128 coord, float size, int n, bool wrap, bool pow2, b
   i1 = _mm_load_si128(reinterpret_cast<const __m128i*>(v1));
 }
 
-// Bilinear (or point) samples of four pixels at normalised (u, v).
+// Bilinear (or point) samples of four pixels at normalised (u, v). REPEAT:
+// the sampler is known to be bilinear, wrapped and of power-of-two size.
+template <bool REPEAT = false>
 RASTER_INLINE Quad SampleQuad(const Sampler& s, __m128 u, __m128 v) {
   __m128i x0, x1, wx, y0, y1, wy;
-  Axis(u, s.fw, s.width, s.wrapU, s.pow2W, s.linear, x0, x1, wx);
-  Axis(v, s.fh, s.height, s.wrapV, s.pow2H, s.linear, y0, y1, wy);
+  if constexpr (REPEAT) {
+    Axis(u, s.fw, s.width, true, true, true, x0, x1, wx);
+    Axis(v, s.fh, s.height, true, true, true, y0, y1, wy);
+  } else {
+    Axis(u, s.fw, s.width, s.wrapU, s.pow2W, s.linear, x0, x1, wx);
+    Axis(v, s.fh, s.height, s.wrapV, s.pow2H, s.linear, y0, y1, wy);
+  }
   const Quad fx = Spread(wx), fy = Spread(wy);
   const __m128i zero = _mm_setzero_si128();
-  if (s.linear &&
+  if ((REPEAT || s.linear) &&
       _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
     // Both columns side by side in every pixel: one 64-bit load per row.
     alignas(16) int32_t top[4], bottom[4];
-    if (s.pow2W) {
+    if (REPEAT || s.pow2W) {
       const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
       _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
       _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(_mm_sll_epi32(y1, shift), x0));
@@ -414,6 +421,23 @@ RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, int width, uint32_t
   unsigned mask = 0;
   const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
   const bool lessEqual = func == CompareFunc::LessEqual, equal = func == CompareFunc::Equal;
+  if (vector && (lessEqual || equal) && x + ((n + 3) & ~3) <= width) {
+    // Every group loads four pixels: no per-group checks.
+    for (int g = 0; g < n; g += 4) {
+      const __m128i v = Low32(_mm_srl_epi64(d01, shift), _mm_srl_epi64(d23, shift));
+      const __m128i stored = LoadDepth(row + x + g);
+      _mm_store_si128(reinterpret_cast<__m128i*>(z + g), v);
+      const __m128i pass =
+          lessEqual ? _mm_cmpgt_epi32(_mm_xor_si128(v, bias), _mm_xor_si128(stored, bias))
+                    : _mm_cmpeq_epi32(v, stored);
+      mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(pass))) << g;
+      d01 = _mm_add_epi64(d01, step4);
+      d23 = _mm_add_epi64(d23, step4);
+    }
+    if (lessEqual) mask = ~mask;
+    depth += static_cast<uint64_t>((n + 3) & ~3) * step;
+    return n == 32 ? mask : mask & ((1u << n) - 1);
+  }
   for (int g = 0; g < n; g += 4) {
     const int count = n - g < 4 ? n - g : 4;
     unsigned bits;
@@ -471,11 +495,12 @@ struct CoordRamp {
   __m128 u, du, v, dv;
 };
 
-// Samples one stage for the pixels of `mask` among the chunk's n pixels,
-// packed into `out`; `index` is the span index of the chunk's first pixel.
-template <unsigned F>
-RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, __m128 dw, float index,
-                              int n, unsigned mask, uint32_t* out) {
+// SamplePass with the sampler's kind fixed.
+template <unsigned F, bool REPEAT>
+RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128 w0, __m128 dw,
+                              float index, int n, unsigned mask, uint32_t* out) {
+  // A copy: the stores to `out` could otherwise alias the sampler's fields.
+  const Sampler s = sampler;
   __m128 i = _mm_add_ps(_mm_set1_ps(index), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
   const __m128 four = _mm_set1_ps(4.0f);
   for (int g = 0; g < n; g += 4, i = _mm_add_ps(i, four)) {
@@ -488,8 +513,19 @@ RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, _
       u = _mm_mul_ps(u, q);
       v = _mm_mul_ps(v, q);
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(SampleQuad(s, u, v)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(SampleQuad<REPEAT>(s, u, v)));
   }
+}
+
+// Samples one stage for the pixels of `mask` among the chunk's n pixels,
+// packed into `out`; `index` is the span index of the chunk's first pixel.
+template <unsigned F>
+RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, __m128 dw, float index,
+                              int n, unsigned mask, uint32_t* out) {
+  if (s.linear && s.wrapU && s.wrapV && s.pow2W && s.pow2H)
+    SampleLoop<F, true>(s, r, w0, dw, index, n, mask, out);
+  else
+    SampleLoop<F, false>(s, r, w0, dw, index, n, mask, out);
 }
 
 // A group of four planes of `t` at the start of a row, with the scalar
