@@ -316,6 +316,7 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
       t.depthX = t.depthY = 0;
     }
 
+    PackPlanes(t);
     const SpanFn span = persp ? perspSpan : affineSpan;
     // The long edge 0-2 is on the left when vertex 1 lies right of it.
     const bool longLeft = area > 0;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/display/raster_internal.h"
 #include "platform/display/rasterizer.h"
 
@@ -81,7 +85,35 @@ struct TriangleSetup {
   int64_t depthRef;  // fixed-point depth at (depthX, depthY)
   int64_t depthDx, depthDy;
   int depthX, depthY;
+  // The same planes four to a group for the vector kernels: (b, g, r, a),
+  // (fog, w, u0, v0), (u1, v1, 0, 0). Filled by PackPlanes.
+  alignas(16) float rowV0[12];
+  alignas(16) float rowDx[12];
+  alignas(16) float rowDy[12];
 };
+
+// Copies the planes of `t` into its vector groups, a group per store so that
+// the kernels' group loads read straight from the stores.
+inline void PackPlanes(TriangleSetup& t) {
+  const Plane zero{};
+  const Plane* order[12] = {&t.colour[3], &t.colour[2], &t.colour[1], &t.colour[0],
+                            &t.fog,       &t.w,         &t.u[0],      &t.v[0],
+                            &t.u[1],      &t.v[1],      &zero,        &zero};
+#if defined(__SSE2__)
+  for (int g = 0; g < 3; ++g) {
+    const Plane* const* p = order + 4 * g;
+    _mm_store_ps(t.rowV0 + 4 * g, _mm_setr_ps(p[0]->v0, p[1]->v0, p[2]->v0, p[3]->v0));
+    _mm_store_ps(t.rowDx + 4 * g, _mm_setr_ps(p[0]->dx, p[1]->dx, p[2]->dx, p[3]->dx));
+    _mm_store_ps(t.rowDy + 4 * g, _mm_setr_ps(p[0]->dy, p[1]->dy, p[2]->dy, p[3]->dy));
+  }
+#else
+  for (int k = 0; k < 12; ++k) {
+    t.rowV0[k] = order[k]->v0;
+    t.rowDx[k] = order[k]->dx;
+    t.rowDy[k] = order[k]->dy;
+  }
+#endif
+}
 
 // Draws pixels [x0, x1) of row y.
 using SpanFn = void (*)(const DrawContext&, const TriangleSetup&, int y, int x0, int x1);
@@ -106,6 +138,12 @@ inline void SpanRamp(const Plane& p, float sx, float sy, int n, int32_t& value, 
 
 // The fixed-point depth at the start of a span, kept inside 2^61.
 inline int64_t SpanDepth(const TriangleSetup& t, int y, int x0) {
+  constexpr int64_t LIMIT64 = int64_t{1} << 61;
+  int64_t ax, ay, sum;
+  if (!__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(x0 - t.depthX), &ax) &&
+      !__builtin_mul_overflow(t.depthDy, static_cast<int64_t>(y - t.depthY), &ay) &&
+      !__builtin_add_overflow(t.depthRef, ax, &sum) && !__builtin_add_overflow(sum, ay, &sum))
+    return sum > LIMIT64 ? LIMIT64 : sum < -LIMIT64 ? -LIMIT64 : sum;
   const __int128 d = static_cast<__int128>(t.depthRef) +
                      static_cast<__int128>(t.depthDx) * (x0 - t.depthX) +
                      static_cast<__int128>(t.depthDy) * (y - t.depthY);

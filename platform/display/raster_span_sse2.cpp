@@ -154,18 +154,25 @@ RASTER_INLINE void Axis(__m128 coord, float size, int n, bool wrap, bool pow2, b
   i1 = _mm_load_si128(reinterpret_cast<const __m128i*>(v1));
 }
 
-// Bilinear (or point) samples of four pixels at normalised (u, v).
+// Bilinear (or point) samples of four pixels at normalised (u, v). REPEAT:
+// the sampler is known to be bilinear, wrapped and of power-of-two size.
+template <bool REPEAT = false>
 RASTER_INLINE Quad SampleQuad(const Sampler& s, __m128 u, __m128 v) {
   __m128i x0, x1, wx, y0, y1, wy;
-  Axis(u, s.fw, s.width, s.wrapU, s.pow2W, s.linear, x0, x1, wx);
-  Axis(v, s.fh, s.height, s.wrapV, s.pow2H, s.linear, y0, y1, wy);
+  if constexpr (REPEAT) {
+    Axis(u, s.fw, s.width, true, true, true, x0, x1, wx);
+    Axis(v, s.fh, s.height, true, true, true, y0, y1, wy);
+  } else {
+    Axis(u, s.fw, s.width, s.wrapU, s.pow2W, s.linear, x0, x1, wx);
+    Axis(v, s.fh, s.height, s.wrapV, s.pow2H, s.linear, y0, y1, wy);
+  }
   const Quad fx = Spread(wx), fy = Spread(wy);
   const __m128i zero = _mm_setzero_si128();
-  if (s.linear &&
+  if ((REPEAT || s.linear) &&
       _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
     // Both columns side by side in every pixel: one 64-bit load per row.
     alignas(16) int32_t top[4], bottom[4];
-    if (s.pow2W) {
+    if (REPEAT || s.pow2W) {
       const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
       _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
       _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(_mm_sll_epi32(y1, shift), x0));
@@ -414,6 +421,23 @@ RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, int width, uint32_t
   unsigned mask = 0;
   const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
   const bool lessEqual = func == CompareFunc::LessEqual, equal = func == CompareFunc::Equal;
+  if (vector && (lessEqual || equal) && x + ((n + 3) & ~3) <= width) {
+    // Every group loads four pixels: no per-group checks.
+    for (int g = 0; g < n; g += 4) {
+      const __m128i v = Low32(_mm_srl_epi64(d01, shift), _mm_srl_epi64(d23, shift));
+      const __m128i stored = LoadDepth(row + x + g);
+      _mm_store_si128(reinterpret_cast<__m128i*>(z + g), v);
+      const __m128i pass =
+          lessEqual ? _mm_cmpgt_epi32(_mm_xor_si128(v, bias), _mm_xor_si128(stored, bias))
+                    : _mm_cmpeq_epi32(v, stored);
+      mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(pass))) << g;
+      d01 = _mm_add_epi64(d01, step4);
+      d23 = _mm_add_epi64(d23, step4);
+    }
+    if (lessEqual) mask = ~mask;
+    depth += static_cast<uint64_t>((n + 3) & ~3) * step;
+    return n == 32 ? mask : mask & ((1u << n) - 1);
+  }
   for (int g = 0; g < n; g += 4) {
     const int count = n - g < 4 ? n - g : 4;
     unsigned bits;
@@ -471,11 +495,12 @@ struct CoordRamp {
   __m128 u, du, v, dv;
 };
 
-// Samples one stage for the pixels of `mask` among the chunk's n pixels,
-// packed into `out`; `index` is the span index of the chunk's first pixel.
-template <unsigned F>
-RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, __m128 dw, float index,
-                              int n, unsigned mask, uint32_t* out) {
+// SamplePass with the sampler's kind fixed.
+template <unsigned F, bool REPEAT>
+RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128 w0, __m128 dw,
+                              float index, int n, unsigned mask, uint32_t* out) {
+  // A copy: the stores to `out` could otherwise alias the sampler's fields.
+  const Sampler s = sampler;
   __m128 i = _mm_add_ps(_mm_set1_ps(index), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
   const __m128 four = _mm_set1_ps(4.0f);
   for (int g = 0; g < n; g += 4, i = _mm_add_ps(i, four)) {
@@ -488,20 +513,36 @@ RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, _
       u = _mm_mul_ps(u, q);
       v = _mm_mul_ps(v, q);
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(SampleQuad(s, u, v)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(SampleQuad<REPEAT>(s, u, v)));
   }
+}
+
+// Samples one stage for the pixels of `mask` among the chunk's n pixels,
+// packed into `out`; `index` is the span index of the chunk's first pixel.
+template <unsigned F>
+RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, __m128 dw, float index,
+                              int n, unsigned mask, uint32_t* out) {
+  if (s.linear && s.wrapU && s.wrapV && s.pow2W && s.pow2H)
+    SampleLoop<F, true>(s, r, w0, dw, index, n, mask, out);
+  else
+    SampleLoop<F, false>(s, r, w0, dw, index, n, mask, out);
+}
+
+// A group of four planes of `t` at the start of a row, with the scalar
+// formula v0 + dx * sx + dy * sy.
+RASTER_INLINE __m128 RowStart(const TriangleSetup& t, int group, __m128 sx, __m128 sy) {
+  return _mm_add_ps(_mm_add_ps(_mm_load_ps(t.rowV0 + 4 * group),
+                               _mm_mul_ps(_mm_load_ps(t.rowDx + 4 * group), sx)),
+                    _mm_mul_ps(_mm_load_ps(t.rowDy + 4 * group), sy));
 }
 
 // SpanRamp of the four colour planes (a, r, g, b) at once, with the same
 // formulas, as one register per pixel of a group of four: blue, green, red,
-// alpha in 16.16; `step` advances a register by four pixels.
-RASTER_INLINE void SpanRamps(const Plane* p, float sx, float sy, int n, __m128i* pixel,
+// alpha in 16.16; `step` advances a register by four pixels. `first` is the
+// colour group's RowStart.
+RASTER_INLINE void SpanRamps(const TriangleSetup& t, __m128 first, int n, __m128i* pixel,
                              __m128i& step) {
-  const __m128 v0 = _mm_setr_ps(p[3].v0, p[2].v0, p[1].v0, p[0].v0);
-  const __m128 dx = _mm_setr_ps(p[3].dx, p[2].dx, p[1].dx, p[0].dx);
-  const __m128 dy = _mm_setr_ps(p[3].dy, p[2].dy, p[1].dy, p[0].dy);
-  const __m128 first =
-      _mm_add_ps(_mm_add_ps(v0, _mm_mul_ps(dx, _mm_set1_ps(sx))), _mm_mul_ps(dy, _mm_set1_ps(sy)));
+  const __m128 dx = _mm_load_ps(t.rowDx);
   const __m128 last = _mm_add_ps(first, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(n - 1))));
   const __m128 top = _mm_set1_ps(255.99f), one = _mm_set1_ps(65536.0f);
   const __m128 a = _mm_min_ps(_mm_max_ps(first, _mm_setzero_ps()), top);
@@ -517,6 +558,27 @@ RASTER_INLINE void SpanRamps(const Plane* p, float sx, float sy, int n, __m128i*
   pixel[2] = _mm_add_epi32(v, d2);
   pixel[3] = _mm_add_epi32(pixel[1], d2);
   step = _mm_add_epi32(d2, d2);
+}
+
+// SpanRamp of the first plane of a group (the fog), as std::clamp and the
+// scalar formulas do it, NaN included.
+RASTER_INLINE void FirstLaneRamp(const TriangleSetup& t, int group, __m128 first, int n,
+                                 int32_t& value, int32_t& step) {
+  const __m128 dx = _mm_load_ps(t.rowDx + 4 * group);
+  const __m128 last = _mm_add_ps(first, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(n - 1))));
+  const __m128 top = _mm_set1_ps(255.99f), zero = _mm_setzero_ps();
+  const __m128 a = _mm_min_ps(top, _mm_max_ps(zero, first));
+  const __m128 b = _mm_min_ps(top, _mm_max_ps(zero, last));
+  value = _mm_cvttss_si32(_mm_mul_ss(a, _mm_set_ss(65536.0f)));
+  step = n > 1 ? _mm_cvttss_si32(_mm_div_ss(_mm_mul_ss(_mm_sub_ss(b, a), _mm_set_ss(65536.0f)),
+                                            _mm_set_ss(static_cast<float>(n - 1))))
+               : 0;
+}
+
+// Lane k of a register in all four lanes.
+template <int K>
+RASTER_INLINE __m128 Broadcast(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K));
 }
 
 constexpr int CHUNK = 32;  // pixels per pass
@@ -686,18 +748,20 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
 
 template <unsigned F>
 void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, int x1) {
-  const float sx = static_cast<float>(x0) - t.ox;
-  const float sy = static_cast<float>(y) - t.oy;
-  auto start = [&](const Plane& p) { return p.v0 + p.dx * sx + p.dy * sy; };
+  const __m128 sx = _mm_set1_ps(static_cast<float>(x0) - t.ox);
+  const __m128 sy = _mm_set1_ps(static_cast<float>(y) - t.oy);
   const int n = x1 - x0;
 
   // Gouraud colour and fog: 16.16 ramps, four pixels per register.
   Ramps ramps;
-  SpanRamps(t.colour, sx, sy, n, ramps.pixel, ramps.step);
+  SpanRamps(t, RowStart(t, 0, sx, sy), n, ramps.pixel, ramps.step);
   ramps.fog = ramps.fogStep = _mm_setzero_si128();
+  constexpr bool TEXTURED = (F & (F_TEX0 | F_TEX1)) != 0;
+  __m128 fogGroup = _mm_setzero_ps();
+  if constexpr ((F & F_FOG) != 0 || TEXTURED) fogGroup = RowStart(t, 1, sx, sy);
   if constexpr ((F & F_FOG) != 0) {
     int32_t v, d;
-    SpanRamp(t.fog, sx, sy, n, v, d);
+    FirstLaneRamp(t, 1, fogGroup, n, v, d);
     const uint32_t uv = static_cast<uint32_t>(v), ud = static_cast<uint32_t>(d);
     ramps.fog = _mm_setr_epi32(static_cast<int>(uv), static_cast<int>(uv + ud),
                                static_cast<int>(uv + 2 * ud), static_cast<int>(uv + 3 * ud));
@@ -706,14 +770,17 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
 
   __m128 w0 = _mm_setzero_ps(), dw = _mm_setzero_ps();
   if constexpr ((F & F_PERSP) != 0) {
-    w0 = _mm_set1_ps(start(t.w));
+    w0 = Broadcast<1>(fogGroup);
     dw = _mm_set1_ps(t.w.dx);
   }
   CoordRamp coords[2] = {};
-  for (int st = 0; st < 2; ++st) {
-    if ((F & (st == 0 ? F_TEX0 : F_TEX1)) == 0) continue;
-    coords[st] = {_mm_set1_ps(start(t.u[st])), _mm_set1_ps(t.u[st].dx), _mm_set1_ps(start(t.v[st])),
-                  _mm_set1_ps(t.v[st].dx)};
+  if constexpr ((F & F_TEX0) != 0)
+    coords[0] = {Broadcast<2>(fogGroup), _mm_set1_ps(t.u[0].dx), Broadcast<3>(fogGroup),
+                 _mm_set1_ps(t.v[0].dx)};
+  if constexpr ((F & F_TEX1) != 0) {
+    const __m128 second = RowStart(t, 2, sx, sy);
+    coords[1] = {Broadcast<0>(second), _mm_set1_ps(t.u[1].dx), Broadcast<1>(second),
+                 _mm_set1_ps(t.v[1].dx)};
   }
 
   uint64_t depth = 0, ddepth = 0;
@@ -729,8 +796,11 @@ void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, in
       depth16 = DepthRow16(c.target, y);
     else
       depth32 = DepthRow32(c.target, y);
-    const __int128 last = static_cast<__int128>(d) + static_cast<__int128>(t.depthDx) * (n - 1);
-    vectorDepth = d >= 0 && last >= 0 && d < DEPTH_ONE && last < DEPTH_ONE;
+    // An overflow puts the last pixel's depth far outside [0, 1).
+    int64_t along, last;
+    vectorDepth = !__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(n - 1), &along) &&
+                  !__builtin_add_overflow(d, along, &last) && d >= 0 && last >= 0 &&
+                  d < DEPTH_ONE && last < DEPTH_ONE;
     d01 = _mm_set_epi64x(static_cast<long long>(depth + ddepth), static_cast<long long>(depth));
     d23 = _mm_set_epi64x(static_cast<long long>(depth + 3 * ddepth),
                          static_cast<long long>(depth + 2 * ddepth));
