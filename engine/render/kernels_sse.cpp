@@ -84,6 +84,33 @@ inline uint64_t PackBytes(V lo, V hi) {
 inline void Transpose(V& a, V& b, V& c, V& d) {
     _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
 }
+// Sign bits of the lanes (-0 and negative not-a-numbers included).
+inline unsigned SignMask(V a) {
+    return unsigned(_mm_movemask_ps(a.v));
+}
+inline V RSqrt(V a) {
+    return {_mm_rsqrt_ps(a.v)};
+}
+inline V operator&(V a, V b) {
+    return {_mm_and_ps(a.v, b.v)};
+}
+// Lanes where a != b (or either is not a number).
+inline V NotEqual(V a, V b) {
+    return {_mm_cmpneq_ps(a.v, b.v)};
+}
+// Lanes whose bits are not all zero.
+inline V NonZeroBits(V a) {
+    const __m128i zero = _mm_cmpeq_epi32(_mm_castps_si128(a.v), _mm_setzero_si128());
+    return {_mm_andnot_ps(_mm_castsi128_ps(zero), _mm_castsi128_ps(_mm_set1_epi32(-1)))};
+}
+// a where the mask is set, else b.
+inline V Select(V mask, V a, V b) {
+    return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))};
+}
+// The lane with bits 0xFFFFFFFF in w, zero in x, y and z.
+inline V TouchedLane() {
+    return {_mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0))};
+}
 // Four consecutive 12-byte positions into x, y and z lanes.
 inline void LoadPositions(const CVector3* p, V& x, V& y, V& z) {
     const float* f = &p->x;
@@ -196,6 +223,45 @@ inline void LoadPositions(const CVector3* p, V& x, V& y, V& z) {
         y.v[i] = p[i].y;
         z.v[i] = p[i].z;
     }
+}
+inline unsigned SignMask(V a) {
+    unsigned m = 0;
+    for (int i = 0; i < 4; ++i)
+        m |= unsigned(std::signbit(a.v[i])) << i;
+    return m;
+}
+inline V RSqrt(V a) {
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = ReciprocalSqrtEstimateSse(a.v[i]);
+    return r;
+}
+inline V operator&(V a, V b) {
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(a.v[i]) & std::bit_cast<uint32_t>(b.v[i]));
+    return r;
+}
+inline V NotEqual(V a, V b) {
+    return MaskOf([](float x, float y) { return x != y; }, a, b);
+}
+inline V NonZeroBits(V a) {
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(a.v[i]) != 0 ? 0xFFFFFFFFu : 0u);
+    return r;
+}
+inline V Select(V mask, V a, V b) {
+    V r;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t m = std::bit_cast<uint32_t>(mask.v[i]);
+        r.v[i] = std::bit_cast<float>((std::bit_cast<uint32_t>(a.v[i]) & m) |
+                                      (std::bit_cast<uint32_t>(b.v[i]) & ~m));
+    }
+    return r;
+}
+inline V TouchedLane() {
+    return {{0.0f, 0.0f, 0.0f, std::bit_cast<float>(0xFFFFFFFFu)}};
 }
 #endif
 
@@ -603,35 +669,103 @@ void CodeRangeAlt(CMeshPipeline& p, const CCamera& camera, const RenderMeshView&
     orCode = o;
 }
 
+// One deforming face from its camera-space vertices: the face normal written, then culled or kept.
+template <bool Inside>
+inline void CullDeformingFace(const float* view, NormalEntry* normals, uint8_t* codes, uint8_t* faceCodes,
+                              const uint16_t* face, uint32_t f) {
+    const float* v0 = view + 4 * size_t(face[0]);
+    const float* v1 = view + 4 * size_t(face[1]);
+    const float* v2 = view + 4 * size_t(face[2]);
+    const float ax = v1[0] - v0[0], ay = v1[1] - v0[1], az = v1[2] - v0[2];
+    const float bx = v2[0] - v0[0], by = v2[1] - v0[1], bz = v2[2] - v0[2];
+    NormalEntry& n = normals[f];
+    n.x = ay * bz - az * by;
+    n.y = az * bx - ax * bz;
+    n.z = ax * by - ay * bx;
+    n.w = 0.0f;
+    faceCodes[f] = CODE_CULLED;
+    // In front when the sign bit of n . P0 is set: -0 counts, +0 does not.
+    if (!std::signbit(n.x * v0[0] + n.y * v0[1] + n.z * v0[2])) return;
+    if (Inside) {
+        faceCodes[f] = 0;
+        codes[face[0]] = codes[face[1]] = codes[face[2]] = CODE_USED;
+        return;
+    }
+    const uint32_t c0 = codes[face[0]], c1 = codes[face[1]], c2 = codes[face[2]];
+    if (c0 & c1 & c2 & CODE_PLANES) return;
+    codes[face[0]] = uint8_t(c0 | CODE_USED);
+    codes[face[1]] = uint8_t(c1 | CODE_USED);
+    codes[face[2]] = uint8_t(c2 | CODE_USED);
+    faceCodes[f] = uint8_t(c0 | c1 | c2 | CODE_USED);
+}
+
+// The corner k of four faces from their camera-space records, as x, y and z lanes.
+inline void GatherCorner(const float* view, const uint16_t* face, int k, V& x, V& y, V& z) {
+    V a = LoadU(view + 4 * size_t(face[k])), b = LoadU(view + 4 * size_t(face[3 + k]));
+    V c = LoadU(view + 4 * size_t(face[6 + k])), d = LoadU(view + 4 * size_t(face[9 + k]));
+    Transpose(a, b, c, d);
+    x = a;
+    y = b;
+    z = c;
+}
+
+// Four faces per step: the planes from the posed vertices in lanes, the normals written as records,
+// then the front faces marked (the crossing rule reads the codes as earlier faces left them; only the
+// used bit changes, so the outcome does not depend on the order).
 template <bool Inside> void CullDeformingAlt(CMeshPipeline& p, const RenderMeshView& mesh) {
-    uint8_t* codes = p.vertexCodes.Data();
-    uint8_t* faceCodes = p.faceCodes.Data();
-    for (uint32_t f = 0; f < mesh.faceCount; ++f) {
-        const uint16_t* face = mesh.faces + 3 * size_t(f);
-        const ViewVertex& v0 = p.viewVertices[face[0]];
-        const ViewVertex& v1 = p.viewVertices[face[1]];
-        const ViewVertex& v2 = p.viewVertices[face[2]];
-        const float ax = v1.x - v0.x, ay = v1.y - v0.y, az = v1.z - v0.z;
-        const float bx = v2.x - v0.x, by = v2.y - v0.y, bz = v2.z - v0.z;
-        NormalEntry& n = p.faceNormals[f];
-        n.x = ay * bz - az * by;
-        n.y = az * bx - ax * bz;
-        n.z = ax * by - ay * bx;
-        n.w = 0.0f;
-        faceCodes[f] = CODE_CULLED;
-        // In front when the sign bit of n . P0 is set: -0 counts, +0 does not.
-        if (!std::signbit(n.x * v0.x + n.y * v0.y + n.z * v0.z)) continue;
+    uint8_t* const codes = p.vertexCodes.Data();
+    uint8_t* const faceCodes = p.faceCodes.Data();
+    NormalEntry* const normals = p.faceNormals.Data();
+    const float* const view = &p.viewVertices.Data()->x;
+    const uint16_t* const faces = mesh.faces;
+    const uint32_t count = mesh.faceCount;
+    uint32_t f = 0;
+    for (; count - f >= 4; f += 4) {
+        const uint16_t* face = faces + 3 * size_t(f);
+        V x0, y0, z0, x1, y1, z1, x2, y2, z2;
+        GatherCorner(view, face, 0, x0, y0, z0);
+        GatherCorner(view, face, 1, x1, y1, z1);
+        GatherCorner(view, face, 2, x2, y2, z2);
+        const V ax = x1 - x0, ay = y1 - y0, az = z1 - z0;
+        const V bx = x2 - x0, by = y2 - y0, bz = z2 - z0;
+        V nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        const unsigned front = SignMask(nx * x0 + ny * y0 + nz * z0);
+        V nw = Zero();
+        Transpose(nx, ny, nz, nw);
+        float* out = &normals[f].x;
+        StoreU(out, nx);
+        StoreU(out + 4, ny);
+        StoreU(out + 8, nz);
+        StoreU(out + 12, nw);
         if (Inside) {
-            faceCodes[f] = 0;
-            codes[face[0]] = codes[face[1]] = codes[face[2]] = CODE_USED;
+            const uint32_t culled = FourBitsOf(~front) << 6;
+            std::memcpy(faceCodes + f, &culled, 4);
+            if (front == 0xF) {
+                for (int k = 0; k < 12; ++k)
+                    codes[face[k]] = CODE_USED;
+                continue;
+            }
+            for (unsigned m = front; m; m &= m - 1) {
+                const uint16_t* t = face + 3 * std::countr_zero(m);
+                codes[t[0]] = codes[t[1]] = codes[t[2]] = CODE_USED;
+            }
             continue;
         }
-        if (codes[face[0]] & codes[face[1]] & codes[face[2]] & CODE_PLANES) continue;
-        codes[face[0]] |= CODE_USED;
-        codes[face[1]] |= CODE_USED;
-        codes[face[2]] |= CODE_USED;
-        faceCodes[f] = codes[face[0]] | codes[face[1]] | codes[face[2]];
+        const uint32_t culled = 0x40404040u;
+        std::memcpy(faceCodes + f, &culled, 4);
+        for (unsigned m = front; m; m &= m - 1) {
+            const uint32_t lane = uint32_t(std::countr_zero(m));
+            const uint16_t* t = face + 3 * lane;
+            const uint32_t c0 = codes[t[0]], c1 = codes[t[1]], c2 = codes[t[2]];
+            if (c0 & c1 & c2 & CODE_PLANES) continue;
+            codes[t[0]] = uint8_t(c0 | CODE_USED);
+            codes[t[1]] = uint8_t(c1 | CODE_USED);
+            codes[t[2]] = uint8_t(c2 | CODE_USED);
+            faceCodes[f + lane] = uint8_t(c0 | c1 | c2 | CODE_USED);
+        }
     }
+    for (; f < count; ++f)
+        CullDeformingFace<Inside>(view, normals, codes, faceCodes, faces + 3 * size_t(f), f);
 }
 
 } // namespace
