@@ -768,6 +768,91 @@ template <bool Inside> void CullDeformingAlt(CMeshPipeline& p, const RenderMeshV
         CullDeformingFace<Inside>(view, normals, codes, faceCodes, faces + 3 * size_t(f), f);
 }
 
+// Unit normals of four face normals (zero where the squared length is zero), as records with w = 0.
+inline void UnitNormals(const NormalEntry* n, V& u0, V& u1, V& u2, V& u3) {
+    const float* in = &n->x;
+    V x = LoadU(in), y = LoadU(in + 4), z = LoadU(in + 8), w = LoadU(in + 12);
+    Transpose(x, y, z, w);
+    const V squared = x * x + y * y + z * z;
+    const V k = RSqrt(squared) & NotEqual(squared, Zero());
+    u0 = x * k;
+    u1 = y * k;
+    u2 = z * k;
+    u3 = Zero();
+    Transpose(u0, u1, u2, u3);
+}
+
+// Adds a unit normal to the slots of one face and marks them touched, in the face's corner order.
+inline void AddToSlots(float* normals, const uint16_t* slots, uint32_t count, V unit) {
+    const V touched = TouchedLane();
+    for (int c = 0; c < 3; ++c) {
+        if (slots[c] >= count) continue;
+        float* e = normals + 4 * size_t(slots[c]);
+        StoreU(e, (LoadU(e) + unit) | touched);
+    }
+}
+
+// Vertex normals of a deforming mesh as the shared rule builds them, with the unit normals of four faces
+// per step and whole-record additions (the same additions in the same order), then four slots
+// normalised per step.
+void RebuildNormalsSse(CMeshPipeline& p, const RenderMeshView& mesh) {
+    NormalEntry* const entries = p.vertexNormals.Data();
+    const uint32_t count = mesh.normalCount < p.attributeCapacity ? mesh.normalCount : p.attributeCapacity;
+    std::memset(static_cast<void*>(entries), 0, sizeof(NormalEntry) * count);
+    if (!mesh.cornerNormals) return;
+    float* const normals = &entries->x;
+    const uint8_t* const codes = p.vertexCodes.Data();
+    const uint8_t* const faceCodes = p.faceCodes.Data();
+    const NormalEntry* const faceNormals = p.faceNormals.Data();
+    const uint16_t* const faces = mesh.faces;
+    const uint16_t* const corners = mesh.cornerNormals;
+    const uint32_t faceCount = mesh.faceCount;
+    const auto added = [&](uint32_t f) ZARNGEN_HOT_INLINE_LAMBDA {
+        const uint16_t* face = faces + 3 * size_t(f);
+        return !(faceCodes[f] & CODE_CULLED) || ((codes[face[0]] | codes[face[1]] | codes[face[2]]) & CODE_USED);
+    };
+    uint32_t f = 0;
+    for (; faceCount - f >= 4; f += 4) {
+        V u[4];
+        UnitNormals(faceNormals + f, u[0], u[1], u[2], u[3]);
+        for (uint32_t k = 0; k < 4; ++k)
+            if (added(f + k)) AddToSlots(normals, corners + 3 * size_t(f + k), count, u[k]);
+    }
+    if (f < faceCount) {
+        NormalEntry last[4] = {};
+        std::memcpy(static_cast<void*>(last), faceNormals + f, sizeof(NormalEntry) * (faceCount - f));
+        V u[4];
+        UnitNormals(last, u[0], u[1], u[2], u[3]);
+        for (uint32_t k = 0; f + k < faceCount; ++k)
+            if (added(f + k)) AddToSlots(normals, corners + 3 * size_t(f + k), count, u[k]);
+    }
+    // Touched slots with a length are normalised; the others keep their sums.
+    const auto normalise = [&](float* e) ZARNGEN_HOT_INLINE_LAMBDA {
+        V x = LoadU(e), y = LoadU(e + 4), z = LoadU(e + 8), w = LoadU(e + 12);
+        Transpose(x, y, z, w);
+        const V squared = x * x + y * y + z * z;
+        const V scaled = NonZeroBits(w) & NotEqual(squared, Zero());
+        const V k = RSqrt(squared);
+        x = Select(scaled, x * k, x);
+        y = Select(scaled, y * k, y);
+        z = Select(scaled, z * k, z);
+        Transpose(x, y, z, w);
+        StoreU(e, x);
+        StoreU(e + 4, y);
+        StoreU(e + 8, z);
+        StoreU(e + 12, w);
+    };
+    uint32_t i = 0;
+    for (; count - i >= 4; i += 4)
+        normalise(normals + 4 * size_t(i));
+    if (i < count) {
+        float last[16] = {};
+        std::memcpy(last, normals + 4 * size_t(i), sizeof(float) * 4 * (count - i));
+        normalise(last);
+        std::memcpy(normals + 4 * size_t(i), last, sizeof(float) * 4 * (count - i));
+    }
+}
+
 } // namespace
 
 } // namespace kernels
@@ -879,7 +964,7 @@ void ProjectVerticesSSEAlt(CMeshPipeline& p, const CCamera& c, const RenderMeshV
     kernels::ProjectGroups(p, c, m, true);
 }
 void RebuildVertexNormalsSSE(CMeshPipeline& p, const RenderMeshView& m) {
-    kernels::RebuildNormalsOf<Sse>(p, m);
+    kernels::RebuildNormalsSse(p, m);
 }
 bool OccludeInstanceSSE(CMeshPipeline& p, const CCamera& c, const RenderMeshView& m) {
     if (!p.depthPyramid || !(KernelStateWord & KERNEL_CACHED_BOX)) return false;
