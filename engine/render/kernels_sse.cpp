@@ -768,7 +768,8 @@ template <bool Inside> void CullDeformingAlt(CMeshPipeline& p, const RenderMeshV
         CullDeformingFace<Inside>(view, normals, codes, faceCodes, faces + 3 * size_t(f), f);
 }
 
-// Unit normals of four face normals (zero where the squared length is zero), as records with w = 0.
+// Unit normals of four face normals (zero where the squared length is zero), as records whose w holds
+// the touched word.
 inline void UnitNormals(const NormalEntry* n, V& u0, V& u1, V& u2, V& u3) {
     const float* in = &n->x;
     V x = LoadU(in), y = LoadU(in + 4), z = LoadU(in + 8), w = LoadU(in + 12);
@@ -778,22 +779,32 @@ inline void UnitNormals(const NormalEntry* n, V& u0, V& u1, V& u2, V& u3) {
     u0 = x * k;
     u1 = y * k;
     u2 = z * k;
-    u3 = Zero();
+    u3 = NonZeroBits(Splat(1.0f));
     Transpose(u0, u1, u2, u3);
 }
 
-// Adds a unit normal to the slots of one face and marks them touched, in the face's corner order.
-inline void AddToSlots(float* normals, const uint16_t* slots, uint32_t count, V unit) {
-    const V touched = TouchedLane();
-    for (int c = 0; c < 3; ++c) {
-        if (slots[c] >= count) continue;
-        float* e = normals + 4 * size_t(slots[c]);
-        StoreU(e, (LoadU(e) + unit) | touched);
-    }
+// A slot record plus a unit record, its w the touched word. The SSE addition returns the quiet
+// not-a-number of the unit's w (all bits set) whatever the slot's w holds.
+inline V AddTouched(V slot, V unit) {
+#ifdef ZARNGEN_KERNELS_SSE2
+    return slot + unit;
+#else
+    V sum = slot + unit;
+    sum.v[3] = unit.v[3];
+    return sum;
+#endif
 }
 
-// Vertex normals of a deforming mesh as the shared rule builds them, with the unit normals of four faces
-// per step and whole-record additions (the same additions in the same order), then four slots
+// Adds a unit normal to the slots of one face that exist, in the face's corner order.
+inline void AddToSlots(float* normals, const uint16_t* slots, uint32_t count, V unit) {
+    const uint32_t s0 = slots[0], s1 = slots[1], s2 = slots[2];
+    if (s0 < count) StoreU(normals + 4 * size_t(s0), AddTouched(LoadU(normals + 4 * size_t(s0)), unit));
+    if (s1 < count) StoreU(normals + 4 * size_t(s1), AddTouched(LoadU(normals + 4 * size_t(s1)), unit));
+    if (s2 < count) StoreU(normals + 4 * size_t(s2), AddTouched(LoadU(normals + 4 * size_t(s2)), unit));
+}
+
+// Vertex normals of a deforming mesh as the shared rule builds them (the same additions in the same
+// order), with the unit normals of four faces per step, whole-record additions, then four slots
 // normalised per step.
 void RebuildNormalsSse(CMeshPipeline& p, const RenderMeshView& mesh) {
     NormalEntry* const entries = p.vertexNormals.Data();
@@ -807,6 +818,7 @@ void RebuildNormalsSse(CMeshPipeline& p, const RenderMeshView& mesh) {
     const uint16_t* const faces = mesh.faces;
     const uint16_t* const corners = mesh.cornerNormals;
     const uint32_t faceCount = mesh.faceCount;
+    // Kept faces add; culled ones only with a used vertex.
     const auto added = [&](uint32_t f) ZARNGEN_HOT_INLINE_LAMBDA {
         const uint16_t* face = faces + 3 * size_t(f);
         return !(faceCodes[f] & CODE_CULLED) || ((codes[face[0]] | codes[face[1]] | codes[face[2]]) & CODE_USED);
@@ -815,8 +827,18 @@ void RebuildNormalsSse(CMeshPipeline& p, const RenderMeshView& mesh) {
     for (; faceCount - f >= 4; f += 4) {
         V u[4];
         UnitNormals(faceNormals + f, u[0], u[1], u[2], u[3]);
+        const uint16_t* slots = corners + 3 * size_t(f);
+        uint32_t word;
+        std::memcpy(&word, faceCodes + f, 4);
+        if (!(word & 0x40404040u)) {
+            AddToSlots(normals, slots, count, u[0]);
+            AddToSlots(normals, slots + 3, count, u[1]);
+            AddToSlots(normals, slots + 6, count, u[2]);
+            AddToSlots(normals, slots + 9, count, u[3]);
+            continue;
+        }
         for (uint32_t k = 0; k < 4; ++k)
-            if (added(f + k)) AddToSlots(normals, corners + 3 * size_t(f + k), count, u[k]);
+            if (added(f + k)) AddToSlots(normals, slots + 3 * k, count, u[k]);
     }
     if (f < faceCount) {
         NormalEntry last[4] = {};
