@@ -15,7 +15,10 @@
 #if defined(__GNUC__) || defined(__clang__)
 #define ZARNGEN_HOT_INLINE inline __attribute__((always_inline))
 #define ZARNGEN_HOT_INLINE_LAMBDA __attribute__((always_inline))
+// Hot loops start at a cache-line boundary, so that their speed does not follow the code placed before.
+#define ZARNGEN_LINE_ALIGNED __attribute__((aligned(64)))
 #else
+#define ZARNGEN_LINE_ALIGNED
 #define ZARNGEN_HOT_INLINE_LAMBDA
 #define ZARNGEN_HOT_INLINE inline
 #endif
@@ -509,7 +512,7 @@ inline unsigned FrontMask(const float* block, V ex, V ey, V ez) {
 }
 
 template <bool Inside>
-void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
+ZARNGEN_LINE_ALIGNED void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
     p.eyeInObject = EyeInObject(camera, node);
     const V ex = Splat(p.eyeInObject.x), ey = Splat(p.eyeInObject.y), ez = Splat(p.eyeInObject.z);
     const float* blocks = PlaneBlocks(mesh);
