@@ -15,7 +15,10 @@
 #if defined(__GNUC__) || defined(__clang__)
 #define ZARNGEN_HOT_INLINE inline __attribute__((always_inline))
 #define ZARNGEN_HOT_INLINE_LAMBDA __attribute__((always_inline))
+// Hot loops start at a cache-line boundary, so that their speed does not follow the code placed before.
+#define ZARNGEN_LINE_ALIGNED __attribute__((aligned(64)))
 #else
+#define ZARNGEN_LINE_ALIGNED
 #define ZARNGEN_HOT_INLINE_LAMBDA
 #define ZARNGEN_HOT_INLINE inline
 #endif
@@ -83,6 +86,33 @@ inline uint64_t PackBytes(V lo, V hi) {
 }
 inline void Transpose(V& a, V& b, V& c, V& d) {
     _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
+}
+// Sign bits of the lanes (-0 and negative not-a-numbers included).
+inline unsigned SignMask(V a) {
+    return unsigned(_mm_movemask_ps(a.v));
+}
+inline V RSqrt(V a) {
+    return {_mm_rsqrt_ps(a.v)};
+}
+inline V operator&(V a, V b) {
+    return {_mm_and_ps(a.v, b.v)};
+}
+// Lanes where a != b (or either is not a number).
+inline V NotEqual(V a, V b) {
+    return {_mm_cmpneq_ps(a.v, b.v)};
+}
+// Lanes whose bits are not all zero.
+inline V NonZeroBits(V a) {
+    const __m128i zero = _mm_cmpeq_epi32(_mm_castps_si128(a.v), _mm_setzero_si128());
+    return {_mm_andnot_ps(_mm_castsi128_ps(zero), _mm_castsi128_ps(_mm_set1_epi32(-1)))};
+}
+// a where the mask is set, else b.
+inline V Select(V mask, V a, V b) {
+    return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))};
+}
+// The lane with bits 0xFFFFFFFF in w, zero in x, y and z.
+inline V TouchedLane() {
+    return {_mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0))};
 }
 // Four consecutive 12-byte positions into x, y and z lanes.
 inline void LoadPositions(const CVector3* p, V& x, V& y, V& z) {
@@ -196,6 +226,45 @@ inline void LoadPositions(const CVector3* p, V& x, V& y, V& z) {
         y.v[i] = p[i].y;
         z.v[i] = p[i].z;
     }
+}
+inline unsigned SignMask(V a) {
+    unsigned m = 0;
+    for (int i = 0; i < 4; ++i)
+        m |= unsigned(std::signbit(a.v[i])) << i;
+    return m;
+}
+inline V RSqrt(V a) {
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = ReciprocalSqrtEstimateSse(a.v[i]);
+    return r;
+}
+inline V operator&(V a, V b) {
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(a.v[i]) & std::bit_cast<uint32_t>(b.v[i]));
+    return r;
+}
+inline V NotEqual(V a, V b) {
+    return MaskOf([](float x, float y) { return x != y; }, a, b);
+}
+inline V NonZeroBits(V a) {
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(a.v[i]) != 0 ? 0xFFFFFFFFu : 0u);
+    return r;
+}
+inline V Select(V mask, V a, V b) {
+    V r;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t m = std::bit_cast<uint32_t>(mask.v[i]);
+        r.v[i] = std::bit_cast<float>((std::bit_cast<uint32_t>(a.v[i]) & m) |
+                                      (std::bit_cast<uint32_t>(b.v[i]) & ~m));
+    }
+    return r;
+}
+inline V TouchedLane() {
+    return {{0.0f, 0.0f, 0.0f, std::bit_cast<float>(0xFFFFFFFFu)}};
 }
 #endif
 
@@ -443,7 +512,7 @@ inline unsigned FrontMask(const float* block, V ex, V ey, V ez) {
 }
 
 template <bool Inside>
-void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
+ZARNGEN_LINE_ALIGNED void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
     p.eyeInObject = EyeInObject(camera, node);
     const V ex = Splat(p.eyeInObject.x), ey = Splat(p.eyeInObject.y), ez = Splat(p.eyeInObject.z);
     const float* blocks = PlaneBlocks(mesh);
@@ -603,34 +672,209 @@ void CodeRangeAlt(CMeshPipeline& p, const CCamera& camera, const RenderMeshView&
     orCode = o;
 }
 
+// One deforming face from its camera-space vertices: the face normal written, then culled or kept.
+template <bool Inside>
+inline void CullDeformingFace(const float* view, NormalEntry* normals, uint8_t* codes, uint8_t* faceCodes,
+                              const uint16_t* face, uint32_t f) {
+    const float* v0 = view + 4 * size_t(face[0]);
+    const float* v1 = view + 4 * size_t(face[1]);
+    const float* v2 = view + 4 * size_t(face[2]);
+    const float ax = v1[0] - v0[0], ay = v1[1] - v0[1], az = v1[2] - v0[2];
+    const float bx = v2[0] - v0[0], by = v2[1] - v0[1], bz = v2[2] - v0[2];
+    NormalEntry& n = normals[f];
+    n.x = ay * bz - az * by;
+    n.y = az * bx - ax * bz;
+    n.z = ax * by - ay * bx;
+    n.w = 0.0f;
+    faceCodes[f] = CODE_CULLED;
+    // In front when the sign bit of n . P0 is set: -0 counts, +0 does not.
+    if (!std::signbit(n.x * v0[0] + n.y * v0[1] + n.z * v0[2])) return;
+    if (Inside) {
+        faceCodes[f] = 0;
+        codes[face[0]] = codes[face[1]] = codes[face[2]] = CODE_USED;
+        return;
+    }
+    const uint32_t c0 = codes[face[0]], c1 = codes[face[1]], c2 = codes[face[2]];
+    if (c0 & c1 & c2 & CODE_PLANES) return;
+    codes[face[0]] = uint8_t(c0 | CODE_USED);
+    codes[face[1]] = uint8_t(c1 | CODE_USED);
+    codes[face[2]] = uint8_t(c2 | CODE_USED);
+    faceCodes[f] = uint8_t(c0 | c1 | c2 | CODE_USED);
+}
+
+// The corner k of four faces from their camera-space records, as x, y and z lanes.
+inline void GatherCorner(const float* view, const uint16_t* face, int k, V& x, V& y, V& z) {
+    V a = LoadU(view + 4 * size_t(face[k])), b = LoadU(view + 4 * size_t(face[3 + k]));
+    V c = LoadU(view + 4 * size_t(face[6 + k])), d = LoadU(view + 4 * size_t(face[9 + k]));
+    Transpose(a, b, c, d);
+    x = a;
+    y = b;
+    z = c;
+}
+
+// Four faces per step: the planes from the posed vertices in lanes, the normals written as records,
+// then the front faces marked (the crossing rule reads the codes as earlier faces left them; only the
+// used bit changes, so the outcome does not depend on the order).
 template <bool Inside> void CullDeformingAlt(CMeshPipeline& p, const RenderMeshView& mesh) {
-    uint8_t* codes = p.vertexCodes.Data();
-    uint8_t* faceCodes = p.faceCodes.Data();
-    for (uint32_t f = 0; f < mesh.faceCount; ++f) {
-        const uint16_t* face = mesh.faces + 3 * size_t(f);
-        const ViewVertex& v0 = p.viewVertices[face[0]];
-        const ViewVertex& v1 = p.viewVertices[face[1]];
-        const ViewVertex& v2 = p.viewVertices[face[2]];
-        const float ax = v1.x - v0.x, ay = v1.y - v0.y, az = v1.z - v0.z;
-        const float bx = v2.x - v0.x, by = v2.y - v0.y, bz = v2.z - v0.z;
-        NormalEntry& n = p.faceNormals[f];
-        n.x = ay * bz - az * by;
-        n.y = az * bx - ax * bz;
-        n.z = ax * by - ay * bx;
-        n.w = 0.0f;
-        faceCodes[f] = CODE_CULLED;
-        // In front when the sign bit of n . P0 is set: -0 counts, +0 does not.
-        if (!std::signbit(n.x * v0.x + n.y * v0.y + n.z * v0.z)) continue;
+    uint8_t* const codes = p.vertexCodes.Data();
+    uint8_t* const faceCodes = p.faceCodes.Data();
+    NormalEntry* const normals = p.faceNormals.Data();
+    const float* const view = &p.viewVertices.Data()->x;
+    const uint16_t* const faces = mesh.faces;
+    const uint32_t count = mesh.faceCount;
+    uint32_t f = 0;
+    for (; count - f >= 4; f += 4) {
+        const uint16_t* face = faces + 3 * size_t(f);
+        V x0, y0, z0, x1, y1, z1, x2, y2, z2;
+        GatherCorner(view, face, 0, x0, y0, z0);
+        GatherCorner(view, face, 1, x1, y1, z1);
+        GatherCorner(view, face, 2, x2, y2, z2);
+        const V ax = x1 - x0, ay = y1 - y0, az = z1 - z0;
+        const V bx = x2 - x0, by = y2 - y0, bz = z2 - z0;
+        V nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        const unsigned front = SignMask(nx * x0 + ny * y0 + nz * z0);
+        V nw = Zero();
+        Transpose(nx, ny, nz, nw);
+        float* out = &normals[f].x;
+        StoreU(out, nx);
+        StoreU(out + 4, ny);
+        StoreU(out + 8, nz);
+        StoreU(out + 12, nw);
         if (Inside) {
-            faceCodes[f] = 0;
-            codes[face[0]] = codes[face[1]] = codes[face[2]] = CODE_USED;
+            const uint32_t culled = FourBitsOf(~front) << 6;
+            std::memcpy(faceCodes + f, &culled, 4);
+            if (front == 0xF) {
+                for (int k = 0; k < 12; ++k)
+                    codes[face[k]] = CODE_USED;
+                continue;
+            }
+            for (unsigned m = front; m; m &= m - 1) {
+                const uint16_t* t = face + 3 * std::countr_zero(m);
+                codes[t[0]] = codes[t[1]] = codes[t[2]] = CODE_USED;
+            }
             continue;
         }
-        if (codes[face[0]] & codes[face[1]] & codes[face[2]] & CODE_PLANES) continue;
-        codes[face[0]] |= CODE_USED;
-        codes[face[1]] |= CODE_USED;
-        codes[face[2]] |= CODE_USED;
-        faceCodes[f] = codes[face[0]] | codes[face[1]] | codes[face[2]];
+        const uint32_t culled = 0x40404040u;
+        std::memcpy(faceCodes + f, &culled, 4);
+        for (unsigned m = front; m; m &= m - 1) {
+            const uint32_t lane = uint32_t(std::countr_zero(m));
+            const uint16_t* t = face + 3 * lane;
+            const uint32_t c0 = codes[t[0]], c1 = codes[t[1]], c2 = codes[t[2]];
+            if (c0 & c1 & c2 & CODE_PLANES) continue;
+            codes[t[0]] = uint8_t(c0 | CODE_USED);
+            codes[t[1]] = uint8_t(c1 | CODE_USED);
+            codes[t[2]] = uint8_t(c2 | CODE_USED);
+            faceCodes[f + lane] = uint8_t(c0 | c1 | c2 | CODE_USED);
+        }
+    }
+    for (; f < count; ++f)
+        CullDeformingFace<Inside>(view, normals, codes, faceCodes, faces + 3 * size_t(f), f);
+}
+
+// Unit normals of four face normals (zero where the squared length is zero), as records whose w holds
+// the touched word.
+inline void UnitNormals(const NormalEntry* n, V& u0, V& u1, V& u2, V& u3) {
+    const float* in = &n->x;
+    V x = LoadU(in), y = LoadU(in + 4), z = LoadU(in + 8), w = LoadU(in + 12);
+    Transpose(x, y, z, w);
+    const V squared = x * x + y * y + z * z;
+    const V k = RSqrt(squared) & NotEqual(squared, Zero());
+    u0 = x * k;
+    u1 = y * k;
+    u2 = z * k;
+    u3 = NonZeroBits(Splat(1.0f));
+    Transpose(u0, u1, u2, u3);
+}
+
+// A slot record plus a unit record, its w the touched word. The SSE addition returns the quiet
+// not-a-number of the unit's w (all bits set) whatever the slot's w holds.
+inline V AddTouched(V slot, V unit) {
+#ifdef ZARNGEN_KERNELS_SSE2
+    return slot + unit;
+#else
+    V sum = slot + unit;
+    sum.v[3] = unit.v[3];
+    return sum;
+#endif
+}
+
+// Adds a unit normal to the slots of one face that exist, in the face's corner order.
+inline void AddToSlots(float* normals, const uint16_t* slots, uint32_t count, V unit) {
+    const uint32_t s0 = slots[0], s1 = slots[1], s2 = slots[2];
+    if (s0 < count) StoreU(normals + 4 * size_t(s0), AddTouched(LoadU(normals + 4 * size_t(s0)), unit));
+    if (s1 < count) StoreU(normals + 4 * size_t(s1), AddTouched(LoadU(normals + 4 * size_t(s1)), unit));
+    if (s2 < count) StoreU(normals + 4 * size_t(s2), AddTouched(LoadU(normals + 4 * size_t(s2)), unit));
+}
+
+// Vertex normals of a deforming mesh as the shared rule builds them (the same additions in the same
+// order), with the unit normals of four faces per step, whole-record additions, then four slots
+// normalised per step.
+void RebuildNormalsSse(CMeshPipeline& p, const RenderMeshView& mesh) {
+    NormalEntry* const entries = p.vertexNormals.Data();
+    const uint32_t count = mesh.normalCount < p.attributeCapacity ? mesh.normalCount : p.attributeCapacity;
+    std::memset(static_cast<void*>(entries), 0, sizeof(NormalEntry) * count);
+    if (!mesh.cornerNormals) return;
+    float* const normals = &entries->x;
+    const uint8_t* const codes = p.vertexCodes.Data();
+    const uint8_t* const faceCodes = p.faceCodes.Data();
+    const NormalEntry* const faceNormals = p.faceNormals.Data();
+    const uint16_t* const faces = mesh.faces;
+    const uint16_t* const corners = mesh.cornerNormals;
+    const uint32_t faceCount = mesh.faceCount;
+    // Kept faces add; culled ones only with a used vertex.
+    const auto added = [&](uint32_t f) ZARNGEN_HOT_INLINE_LAMBDA {
+        const uint16_t* face = faces + 3 * size_t(f);
+        return !(faceCodes[f] & CODE_CULLED) || ((codes[face[0]] | codes[face[1]] | codes[face[2]]) & CODE_USED);
+    };
+    uint32_t f = 0;
+    for (; faceCount - f >= 4; f += 4) {
+        V u[4];
+        UnitNormals(faceNormals + f, u[0], u[1], u[2], u[3]);
+        const uint16_t* slots = corners + 3 * size_t(f);
+        uint32_t word;
+        std::memcpy(&word, faceCodes + f, 4);
+        if (!(word & 0x40404040u)) {
+            AddToSlots(normals, slots, count, u[0]);
+            AddToSlots(normals, slots + 3, count, u[1]);
+            AddToSlots(normals, slots + 6, count, u[2]);
+            AddToSlots(normals, slots + 9, count, u[3]);
+            continue;
+        }
+        for (uint32_t k = 0; k < 4; ++k)
+            if (added(f + k)) AddToSlots(normals, slots + 3 * k, count, u[k]);
+    }
+    if (f < faceCount) {
+        NormalEntry last[4] = {};
+        std::memcpy(static_cast<void*>(last), faceNormals + f, sizeof(NormalEntry) * (faceCount - f));
+        V u[4];
+        UnitNormals(last, u[0], u[1], u[2], u[3]);
+        for (uint32_t k = 0; f + k < faceCount; ++k)
+            if (added(f + k)) AddToSlots(normals, corners + 3 * size_t(f + k), count, u[k]);
+    }
+    // Touched slots with a length are normalised; the others keep their sums.
+    const auto normalise = [&](float* e) ZARNGEN_HOT_INLINE_LAMBDA {
+        V x = LoadU(e), y = LoadU(e + 4), z = LoadU(e + 8), w = LoadU(e + 12);
+        Transpose(x, y, z, w);
+        const V squared = x * x + y * y + z * z;
+        const V scaled = NonZeroBits(w) & NotEqual(squared, Zero());
+        const V k = RSqrt(squared);
+        x = Select(scaled, x * k, x);
+        y = Select(scaled, y * k, y);
+        z = Select(scaled, z * k, z);
+        Transpose(x, y, z, w);
+        StoreU(e, x);
+        StoreU(e + 4, y);
+        StoreU(e + 8, z);
+        StoreU(e + 12, w);
+    };
+    uint32_t i = 0;
+    for (; count - i >= 4; i += 4)
+        normalise(normals + 4 * size_t(i));
+    if (i < count) {
+        float last[16] = {};
+        std::memcpy(last, normals + 4 * size_t(i), sizeof(float) * 4 * (count - i));
+        normalise(last);
+        std::memcpy(normals + 4 * size_t(i), last, sizeof(float) * 4 * (count - i));
     }
 }
 
@@ -745,7 +989,7 @@ void ProjectVerticesSSEAlt(CMeshPipeline& p, const CCamera& c, const RenderMeshV
     kernels::ProjectGroups(p, c, m, true);
 }
 void RebuildVertexNormalsSSE(CMeshPipeline& p, const RenderMeshView& m) {
-    kernels::RebuildNormalsOf<Sse>(p, m);
+    kernels::RebuildNormalsSse(p, m);
 }
 bool OccludeInstanceSSE(CMeshPipeline& p, const CCamera& c, const RenderMeshView& m) {
     if (!p.depthPyramid || !(KernelStateWord & KERNEL_CACHED_BOX)) return false;
