@@ -230,6 +230,27 @@ bool CMeshPipeline::IsInstanceOccluded(const CCamera& camera, const RelativePose
     return QueryDepthPyramid(depthPyramid, x0, y0, x1, y1, largestQ) == 0;
 }
 
+// A face that faces the camera: inside the frustum it marks its corners used; otherwise it is
+// culled when all three corners lie beyond one plane, else takes their codes and marks them used.
+template <bool Inside> static inline void MarkFrontFace(uint8_t* codes, uint8_t& faceCode, const uint16_t* face) {
+    if (Inside) {
+        faceCode = 0;
+        codes[face[0]] = CODE_USED;
+        codes[face[1]] = CODE_USED;
+        codes[face[2]] = CODE_USED;
+        return;
+    }
+    const uint8_t c0 = codes[face[0]], c1 = codes[face[1]], c2 = codes[face[2]];
+    if (c0 & c1 & c2 & CODE_PLANES) {
+        faceCode = CODE_CULLED;
+        return;
+    }
+    faceCode = c0 | c1 | c2;
+    codes[face[0]] = c0 | CODE_USED;
+    codes[face[1]] = codes[face[1]] | CODE_USED;
+    codes[face[2]] = codes[face[2]] | CODE_USED;
+}
+
 template <bool Inside, int Test>
 void CMeshPipeline::CullRigid(const RenderMeshView& mesh, const CVector3& eye) {
     uint8_t* codes = vertexCodes.Data();
@@ -242,22 +263,7 @@ void CMeshPipeline::CullRigid(const RenderMeshView& mesh, const CVector3& eye) {
             continue;
         }
         const uint16_t* face = mesh.faces + 3 * static_cast<std::size_t>(f);
-        if (Inside) {
-            faceCodes[f] = 0;
-            codes[face[0]] = CODE_USED;
-            codes[face[1]] = CODE_USED;
-            codes[face[2]] = CODE_USED;
-            continue;
-        }
-        const uint8_t c0 = codes[face[0]], c1 = codes[face[1]], c2 = codes[face[2]];
-        if (c0 & c1 & c2 & CODE_PLANES) {
-            faceCodes[f] = CODE_CULLED;
-            continue;
-        }
-        faceCodes[f] = c0 | c1 | c2;
-        codes[face[0]] = c0 | CODE_USED;
-        codes[face[1]] = codes[face[1]] | CODE_USED;
-        codes[face[2]] = codes[face[2]] | CODE_USED;
+        MarkFrontFace<Inside>(codes, faceCodes[f], face);
     }
 }
 
@@ -280,22 +286,7 @@ template <bool Inside, bool Ortho> void CMeshPipeline::CullDeforming(const Rende
             faceCodes[f] = CODE_CULLED;
             continue;
         }
-        if (Inside) {
-            faceCodes[f] = 0;
-            codes[face[0]] = CODE_USED;
-            codes[face[1]] = CODE_USED;
-            codes[face[2]] = CODE_USED;
-            continue;
-        }
-        const uint8_t c0 = codes[face[0]], c1 = codes[face[1]], c2 = codes[face[2]];
-        if (c0 & c1 & c2 & CODE_PLANES) {
-            faceCodes[f] = CODE_CULLED;
-            continue;
-        }
-        faceCodes[f] = c0 | c1 | c2;
-        codes[face[0]] = c0 | CODE_USED;
-        codes[face[1]] = codes[face[1]] | CODE_USED;
-        codes[face[2]] = codes[face[2]] | CODE_USED;
+        MarkFrontFace<Inside>(codes, faceCodes[f], face);
     }
 }
 
