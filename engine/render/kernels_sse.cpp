@@ -633,20 +633,31 @@ void CodeRangeAlt(CMeshPipeline& p, const CCamera& camera, const RenderMeshView&
     const uint32_t end = first + count;
     uint32_t a = andCode, o = orCode;
     uint32_t i = first;
-    for (; i + 4 <= end; i += 4) {
-        V px, py, pz;
-        LoadPositions(mesh.positions + i, px, py, pz);
+    // The code bytes of four vertices, folded into the AND and OR words after the loop.
+    uint32_t all = ~0u, any = 0;
+    const auto codeFour = [&](V px, V py, V pz) ZARNGEN_HOT_INLINE_LAMBDA {
         const V x = rows.Row(0, px, py, pz), y = rows.Row(1, px, py, pz), z = rows.Row(2, px, py, pz);
         const uint32_t bytes =
             FourBitsOf(LessMask(x, z * s1)) | FourBitsOf(LessMask(y, z * s2)) << 1 |
             FourBitsOf(GreaterEqualMask(x, z * s4)) << 2 | FourBitsOf(GreaterEqualMask(y, z * s8)) << 3 |
             FourBitsOf(LessMask(z, nearPlane)) << 4 | FourBitsOf(GreaterEqualMask(z, farPlane)) << 5;
         std::memcpy(codes + i, &bytes, 4);
-        for (int k = 0; k < 4; ++k) {
-            a &= (bytes >> (8 * k)) & 0xFF;
-            o |= (bytes >> (8 * k)) & 0xFF;
-        }
+        all &= bytes;
+        any |= bytes;
         StoreRecords(records, x, y, z, Zero(), i, end);
+    };
+    for (; i + 4 <= end; i += 4) {
+        V px, py, pz;
+        LoadPositions(mesh.positions + i, px, py, pz);
+        codeFour(px, py, pz);
+    }
+    if (any != 0 || all != ~0u) {
+        all &= all >> 16;
+        all &= all >> 8;
+        any |= any >> 16;
+        any |= any >> 8;
+        a &= all & 0xFF;
+        o |= any & 0xFF;
     }
     for (; i < end; ++i) {
         const CVector3& v = mesh.positions[i];
