@@ -13,19 +13,14 @@
 #include "engine/render/mesh_pipeline.h"
 #include "engine/render/pipeline_kernels.h"
 #include "engine/render/vertex_lighting.h"
+#include "tests/engine/render/kernel_mesh.h"
 
 using namespace Zarngen;
 
 namespace {
 
 // A sphere of rings x segments vertices, two faces per grid cell, with the SSE blocks.
-struct SphereMesh {
-    std::vector<CVector3> positions;
-    std::vector<uint16_t> faces, corners;
-    std::vector<float> planes, positionBlocks, planeBlocks;
-    std::vector<uint16_t> boneCounts;
-    OrientedBox box{};
-
+struct SphereMesh : test::KernelMesh {
     SphereMesh(int rings, int segments, float radius) {
         for (int r = 0; r < rings; ++r)
             for (int s = 0; s < segments; ++s) {
@@ -39,58 +34,12 @@ struct SphereMesh {
                 const uint16_t i00 = uint16_t(r * segments + s),
                                i01 = uint16_t(r * segments + (s + 1) % segments);
                 const uint16_t i10 = uint16_t(i00 + segments), i11 = uint16_t(i01 + segments);
-                Face(i00, i10, i01);
-                Face(i01, i10, i11);
+                AddFace(i00, i10, i01);
+                AddFace(i01, i10, i11);
             }
         box.Set(CVector3{0, 0, 0}, CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1}, radius, radius,
                 radius);
-        const size_t vertexBlocks = ((positions.size() + 7) / 8) * 2;
-        positionBlocks.assign(vertexBlocks * 12, 0.0f);
-        for (size_t blk = 0; blk < vertexBlocks; ++blk)
-            for (size_t lane = 0; lane < 4; ++lane) {
-                size_t i = 4 * blk + lane;
-                if (i >= positions.size()) i = 4 * blk < positions.size() ? positions.size() - 1 : 0;
-                positionBlocks[blk * 12 + lane] = positions[i].x;
-                positionBlocks[blk * 12 + 4 + lane] = positions[i].y;
-                positionBlocks[blk * 12 + 8 + lane] = positions[i].z;
-            }
-        const size_t faceCount = faces.size() / 3, planeBlockCount = (faceCount + 3) / 4;
-        planeBlocks.assign(planeBlockCount * 16, 0.0f);
-        for (size_t blk = 0; blk < planeBlockCount; ++blk)
-            for (size_t lane = 0; lane < 4; ++lane) {
-                const size_t f = 4 * blk + lane;
-                for (size_t k = 0; k < 4; ++k)
-                    planeBlocks[blk * 16 + 4 * k + lane] =
-                        f < faceCount ? planes[4 * f + k] : (k == 3 ? 3.4e38f : 0.0f);
-            }
-    }
-    void Face(uint16_t a, uint16_t b, uint16_t c) {
-        faces.insert(faces.end(), {a, b, c});
-        corners.insert(corners.end(), {a, b, c});
-        const CVector3 &p0 = positions[a], &p1 = positions[b], &p2 = positions[c];
-        CVector3 e1, e2, n, u;
-        p1.Sub(e1, p0);
-        p2.Sub(e2, p0);
-        n.Set(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
-        n.Normalized(u);
-        planes.insert(planes.end(), {u.x, u.y, u.z, DotProduct(u, p0)});
-    }
-    RenderMeshView View() const {
-        RenderMeshView v;
-        v.vertexCount = uint32_t(positions.size());
-        v.faceCount = uint32_t(faces.size() / 3);
-        v.outputVertexCount = v.vertexCount;
-        v.normalCount = v.vertexCount;
-        v.boneCount = uint32_t(boneCounts.size());
-        v.box = box;
-        v.positions = positions.data();
-        v.facePlanes = planes.data();
-        v.faces = faces.data();
-        v.cornerNormals = corners.data();
-        v.boneVertexCounts = boneCounts.empty() ? nullptr : boneCounts.data();
-        v.positionBlocks = positionBlocks.data();
-        v.planeBlocks = planeBlocks.data();
-        return v;
+        MakeBlocks();
     }
 };
 
