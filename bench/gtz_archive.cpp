@@ -17,7 +17,7 @@ using namespace Zarngen;
 namespace {
 
 constexpr int FILE_COUNT = 2000;
-constexpr std::size_t FILE_SIZE = 32 * 1024 + 768;  // 2000 files, 64 MB in all
+constexpr std::size_t FILE_SIZE = 32 * 1024 + 768; // 2000 files, 64 MB in all
 
 struct Fixture {
     std::vector<std::uint8_t> archive;
@@ -30,7 +30,8 @@ struct Fixture {
 };
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 void PutText(std::vector<std::uint8_t>& out, const std::string& s) {
     out.push_back(static_cast<std::uint8_t>(s.size()));
@@ -40,9 +41,9 @@ void PutText(std::vector<std::uint8_t>& out, const std::string& s) {
 // Text-like content: words drawn from a small vocabulary, so that it packs
 // about as well as the game's GEN and scene files.
 std::vector<std::uint8_t> Content(std::uint32_t seed) {
-    static const char* const words[] = {"MESH ", "NODE_", "0.000 ", "1.250 ", "-3.5 ", "TEXTURE ", "LIGHT ",
-                                        "\r\n", "WEAPON : ", "A_STAT ", "Level", "12 ", "7 ", "CAMERA ",
-                                        "{ ", "} ", "GEN ", "255 "};
+    static const char* const words[] = {"MESH ",  "NODE_",   "0.000 ",    "1.250 ",  "-3.5 ", "TEXTURE ",
+                                        "LIGHT ", "\r\n",    "WEAPON : ", "A_STAT ", "Level", "12 ",
+                                        "7 ",     "CAMERA ", "{ ",        "} ",      "GEN ",  "255 "};
     std::vector<std::uint8_t> out;
     out.reserve(FILE_SIZE + 16);
     while (out.size() < FILE_SIZE) {
@@ -59,9 +60,9 @@ const Fixture& GetFixture() {
     static const Fixture fixture = [] {
         Fixture f;
         auto& out = f.archive;
-        PutU32(out, 1);                     // one root
-        PutU32(out, 0);                     // no files in it
-        PutU32(out, 20);                    // twenty children
+        PutU32(out, 1);  // one root
+        PutU32(out, 0);  // no files in it
+        PutU32(out, 20); // twenty children
         PutText(out, "Datas");
         for (int d = 0; d < 20; ++d) {
             PutU32(out, FILE_COUNT / 20);
@@ -114,7 +115,8 @@ void BM_ArchiveLoadAndGetEveryFile(benchmark::State& state) {
         CMemoryDevice device(f.archive, "bench.gtz");
         CArchiveStream stream(device, CArchiveStream::Mode::Load);
         archive.Serialize(stream);
-        for (const std::string& p : paths) benchmark::DoNotOptimize(archive.GetFile(p, false));
+        for (const std::string& p : paths)
+            benchmark::DoNotOptimize(archive.GetFile(p, false));
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(FILE_COUNT) * std::int64_t(FILE_SIZE));
 }
@@ -137,7 +139,7 @@ void BM_ZlibUncompressSameStreams(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibUncompressSameStreams)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-}  // namespace
+} // namespace
 
 namespace {
 void BM_ArchiveLoadOnly(benchmark::State& state) {
@@ -171,4 +173,4 @@ void BM_ZlibUncompressIntoFreshBuffers(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ZlibUncompressIntoFreshBuffers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-}  // namespace
+} // namespace

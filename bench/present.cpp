@@ -23,7 +23,8 @@ namespace {
 
 using namespace Zarngen;
 
-bool OpenOn(const char* backend, std::uint32_t w, std::uint32_t h, std::unique_ptr<CDirectDrawWindow>& window) {
+bool OpenOn(const char* backend, std::uint32_t w, std::uint32_t h,
+            std::unique_ptr<CDirectDrawWindow>& window) {
     EngineStartup();
     setenv("BRASK_PLATFORM", backend, 1);
     platform::ResetBackendChoice();
@@ -57,13 +58,17 @@ void BM_Present(benchmark::State& state, const char* backend) {
         state.SkipWithError("no window on this backend (the sdl runs need an X display)");
         return;
     }
-    for (auto _ : state) window->Flip();
+    for (auto _ : state)
+        window->Flip();
     state.SetItemsProcessed(state.iterations() * w * h);
     window.reset();
     platform::ResetWindowLayer();
 }
 
-BENCHMARK_CAPTURE(BM_Present, null, "null")->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Present, null, "null")
+    ->Args({640, 480})
+    ->Args({1024, 768})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Present, sdl, "sdl")->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -28,7 +28,8 @@ void ScreenRect(benchmark::State& state, float depth, float sideways) {
     node.SetRotation(*RootTransform, turn);
     node.SetPosition(*RootTransform, CVector3{sideways, 0.5f, depth});
     OrientedBox box;
-    box.Set(CVector3{0.0f, 0.0f, 0.0f}, CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1}, 2.0f, 1.0f, 1.5f);
+    box.Set(CVector3{0.0f, 0.0f, 0.0f}, CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1}, 2.0f, 1.0f,
+            1.5f);
     ClipResult result;
     for (auto _ : state) {
         node.InvalidateSubtree();

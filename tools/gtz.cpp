@@ -21,10 +21,9 @@ using namespace Zarngen;
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: gtz pack [--str] [--keep-source-paths] [--time SECONDS] LISTFILE ARCHIVE\n"
-                 "       gtz list ARCHIVE [STR]\n"
-                 "       gtz cat ARCHIVE PATH\n");
+    std::fprintf(stderr, "usage: gtz pack [--str] [--keep-source-paths] [--time SECONDS] LISTFILE ARCHIVE\n"
+                         "       gtz list ARCHIVE [STR]\n"
+                         "       gtz cat ARCHIVE PATH\n");
     return 2;
 }
 
@@ -86,12 +85,15 @@ int Pack(const std::vector<std::string>& args) {
     if (!keepSourcePaths) archive.ClearSourcePaths();
     if (fixedTime) {
         std::vector<const CGtzDirectory*> pending;
-        for (const auto& root : archive.Roots()) pending.push_back(root.get());
+        for (const auto& root : archive.Roots())
+            pending.push_back(root.get());
         while (!pending.empty()) {
             const CGtzDirectory* dir = pending.back();
             pending.pop_back();
-            for (const auto& file : dir->Files()) file->SetTime(time);
-            for (const auto& child : dir->Children()) pending.push_back(child.get());
+            for (const auto& file : dir->Files())
+                file->SetTime(time);
+            for (const auto& child : dir->Children())
+                pending.push_back(child.get());
         }
     }
     StoreArchive(archive, archivePath, false);
@@ -127,18 +129,21 @@ void OpenArchive(CGtzArchive& archive, const std::string& gtzPath, const std::st
 void ListDirectory(const CGtzDirectory& dir, const std::string& prefix) {
     const std::string path = prefix + dir.Name() + "/";
     for (const auto& file : dir.Files()) {
-        std::uint32_t packed = file->Kind() == CGtzFile::KIND_ZLIB ? file->RecordedPackedSize() : file->GetSize();
+        std::uint32_t packed =
+            file->Kind() == CGtzFile::KIND_ZLIB ? file->RecordedPackedSize() : file->GetSize();
         std::printf("%s%s\t%u\t%u\t%u\n", path.c_str(), file->Name().c_str(), unsigned(file->Kind()),
                     unsigned(file->GetSize()), unsigned(packed));
     }
-    for (const auto& child : dir.Children()) ListDirectory(*child, path);
+    for (const auto& child : dir.Children())
+        ListDirectory(*child, path);
 }
 
 int List(const std::vector<std::string>& args) {
     if (args.empty() || args.size() > 2) return Usage();
     CGtzArchive archive;
     OpenArchive(archive, args[0], args.size() == 2 ? &args[1] : nullptr);
-    for (const auto& root : archive.Roots()) ListDirectory(*root, "");
+    for (const auto& root : archive.Roots())
+        ListDirectory(*root, "");
     return 0;
 }
 
@@ -155,7 +160,7 @@ int Cat(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();

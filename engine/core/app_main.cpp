@@ -24,26 +24,42 @@ char** g_argVector = nullptr;
 Application g_application;
 bool g_exitHookRan = false;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-}  // namespace
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+} // namespace
 
-void SetInitHook(const AppHookHolder& hook) { InitHook = hook; }
-void SetExitHook(const AppHookHolder& hook) { ExitHook = hook; }
-void SetErrorHook(const ErrorHookHolder& hook) { ErrorHook = hook; }
-AppHookHolder& GetInitHook() { return InitHook; }
-AppHookHolder& GetExitHook() { return ExitHook; }
-ErrorHookHolder& GetErrorHook() { return ErrorHook; }
+void SetInitHook(const AppHookHolder& hook) {
+    InitHook = hook;
+}
+void SetExitHook(const AppHookHolder& hook) {
+    ExitHook = hook;
+}
+void SetErrorHook(const ErrorHookHolder& hook) {
+    ErrorHook = hook;
+}
+AppHookHolder& GetInitHook() {
+    return InitHook;
+}
+AppHookHolder& GetExitHook() {
+    return ExitHook;
+}
+ErrorHookHolder& GetErrorHook() {
+    return ErrorHook;
+}
 
 std::vector<std::string> SplitCommandLine(const char* commandLine) {
     std::vector<std::string> args;
     if (!commandLine) return args;
     const char* p = commandLine;
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     while (*p && static_cast<int>(args.size()) < MAX_COMMAND_LINE_ARGS) {
         std::string arg;
         if (*p == '"') {
             ++p;
-            while (*p && *p != '"') arg += *p++;
+            while (*p && *p != '"')
+                arg += *p++;
             if (*p == '"') ++p;
         } else {
             while (*p && !IsBlank(*p)) {
@@ -51,7 +67,8 @@ std::vector<std::string> SplitCommandLine(const char* commandLine) {
                 ++p;
             }
         }
-        while (IsBlank(*p)) ++p;
+        while (IsBlank(*p))
+            ++p;
         args.push_back(std::move(arg));
     }
     return args;
@@ -62,7 +79,9 @@ void SetArguments(int argc, char** argv) {
     g_argVector = argv;
 }
 
-int ArgCount() { return g_argCount; }
+int ArgCount() {
+    return g_argCount;
+}
 
 int ArgFind(const std::string& text) {
     for (int i = 0; i < g_argCount; ++i) {
@@ -103,7 +122,9 @@ int RunApplication(int argc, char** argv) {
     }
 }
 
-void AppMain(int argc, char** argv) { std::exit(RunApplication(argc, argv)); }
+void AppMain(int argc, char** argv) {
+    std::exit(RunApplication(argc, argv));
+}
 
 void QuitApplication(int exitCode) {
     if (!g_exitHookRan) {
@@ -118,4 +139,4 @@ void QuitApplication(int exitCode) {
     std::exit(exitCode);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

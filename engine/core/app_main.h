@@ -68,4 +68,4 @@ std::string EnvGet(const std::string& name);
 // Stores arguments as AppMain does (tests).
 void SetArguments(int argc, char** argv);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -10,8 +10,7 @@
 namespace Zarngen {
 namespace {
 
-template <typename T>
-T FromLittle(const std::uint8_t* bytes) {
+template <typename T> T FromLittle(const std::uint8_t* bytes) {
     static_assert(std::endian::native == std::endian::little, "little-endian host expected");
     T value;
     std::memcpy(&value, bytes, sizeof(T));
@@ -20,12 +19,12 @@ T FromLittle(const std::uint8_t* bytes) {
 
 // Windows-1252 bytes 0x80 to 0x9F and the characters they stand for
 // (0 where the byte is unassigned and stands for itself).
-constexpr std::uint16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::uint16_t kHighControls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                             0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-}  // namespace
+} // namespace
 
 char ConvertWideToAnsi(std::uint16_t unit) {
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return static_cast<char>(unit);
@@ -47,14 +46,19 @@ CArchiveStream::~CArchiveStream() {
     }
 }
 
-void CArchiveStream::FailEnd() const { throw CException(Name() + ": unexpected end of data"); }
-void CArchiveStream::FailWrite() const { throw CException(Name() + ": write failed"); }
+void CArchiveStream::FailEnd() const {
+    throw CException(Name() + ": unexpected end of data");
+}
+void CArchiveStream::FailWrite() const {
+    throw CException(Name() + ": write failed");
+}
 
 void CArchiveStream::RequireLoad() const {
     if (m_mode != Mode::Load) throw CException(Name() + ": reading from a storing stream");
 }
 void CArchiveStream::RequireStore() const {
-    if (m_mode != Mode::Store || m_closed) throw CException(Name() + ": writing to a loading or closed stream");
+    if (m_mode != Mode::Store || m_closed)
+        throw CException(Name() + ": writing to a loading or closed stream");
 }
 
 std::uint64_t CArchiveStream::Position() const {
@@ -99,11 +103,11 @@ std::uint8_t CArchiveStream::ReadUInt8() {
     return v;
 }
 
-#define BRASK_READ_LE(Type, Name)          \
-    Type CArchiveStream::Name() {          \
-        std::uint8_t bytes[sizeof(Type)];  \
-        Read(bytes, sizeof(Type));         \
-        return FromLittle<Type>(bytes);    \
+#define BRASK_READ_LE(Type, Name)                                                                            \
+    Type CArchiveStream::Name() {                                                                            \
+        std::uint8_t bytes[sizeof(Type)];                                                                    \
+        Read(bytes, sizeof(Type));                                                                           \
+        return FromLittle<Type>(bytes);                                                                      \
     }
 BRASK_READ_LE(std::int16_t, ReadInt16)
 BRASK_READ_LE(std::uint16_t, ReadUInt16)
@@ -113,7 +117,9 @@ BRASK_READ_LE(float, ReadFloat)
 BRASK_READ_LE(double, ReadDouble)
 #undef BRASK_READ_LE
 
-std::uint32_t CArchiveStream::ReadTime() { return ReadUInt32(); }
+std::uint32_t CArchiveStream::ReadTime() {
+    return ReadUInt32();
+}
 
 std::uint32_t CArchiveStream::ReadStringLength(bool& wide) {
     wide = false;
@@ -141,7 +147,8 @@ std::string CArchiveStream::ReadString() {
         Read(text.data(), length);
         return text;
     }
-    for (std::uint32_t i = 0; i < length; ++i) text[i] = ConvertWideToAnsi(ReadUInt16());
+    for (std::uint32_t i = 0; i < length; ++i)
+        text[i] = ConvertWideToAnsi(ReadUInt16());
     return text;
 }
 
@@ -163,7 +170,8 @@ std::vector<std::uint32_t> CArchiveStream::ReadWordArray() {
     std::uint32_t count = ReadCount();
     if (std::uint64_t(count) * 4 > BytesLeft()) FailEnd();
     std::vector<std::uint32_t> words(count);
-    for (std::uint32_t& w : words) w = ReadUInt32();
+    for (std::uint32_t& w : words)
+        w = ReadUInt32();
     return words;
 }
 
@@ -173,7 +181,8 @@ std::vector<std::string> CArchiveStream::ReadStringList() {
     if (count > BytesLeft()) FailEnd();
     std::vector<std::string> strings;
     strings.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) strings.push_back(ReadString());
+    for (std::uint32_t i = 0; i < count; ++i)
+        strings.push_back(ReadString());
     return strings;
 }
 
@@ -197,14 +206,30 @@ void CArchiveStream::Write(const void* buffer, std::size_t count) {
     }
 }
 
-void CArchiveStream::WriteUInt8(std::uint8_t value) { Write(&value, 1); }
-void CArchiveStream::WriteInt16(std::int16_t value) { Write(&value, 2); }
-void CArchiveStream::WriteUInt16(std::uint16_t value) { Write(&value, 2); }
-void CArchiveStream::WriteInt32(std::int32_t value) { Write(&value, 4); }
-void CArchiveStream::WriteUInt32(std::uint32_t value) { Write(&value, 4); }
-void CArchiveStream::WriteFloat(float value) { Write(&value, 4); }
-void CArchiveStream::WriteDouble(double value) { Write(&value, 8); }
-void CArchiveStream::WriteTime(std::uint32_t seconds) { WriteUInt32(seconds); }
+void CArchiveStream::WriteUInt8(std::uint8_t value) {
+    Write(&value, 1);
+}
+void CArchiveStream::WriteInt16(std::int16_t value) {
+    Write(&value, 2);
+}
+void CArchiveStream::WriteUInt16(std::uint16_t value) {
+    Write(&value, 2);
+}
+void CArchiveStream::WriteInt32(std::int32_t value) {
+    Write(&value, 4);
+}
+void CArchiveStream::WriteUInt32(std::uint32_t value) {
+    Write(&value, 4);
+}
+void CArchiveStream::WriteFloat(float value) {
+    Write(&value, 4);
+}
+void CArchiveStream::WriteDouble(double value) {
+    Write(&value, 8);
+}
+void CArchiveStream::WriteTime(std::uint32_t seconds) {
+    WriteUInt32(seconds);
+}
 
 void CArchiveStream::WriteString(std::string_view text) {
     if (text.size() > 0xFFFFFFFEu) throw CException(Name() + ": string too long");
@@ -240,13 +265,15 @@ void CArchiveStream::WriteByteArray(std::span<const std::uint8_t> bytes) {
 void CArchiveStream::WriteWordArray(std::span<const std::uint32_t> words) {
     if (words.size() > 0xFFFFFFFFu) throw CException(Name() + ": array too long");
     WriteCount(static_cast<std::uint32_t>(words.size()));
-    for (std::uint32_t w : words) WriteUInt32(w);
+    for (std::uint32_t w : words)
+        WriteUInt32(w);
 }
 
 void CArchiveStream::WriteStringList(std::span<const std::string> strings) {
     if (strings.size() > 0xFFFFFFFFu) throw CException(Name() + ": list too long");
     WriteCount(static_cast<std::uint32_t>(strings.size()));
-    for (const std::string& s : strings) WriteString(s);
+    for (const std::string& s : strings)
+        WriteString(s);
 }
 
 void CArchiveStream::Flush() {
@@ -266,4 +293,4 @@ void CArchiveStream::Close() {
     m_closed = true;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

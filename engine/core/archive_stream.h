@@ -15,7 +15,7 @@
 namespace Zarngen {
 
 class CArchiveStream {
-public:
+  public:
     enum class Mode { Load, Store };
     static constexpr std::size_t DEFAULT_BUFFER_SIZE = 4096;
 
@@ -79,7 +79,7 @@ public:
     // Flushes; the stream is not used afterwards.
     void Close();
 
-private:
+  private:
     [[noreturn]] void FailEnd() const;
     [[noreturn]] void FailWrite() const;
     void RequireLoad() const;
@@ -89,12 +89,12 @@ private:
     CStreamDevice& m_device;
     Mode m_mode;
     std::vector<std::uint8_t> m_buffer;
-    std::size_t m_pos = 0;  // next byte in the buffer
-    std::size_t m_end = 0;  // end of the loaded bytes (load mode)
+    std::size_t m_pos = 0; // next byte in the buffer
+    std::size_t m_end = 0; // end of the loaded bytes (load mode)
     bool m_closed = false;
 };
 
 // Converts one UTF-16 code unit to its Windows-1252 byte ('?' when none).
 char ConvertWideToAnsi(std::uint16_t unit);
 
-}  // namespace Zarngen
+} // namespace Zarngen

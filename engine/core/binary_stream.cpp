@@ -42,7 +42,9 @@ CMemoryInputStream::CMemoryInputStream(std::span<const std::uint8_t> bytes)
 CMemoryInputStream::CMemoryInputStream(const void* data, std::size_t size)
     : CMemoryInputStream(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size)) {}
 
-CFileInputStream::CFileInputStream(const std::filesystem::path& path) : std::istream(&m_buffer) { Open(path); }
+CFileInputStream::CFileInputStream(const std::filesystem::path& path) : std::istream(&m_buffer) {
+    Open(path);
+}
 
 bool CFileInputStream::Open(const std::filesystem::path& path) {
     m_buffer.close();
@@ -64,6 +66,8 @@ bool CFileInputStream::OpenData(std::string_view dataPath) {
     return Open(*resolved);
 }
 
-void CFileInputStream::Close() { m_buffer.close(); }
+void CFileInputStream::Close() {
+    m_buffer.close();
+}
 
-}  // namespace Zarngen
+} // namespace Zarngen

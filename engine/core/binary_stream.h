@@ -14,10 +14,10 @@ namespace Zarngen {
 
 // A read-only, seekable stream buffer over bytes the caller keeps alive.
 class CMemoryStreamBuffer final : public std::streambuf {
-public:
+  public:
     explicit CMemoryStreamBuffer(std::span<const std::uint8_t> bytes);
 
-protected:
+  protected:
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
     std::streamsize showmanyc() override;
@@ -26,17 +26,17 @@ protected:
 // An input stream over a memory block (not copied). Reading past the end
 // sets eof and fail, as on a file.
 class CMemoryInputStream final : public std::istream {
-public:
+  public:
     explicit CMemoryInputStream(std::span<const std::uint8_t> bytes);
     CMemoryInputStream(const void* data, std::size_t size);
 
-private:
+  private:
     CMemoryStreamBuffer m_buffer;
 };
 
 // An input stream over a file opened in binary mode.
 class CFileInputStream final : public std::istream {
-public:
+  public:
     CFileInputStream() : std::istream(&m_buffer) {}
     explicit CFileInputStream(const std::filesystem::path& path);
 
@@ -46,8 +46,8 @@ public:
     bool IsOpen() const { return m_buffer.is_open(); }
     void Close();
 
-private:
+  private:
     std::filebuf m_buffer;
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -11,7 +11,7 @@ namespace Zarngen {
 namespace {
 bool g_useTimeStamp = false;
 double g_tickRate = 0.0;
-}  // namespace
+} // namespace
 
 void ClockInit() {
     g_useTimeStamp = false;
@@ -27,9 +27,13 @@ double ClockNow() {
     return static_cast<double>(platform::ReadCounter()) / g_tickRate;
 }
 
-double ClockTickRate() { return g_tickRate; }
+double ClockTickRate() {
+    return g_tickRate;
+}
 
-bool ClockUsesTimeStampCounter() { return g_useTimeStamp; }
+bool ClockUsesTimeStampCounter() {
+    return g_useTimeStamp;
+}
 
 CpuSpeedInfo MeasureTscRate(const TscRateProbe& probe) {
     CpuSpeedInfo result;
@@ -102,4 +106,4 @@ CpuSpeedInfo MeasureTscRate() {
     return MeasureTscRate(probe);
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -10,8 +10,8 @@ namespace Zarngen {
 struct CpuSpeedInfo {
     std::uint32_t totalCycles = 0;
     std::uint32_t totalMicroseconds = 0;
-    std::uint32_t rawMhz = 0;         // truncated
-    std::uint32_t normalisedMhz = 0;  // rounded
+    std::uint32_t rawMhz = 0;        // truncated
+    std::uint32_t normalisedMhz = 0; // rounded
 };
 
 // Chooses the time base: always the system's monotonic counter. Raises
@@ -41,4 +41,4 @@ struct TscRateProbe {
 CpuSpeedInfo MeasureTscRate(const TscRateProbe& probe);
 CpuSpeedInfo MeasureTscRate();
 
-}  // namespace Zarngen
+} // namespace Zarngen

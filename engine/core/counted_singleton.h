@@ -7,9 +7,8 @@
 
 namespace Zarngen {
 
-template <class T>
-class CountedSingleton {
-public:
+template <class T> class CountedSingleton {
+  public:
     void Acquire() {
         if (m_useCount++ == 0 && !m_object) m_object = new T();
     }
@@ -29,9 +28,9 @@ public:
     bool Exists() const { return m_object != nullptr; }
     std::int32_t UseCount() const { return m_useCount; }
 
-private:
+  private:
     T* m_object = nullptr;
     std::int32_t m_useCount = 0;
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

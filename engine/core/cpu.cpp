@@ -15,30 +15,12 @@ namespace {
 bool g_detected = false;
 
 const char* const CpuTypeNames[] = {
-    "Unknown",
-    "Intel 8086",
-    "Intel 80286",
-    "Intel 80386",
-    "Intel 80486",
-    "Intel Pentium",
-    "Intel Pentium MMX",
-    "Intel Pentium Pro",
-    "Intel Pentium II",
-    "Intel Pentium III",
-    "Intel Pentium Pro+",
-    "AMD 486/5X86",
-    "AMD K5 Model 0",
-    "AMD K5 Model 1",
-    "AMD K5 Model 2",
-    "AMD K5 Model 3",
-    "AMD K6 Model 6",
-    "AMD K6 Model 7",
-    "AMD K6-2 Model 8",
-    "AMD K6-III Model 9",
-    "AMD K7 Model 1",
-    "Cyrix 6x86",
-    "Cyrix MediaGX",
-    "Cyrix 6x86MX / M II",
+    "Unknown",          "Intel 8086",        "Intel 80286",        "Intel 80386",
+    "Intel 80486",      "Intel Pentium",     "Intel Pentium MMX",  "Intel Pentium Pro",
+    "Intel Pentium II", "Intel Pentium III", "Intel Pentium Pro+", "AMD 486/5X86",
+    "AMD K5 Model 0",   "AMD K5 Model 1",    "AMD K5 Model 2",     "AMD K5 Model 3",
+    "AMD K6 Model 6",   "AMD K6 Model 7",    "AMD K6-2 Model 8",   "AMD K6-III Model 9",
+    "AMD K7 Model 1",   "Cyrix 6x86",        "Cyrix MediaGX",      "Cyrix 6x86MX / M II",
     "Cyrix GXm",
 };
 
@@ -55,8 +37,7 @@ const ModelType CyrixModels[] = {{0x520, 21}, {0x440, 22}, {0x600, 23}, {0x540, 
 const ModelType AmdModels[] = {{0x400, 11}, {0x500, 12}, {0x510, 13}, {0x520, 14}, {0x530, 15},
                                {0x560, 16}, {0x570, 17}, {0x580, 18}, {0x590, 19}, {0x610, 20}};
 
-template <std::size_t N>
-std::int32_t TypeOfModel(const ModelType (&table)[N], std::uint16_t signature) {
+template <std::size_t N> std::int32_t TypeOfModel(const ModelType (&table)[N], std::uint16_t signature) {
     const std::uint16_t key = signature & 0xFF0;
     for (const ModelType& m : table) {
         if (m.familyModel == key) return m.type;
@@ -69,9 +50,11 @@ std::int32_t TypeOfFamily(const std::int32_t (&table)[8], std::uint16_t signatur
     return family < 8 ? table[family] : 0;
 }
 
-}  // namespace
+} // namespace
 
-std::uint16_t HasCpuid() { return platform::CpuidAvailable() ? 1 : 0; }
+std::uint16_t HasCpuid() {
+    return platform::CpuidAvailable() ? 1 : 0;
+}
 
 int CpuVendorFromText(const char* vendor12) {
     if (std::memcmp(vendor12, "GenuineIntel", 12) == 0) return CPU_VENDOR_INTEL;
@@ -89,7 +72,9 @@ int GetCpuVendor() {
     return CpuVendorFromText(text);
 }
 
-std::uint16_t GetCpuSignature() { return static_cast<std::uint16_t>(platform::Cpuid(1).eax & 0xFFFF); }
+std::uint16_t GetCpuSignature() {
+    return static_cast<std::uint16_t>(platform::Cpuid(1).eax & 0xFFFF);
+}
 
 std::uint32_t GetCpuFeatures() {
     std::uint32_t features =
@@ -106,33 +91,33 @@ CpuIdentity ClassifyCpu(const CpuFacts& facts, bool sseRuns) {
     }
     const std::uint32_t features = facts.features;
     switch (facts.vendor) {
-        case CPU_VENDOR_INTEL:
-            id.featureWord = features;
-            if (!(features & CPU_FEATURE_MMX)) {
-                id.typeCode = TypeOfFamily(FamilyWithoutMmx, facts.signature);
-            } else if (features & CPU_FEATURE_SSE) {
-                const bool earlyStepping = (facts.signature & 0xF) < 2;
-                if (earlyStepping || !sseRuns) {
-                    id.typeCode = 8;
-                    id.featureWord &= ~(CPU_FEATURE_MMX_EXT | CPU_FEATURE_SSE);
-                } else {
-                    id.typeCode = 9;
-                }
+    case CPU_VENDOR_INTEL:
+        id.featureWord = features;
+        if (!(features & CPU_FEATURE_MMX)) {
+            id.typeCode = TypeOfFamily(FamilyWithoutMmx, facts.signature);
+        } else if (features & CPU_FEATURE_SSE) {
+            const bool earlyStepping = (facts.signature & 0xF) < 2;
+            if (earlyStepping || !sseRuns) {
+                id.typeCode = 8;
+                id.featureWord &= ~(CPU_FEATURE_MMX_EXT | CPU_FEATURE_SSE);
             } else {
-                id.typeCode = TypeOfFamily(FamilyWithMmx, facts.signature);
+                id.typeCode = 9;
             }
-            break;
-        case CPU_VENDOR_CYRIX:
-            id.featureWord = features;
-            id.typeCode = TypeOfModel(CyrixModels, facts.signature);
-            break;
-        case CPU_VENDOR_AMD:
-            id.featureWord = features;
-            id.typeCode = TypeOfModel(AmdModels, facts.signature);
-            break;
-        default:
-            id.featureWord = CPU_FEATURE_FPU;
-            break;
+        } else {
+            id.typeCode = TypeOfFamily(FamilyWithMmx, facts.signature);
+        }
+        break;
+    case CPU_VENDOR_CYRIX:
+        id.featureWord = features;
+        id.typeCode = TypeOfModel(CyrixModels, facts.signature);
+        break;
+    case CPU_VENDOR_AMD:
+        id.featureWord = features;
+        id.typeCode = TypeOfModel(AmdModels, facts.signature);
+        break;
+    default:
+        id.featureWord = CPU_FEATURE_FPU;
+        break;
     }
     return id;
 }
@@ -173,4 +158,4 @@ unsigned MeasureCpuClock() {
     return MeasureTscRate().normalisedMhz;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

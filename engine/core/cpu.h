@@ -41,7 +41,7 @@ struct CpuFacts {
     bool hasCpuid = false;
     int vendor = CPU_VENDOR_OTHER;
     std::uint16_t signature = 0;
-    std::uint32_t features = 0;  // as GetCpuFeatures answers
+    std::uint32_t features = 0; // as GetCpuFeatures answers
 };
 
 struct CpuIdentity {
@@ -66,4 +66,4 @@ const char* CpuTypeNameOf(std::int32_t typeCode);
 // Normalised processor clock in MHz; 0 without CPUID or time-stamp counter.
 unsigned MeasureCpuClock();
 
-}  // namespace Zarngen
+} // namespace Zarngen

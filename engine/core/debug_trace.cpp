@@ -22,11 +22,13 @@ void Emit(const char* text) {
 
 CDebugStream g_debugStreamBuffer;
 
-}  // namespace
+} // namespace
 
 std::ostream DebugStream(&g_debugStreamBuffer);
 
-void DefaultTraceSink(const char* text) { platform::DebugOutput(text); }
+void DefaultTraceSink(const char* text) {
+    platform::DebugOutput(text);
+}
 
 TraceCallback SetTraceCallback(TraceCallback callback) {
     TraceCallback previous = g_traceCallback;
@@ -34,7 +36,9 @@ TraceCallback SetTraceCallback(TraceCallback callback) {
     return previous;
 }
 
-TraceCallback GetTraceCallback() { return g_traceCallback; }
+TraceCallback GetTraceCallback() {
+    return g_traceCallback;
+}
 
 void TraceMessage(const char* format, ...) {
     char buffer[512];
@@ -55,7 +59,9 @@ CDebugStream::CDebugStream() : m_buffer(new char[CAPACITY + 1]), m_write(m_buffe
     m_buffer[0] = '\0';
 }
 
-CDebugStream::~CDebugStream() { delete[] m_buffer; }
+CDebugStream::~CDebugStream() {
+    delete[] m_buffer;
+}
 
 void CDebugStream::Discard() {
     m_write = m_buffer;
@@ -85,8 +91,12 @@ CDebugStream::int_type CDebugStream::overflow(int_type c) {
     return 0;
 }
 
-CDebugStream::int_type CDebugStream::underflow() { return 0; }
+CDebugStream::int_type CDebugStream::underflow() {
+    return 0;
+}
 
-int CDebugStream::sync() { return 0; }
+int CDebugStream::sync() {
+    return 0;
+}
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -24,7 +24,7 @@ void TraceMessage(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // 1023 characters go in pieces of 1023. It keeps no put area, so every
 // character reaches overflow; a flush hands nothing on.
 class CDebugStream : public std::streambuf {
-public:
+  public:
     static constexpr int CAPACITY = 1024;
 
     CDebugStream();
@@ -35,12 +35,12 @@ public:
     // Drops any waiting text (tests).
     void Discard();
 
-protected:
+  protected:
     int_type overflow(int_type c) override;
     int_type underflow() override;
     int sync() override;
 
-private:
+  private:
     void HandOn();
 
     char* m_buffer;
@@ -51,4 +51,4 @@ private:
 // The game's diagnostics stream.
 extern std::ostream DebugStream;
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -42,7 +42,7 @@ struct OpeningScope {
     ~OpeningScope() { flag = false; }
 };
 
-}  // namespace
+} // namespace
 
 CDirectDrawWindow::CDirectDrawWindow() {
     DirectXRegistry.window = this;
@@ -61,7 +61,9 @@ CDirectDrawWindow::~CDirectDrawWindow() {
     }
 }
 
-CDirectDrawWindow* CDirectDrawWindow::Registered() { return DirectXRegistry.window; }
+CDirectDrawWindow* CDirectDrawWindow::Registered() {
+    return DirectXRegistry.window;
+}
 
 platform::Result CDirectDrawWindow::TestCooperativeLevel() const {
     platform::DrawObject* dd = DirectXRegistry.directDraw;
@@ -72,7 +74,8 @@ void CDirectDrawWindow::Open(std::uint32_t width, std::uint32_t height, const CP
                              std::uint32_t openFlags, const CPixelFormat& zFormat, const char* name) {
     OpeningScope scope(opening);
     const DirectDrawDriverInfo* driver = DirectXRegistry.selectedDriver;
-    if (!driver || !(driver->halCaps.caps2 & platform::drivercaps::CanRenderWindowed)) openFlags |= DDW_FULL_SCREEN;
+    if (!driver || !(driver->halCaps.caps2 & platform::drivercaps::CanRenderWindowed))
+        openFlags |= DDW_FULL_SCREEN;
     if (!DirectXRegistry.selectedDevice) openFlags &= ~DDW_3D;
 
     CMSWindowBase::Open(width, height, format.bitsPerPixel, openFlags, &AppWindowProc, &DXDispatch, name);
@@ -98,10 +101,12 @@ void CDirectDrawWindow::Open(std::uint32_t width, std::uint32_t height, const CP
               context);
         Check(dd->SetDisplayMode(width, height, format.bitsPerPixel, 0, 0), context);
         if (flags & DDW_3D) {
-            platform::SurfaceDesc d = Desc(platform::sd::Caps | platform::sd::BackBufferCount, memory | 0x2218);
+            platform::SurfaceDesc d =
+                Desc(platform::sd::Caps | platform::sd::BackBufferCount, memory | 0x2218);
             d.backBufferCount = 1;
             Check(dd->CreateSurface(&d, &DirectXRegistry.primarySurface, nullptr), context);
-            Check(DirectXRegistry.primarySurface->GetAttachedSurface(&backCaps, &DirectXRegistry.backBuffer), context);
+            Check(DirectXRegistry.primarySurface->GetAttachedSurface(&backCaps, &DirectXRegistry.backBuffer),
+                  context);
             DirectXRegistry.BackBufferSurface.Attach(DirectXRegistry.backBuffer);
             CreateZBuffer(width, height, zFormat);
             CreateD3DDevice();
@@ -122,12 +127,14 @@ void CDirectDrawWindow::Open(std::uint32_t width, std::uint32_t height, const CP
             }
             if (flags & DDW_BLIT_PRESENT) {
                 platform::SurfaceDesc b =
-                    Desc(platform::sd::Caps | platform::sd::Height | platform::sd::Width, platform::caps::OffscreenPlain);
+                    Desc(platform::sd::Caps | platform::sd::Height | platform::sd::Width,
+                         platform::caps::OffscreenPlain);
                 b.width = width;
                 b.height = height;
                 Check(dd->CreateSurface(&b, &DirectXRegistry.backBuffer, nullptr), context);
             } else {
-                Check(DirectXRegistry.primarySurface->GetAttachedSurface(&backCaps, &DirectXRegistry.backBuffer),
+                Check(DirectXRegistry.primarySurface->GetAttachedSurface(&backCaps,
+                                                                         &DirectXRegistry.backBuffer),
                       context);
             }
             DirectXRegistry.BackBufferSurface.Attach(DirectXRegistry.backBuffer);
@@ -135,7 +142,8 @@ void CDirectDrawWindow::Open(std::uint32_t width, std::uint32_t height, const CP
     } else {
         Check(dd->SetCooperativeLevel(window, platform::coop::Normal), context);
         const bool with3d = (flags & DDW_3D) != 0;
-        platform::SurfaceDesc p = Desc(platform::sd::Caps, with3d ? memory | 0x2200 : platform::caps::PrimarySurface);
+        platform::SurfaceDesc p =
+            Desc(platform::sd::Caps, with3d ? memory | 0x2200 : platform::caps::PrimarySurface);
         Check(dd->CreateSurface(&p, &DirectXRegistry.primarySurface, nullptr), context);
         platform::SurfaceDesc b = Desc(platform::sd::Caps | platform::sd::Height | platform::sd::Width,
                                        with3d ? memory | 0x2040 : platform::caps::OffscreenPlain);
@@ -154,7 +162,8 @@ void CDirectDrawWindow::Open(std::uint32_t width, std::uint32_t height, const CP
     Clear(0, false);
 }
 
-void CDirectDrawWindow::CreateZBuffer(std::uint32_t width, std::uint32_t height, const CPixelFormat& zFormat) {
+void CDirectDrawWindow::CreateZBuffer(std::uint32_t width, std::uint32_t height,
+                                      const CPixelFormat& zFormat) {
     const Direct3DDeviceInfo* device = DirectXRegistry.selectedDevice;
     if (!device || !(zFormat.flags & (0x8 | 0x200))) return;
     const bool hardware = device->hwDesc.flags != 0;
@@ -178,7 +187,8 @@ void CDirectDrawWindow::CreateD3DDevice() {
     const Direct3DDeviceInfo* device = DirectXRegistry.selectedDevice;
     if (!d3d || !device || !device->guid)
         ThrowDirectDrawError(context, static_cast<std::int32_t>(platform::ErrNotInitialized));
-    Check(d3d->CreateDevice(*device->guid, DirectXRegistry.backBuffer, &DirectXRegistry.device, nullptr), context);
+    Check(d3d->CreateDevice(*device->guid, DirectXRegistry.backBuffer, &DirectXRegistry.device, nullptr),
+          context);
     DirectXRegistry.TextureFormatList.clear();
     DirectXRegistry.device->EnumTextureFormats(&CDirect3D::EnumTextureFormatCallback, nullptr);
 }
@@ -217,9 +227,13 @@ void CDirectDrawWindow::CreateClipper() {
     Check(r, context);
 }
 
-void CDirectDrawWindow::OpenKeyboard(std::uint32_t openFlags) { OpenKeyboardDevice(window, openFlags); }
+void CDirectDrawWindow::OpenKeyboard(std::uint32_t openFlags) {
+    OpenKeyboardDevice(window, openFlags);
+}
 
-void CDirectDrawWindow::OpenMouse(std::uint32_t openFlags) { OpenMouseDevice(window, openFlags); }
+void CDirectDrawWindow::OpenMouse(std::uint32_t openFlags) {
+    OpenMouseDevice(window, openFlags);
+}
 
 void CDirectDrawWindow::ReleaseSurfaces() {
     DirectXRegistry.BackBufferSurface.Release();
@@ -249,7 +263,8 @@ void CDirectDrawWindow::Flip() {
             r = primary->Blt(&dest, back, nullptr, platform::blt::Wait, nullptr);
         }
         if (r == platform::ResultOk) return;
-        if (r != platform::ErrSurfaceLost) ThrowDirectDrawError("CDirectDrawWindow::Flip", static_cast<std::int32_t>(r));
+        if (r != platform::ErrSurfaceLost)
+            ThrowDirectDrawError("CDirectDrawWindow::Flip", static_cast<std::int32_t>(r));
         RestoreAllSurfaces();
     }
     // Still lost: this frame is skipped.
@@ -258,12 +273,14 @@ void CDirectDrawWindow::Flip() {
 void CDirectDrawWindow::Clear(std::uint32_t color, bool depthOnly) {
     platform::Viewport3D* viewport = DirectXRegistry.viewport;
     if (!viewport) {
-        if (!depthOnly && DirectXRegistry.backBuffer) CDirectDrawSurface::Clear(DirectXRegistry.BackBufferSurface, color);
+        if (!depthOnly && DirectXRegistry.backBuffer)
+            CDirectDrawSurface::Clear(DirectXRegistry.BackBufferSurface, color);
         return;
     }
     const platform::ViewportDesc& v = DirectXRegistry.viewportDesc;
     const platform::ClearRect rect{static_cast<std::int32_t>(v.x), static_cast<std::int32_t>(v.y),
-                                   static_cast<std::int32_t>(v.x + v.width), static_cast<std::int32_t>(v.y + v.height)};
+                                   static_cast<std::int32_t>(v.x + v.width),
+                                   static_cast<std::int32_t>(v.y + v.height)};
     std::uint32_t clearFlags;
     if (depthOnly) {
         if (!DirectXRegistry.zBuffer) return;
@@ -279,6 +296,8 @@ platform::Result CDirectDrawWindow::RestoreAllSurfaces() {
     return dd ? dd->RestoreAllSurfaces() : platform::ErrNotInitialized;
 }
 
-bool CDirectDrawWindow::IsReady() { return active && TestCooperativeLevel() == platform::ResultOk; }
+bool CDirectDrawWindow::IsReady() {
+    return active && TestCooperativeLevel() == platform::ResultOk;
+}
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -22,7 +22,7 @@ constexpr std::uint32_t DDW_BLIT_PRESENT = 0x20;
 constexpr int MAX_FLIP_ATTEMPTS = 4;
 
 class CDirectDrawWindow : public CMSWindowBase {
-public:
+  public:
     // Registers as the registry's window.
     CDirectDrawWindow();
     // Releases everything through ReleaseAllDirectX and unregisters.
@@ -54,4 +54,4 @@ public:
     bool opening = false;
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

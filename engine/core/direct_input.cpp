@@ -26,16 +26,21 @@ CDirectInput::Iterator CDirectInput::DriverBegin() {
     if (!store.devicesEnumerated) {
         const std::uint32_t r =
             platform::CreateInputSystem(AppInstance, platform::InputVersion, &store.directInput, nullptr);
-        if (r != platform::InputOk) ThrowDirectInputError("CDirectInput::DriverBegin", static_cast<std::int32_t>(r));
+        if (r != platform::InputOk)
+            ThrowDirectInputError("CDirectInput::DriverBegin", static_cast<std::int32_t>(r));
         store.directInput->EnumDevices(0, &EnumInputDeviceCallback, nullptr, platform::InputEnumAttachedOnly);
         store.devicesEnumerated = true;
     }
     return store.InputDeviceList.cbegin();
 }
 
-CDirectInput::Iterator CDirectInput::DriverEnd() { return DirectInputRegistry.Get().InputDeviceList.cend(); }
+CDirectInput::Iterator CDirectInput::DriverEnd() {
+    return DirectInputRegistry.Get().InputDeviceList.cend();
+}
 
-CDirectInputDevice::~CDirectInputDevice() { Release(); }
+CDirectInputDevice::~CDirectInputDevice() {
+    Release();
+}
 
 void CDirectInputDevice::Release() {
     if (!m_device) return;
@@ -47,14 +52,18 @@ void CDirectInputDevice::Release() {
 void CDirectInputDevice::Driver(const DIDeviceInstance& instance) {
     Release();
     platform::InputSystem* input = DirectInputRegistry.Get().directInput;
-    if (!input) ThrowDirectInputError("CDirectInputDevice::Driver", static_cast<std::int32_t>(platform::ErrInputNotInitialized));
+    if (!input)
+        ThrowDirectInputError("CDirectInputDevice::Driver",
+                              static_cast<std::int32_t>(platform::ErrInputNotInitialized));
     platform::InputDevice* first = nullptr;
     std::uint32_t r = input->CreateDevice(instance.guidInstance, &first, nullptr);
-    if (r != platform::InputOk) ThrowDirectInputError("CDirectInputDevice::Driver", static_cast<std::int32_t>(r));
+    if (r != platform::InputOk)
+        ThrowDirectInputError("CDirectInputDevice::Driver", static_cast<std::int32_t>(r));
     void* second = nullptr;
     r = first->QueryInterface(platform::InputDevice2Iid, &second);
     first->Release();
-    if (r != platform::InputOk) ThrowDirectInputError("CDirectInputDevice::Driver", static_cast<std::int32_t>(r));
+    if (r != platform::InputOk)
+        ThrowDirectInputError("CDirectInputDevice::Driver", static_cast<std::int32_t>(r));
     m_device = static_cast<platform::InputDevice*>(second);
 }
 
@@ -71,7 +80,7 @@ bool OpenFirstOfType(CDirectInputDevice& slot, std::uint32_t type) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void OpenKeyboardDevice(platform::WindowHandle window, std::uint32_t) {
     if (!KeyboardDevice.IsEmpty()) return;
@@ -93,9 +102,10 @@ void OpenMouseDevice(platform::WindowHandle window, std::uint32_t flags) {
     if (!OpenFirstOfType(MouseDevice, platform::InputDevTypeMouse)) return;
     platform::InputDevice* d = MouseDevice.Get();
     d->SetDataFormat(&platform::StandardMouseFormat);
-    d->SetCooperativeLevel(window, (flags & 0x4) ? platform::InputCoopNonExclusive | platform::InputCoopForeground
-                                                 : platform::InputCoopExclusive | platform::InputCoopForeground);
+    d->SetCooperativeLevel(window, (flags & 0x4)
+                                       ? platform::InputCoopNonExclusive | platform::InputCoopForeground
+                                       : platform::InputCoopExclusive | platform::InputCoopForeground);
     d->Acquire();
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -24,7 +24,7 @@ struct CDirectInputStore {
 extern CountedSingleton<CDirectInputStore> DirectInputRegistry;
 
 class CDirectInput {
-public:
+  public:
     using Iterator = std::list<DIDeviceInstance>::const_iterator;
     // First call: creates the DirectInput object (version 0x0700) and lists
     // the attached devices. Raises CDirectInputException
@@ -35,7 +35,7 @@ public:
 
 // One device slot, empty until Driver.
 class CDirectInputDevice {
-public:
+  public:
     CDirectInputDevice() = default;
     CDirectInputDevice(const CDirectInputDevice&) = delete;
     CDirectInputDevice& operator=(const CDirectInputDevice&) = delete;
@@ -52,7 +52,7 @@ public:
     platform::InputDevice* operator->() const { return m_device; }
     bool IsEmpty() const { return m_device == nullptr; }
 
-private:
+  private:
     platform::InputDevice* m_device = nullptr;
 };
 
@@ -69,4 +69,4 @@ void OpenMouseDevice(platform::WindowHandle window, std::uint32_t flags);
 // The callback that copies every enumerated device into the list.
 int EnumInputDeviceCallback(const DIDeviceInstance* instance, void* context);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -38,7 +38,9 @@ namespace {
 // next pass.
 constexpr int MAX_ACQUIRE_TRIES = 8;
 
-bool IsLostOrUnacquired(std::uint32_t r) { return r == platform::ErrInputLost || r == platform::ErrInputNotAcquired; }
+bool IsLostOrUnacquired(std::uint32_t r) {
+    return r == platform::ErrInputLost || r == platform::ErrInputNotAcquired;
+}
 
 // Acquires after a lost or unacquired answer; raises on a refusal. False
 // when the application lost the foreground since the last pass: the device
@@ -124,7 +126,8 @@ bool DisplayHeld(const CDirectDrawWindow& w, std::uint32_t r) {
 // reactivation, while it is still held leaves it pending for a later pass.
 void TryReactivation(CDirectDrawWindow& w) {
     std::uint32_t r = w.TestCooperativeLevel();
-    for (int i = 1; i < MAX_ACTIVATION_TESTS && DisplayHeld(w, r); ++i) r = w.TestCooperativeLevel();
+    for (int i = 1; i < MAX_ACTIVATION_TESTS && DisplayHeld(w, r); ++i)
+        r = w.TestCooperativeLevel();
     if (DisplayHeld(w, r)) {
         ReactivationPending = true;
         return;
@@ -155,7 +158,7 @@ void OnActivateApp(platform::WindowHandle window, bool nowActive) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void DXDispatch(CTask*) {
     CDirectDrawWindow* w = CDirectDrawWindow::Registered();
@@ -178,62 +181,63 @@ intptr_t AppWindowProc(platform::WindowHandle window, std::uint32_t message, std
     auto* base = reinterpret_cast<CMSWindowBase*>(platform::GetWindowWord(window, 0));
     auto* w = reinterpret_cast<CDirectDrawWindow*>(platform::GetWindowWord(window, 4));
     switch (message) {
-        case platform::WM_DESTROY:
-            platform::PostQuitMessage(0);
-            return 0;
-        case platform::WM_MOVE:
-        case platform::WM_SIZE:
-            if (base) {
-                if (message == platform::WM_SIZE) {
-                    if (wparam == platform::SIZE_MINIMIZED) base->minimised = true;
-                    if (wparam == platform::SIZE_RESTORED || wparam == platform::SIZE_MAXIMIZED) base->minimised = false;
-                }
-                base->RefreshClientRect();
+    case platform::WM_DESTROY:
+        platform::PostQuitMessage(0);
+        return 0;
+    case platform::WM_MOVE:
+    case platform::WM_SIZE:
+        if (base) {
+            if (message == platform::WM_SIZE) {
+                if (wparam == platform::SIZE_MINIMIZED) base->minimised = true;
+                if (wparam == platform::SIZE_RESTORED || wparam == platform::SIZE_MAXIMIZED)
+                    base->minimised = false;
             }
-            return 0;
-        case platform::WM_ACTIVATE:
-            return 0;
-        case platform::WM_PAINT:
-            if (w && !w->IsFullScreen()) w->Flip();
-            platform::DefWindowProc(window, message, wparam, lparam);
-            return 0;
-        case platform::WM_ERASEBKGND:
-            return 1;
-        case platform::WM_SETCURSOR:
-            return 0;
-        case platform::WM_ACTIVATEAPP:
-            OnActivateApp(window, wparam != 0);
-            return 0;
-        case platform::WM_GETMINMAXINFO:
-            if (base && !base->minimised) {
-                platform::WindowRect r;
-                platform::GetWindowRect(window, &r);
-                auto* info = reinterpret_cast<platform::MinMaxInfo*>(lparam);
-                if (info) {
-                    const platform::WindowPoint size{r.Width(), r.Height()};
-                    info->maxSize = size;
-                    info->minTrackSize = size;
-                    info->maxTrackSize = size;
-                }
-                return 0;
-            }
-            return platform::DefWindowProc(window, message, wparam, lparam);
-        case platform::WM_DISPLAYCHANGE:
-            if (w && !w->IsFullScreen() && w->TestCooperativeLevel() == platform::ErrWrongMode) {
-                DisplayChangeHandler.Call(w);
-                w->Flip();
-            }
-            return 0;
-        case platform::WM_SYSCOMMAND: {
-            const std::uintptr_t command = wparam & 0xFFF0;
-            if (command == platform::SC_SCREENSAVE || command == platform::SC_MONITORPOWER) return 0;
-            break;
+            base->RefreshClientRect();
         }
-        case platform::WM_ENTERMENULOOP:
-        case platform::WM_EXITMENULOOP:
+        return 0;
+    case platform::WM_ACTIVATE:
+        return 0;
+    case platform::WM_PAINT:
+        if (w && !w->IsFullScreen()) w->Flip();
+        platform::DefWindowProc(window, message, wparam, lparam);
+        return 0;
+    case platform::WM_ERASEBKGND:
+        return 1;
+    case platform::WM_SETCURSOR:
+        return 0;
+    case platform::WM_ACTIVATEAPP:
+        OnActivateApp(window, wparam != 0);
+        return 0;
+    case platform::WM_GETMINMAXINFO:
+        if (base && !base->minimised) {
+            platform::WindowRect r;
+            platform::GetWindowRect(window, &r);
+            auto* info = reinterpret_cast<platform::MinMaxInfo*>(lparam);
+            if (info) {
+                const platform::WindowPoint size{r.Width(), r.Height()};
+                info->maxSize = size;
+                info->minTrackSize = size;
+                info->maxTrackSize = size;
+            }
             return 0;
-        default:
-            break;
+        }
+        return platform::DefWindowProc(window, message, wparam, lparam);
+    case platform::WM_DISPLAYCHANGE:
+        if (w && !w->IsFullScreen() && w->TestCooperativeLevel() == platform::ErrWrongMode) {
+            DisplayChangeHandler.Call(w);
+            w->Flip();
+        }
+        return 0;
+    case platform::WM_SYSCOMMAND: {
+        const std::uintptr_t command = wparam & 0xFFF0;
+        if (command == platform::SC_SCREENSAVE || command == platform::SC_MONITORPOWER) return 0;
+        break;
+    }
+    case platform::WM_ENTERMENULOOP:
+    case platform::WM_EXITMENULOOP:
+        return 0;
+    default:
+        break;
     }
     if (AppWindowHook) return AppWindowHook(window, message, wparam, lparam);
     return platform::DefWindowProc(window, message, wparam, lparam);
@@ -257,4 +261,4 @@ void ResetInputState() {
     ReactivationPending = false;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

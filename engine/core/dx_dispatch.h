@@ -13,14 +13,14 @@ namespace Zarngen {
 class CTask;
 
 // Input state; all zero or empty at start.
-extern std::int32_t LastKey;  // device key of the last keyboard event
+extern std::int32_t LastKey; // device key of the last keyboard event
 extern KeyEventHolder KeyDownHandler;
 extern KeyEventHolder KeyUpHandler;
 extern std::int32_t MouseDeltaX;
 extern std::int32_t MouseDeltaY;
 extern std::int32_t MouseDeltaZ;
-extern std::uint32_t MouseButtons;      // bit i: button i down
-extern std::uint32_t MouseButtonsPrev;  // the previous read
+extern std::uint32_t MouseButtons;     // bit i: button i down
+extern std::uint32_t MouseButtonsPrev; // the previous read
 extern std::int32_t CursorX;
 extern std::int32_t CursorY;
 extern std::int32_t CursorMinX;
@@ -59,4 +59,4 @@ intptr_t AppWindowProc(platform::WindowHandle window, std::uint32_t message, std
 // the handlers, the hook and the cursor limits.
 void ResetInputState();
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -186,7 +186,8 @@ void FormatResult(char (&buffer)[1024], const char* prefix, const DirectXResultN
     buffer[0] = '\0';
     for (int i = 0; i < count; ++i) {
         if (table[i].code == code) {
-            std::snprintf(buffer, sizeof buffer, "%s (%s) : %s\n", prefix, table[i].name, context ? context : "");
+            std::snprintf(buffer, sizeof buffer, "%s (%s) : %s\n", prefix, table[i].name,
+                          context ? context : "");
         }
     }
 }
@@ -195,7 +196,7 @@ char DirectInputMessage[1024];
 char DirectDrawMessage[1024];
 char DirectXTextBuffer[256];
 
-}  // namespace
+} // namespace
 
 const char* DirectInputResultName(std::int32_t resultCode) {
     return LastMatch(DirectInputResultNames, DirectInputResultNameCount, resultCode);
@@ -206,8 +207,8 @@ const char* DirectDrawResultName(std::int32_t resultCode) {
 }
 
 void ThrowDirectInputError(const char* context, std::int32_t resultCode) {
-    FormatResult(DirectInputMessage, "Direct Input", DirectInputResultNames, DirectInputResultNameCount, context,
-                 resultCode);
+    FormatResult(DirectInputMessage, "Direct Input", DirectInputResultNames, DirectInputResultNameCount,
+                 context, resultCode);
     throw CDirectInputException(DirectInputMessage, resultCode);
 }
 
@@ -225,9 +226,9 @@ const char* DirectXErrorText(const char* sourceFile, int line, std::int32_t resu
             break;
         }
     }
-    std::snprintf(DirectXTextBuffer, sizeof DirectXTextBuffer, "%s(%d): %s\n", sourceFile ? sourceFile : "", line,
-                  text);
+    std::snprintf(DirectXTextBuffer, sizeof DirectXTextBuffer, "%s(%d): %s\n", sourceFile ? sourceFile : "",
+                  line, text);
     return DirectXTextBuffer;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -35,4 +35,4 @@ extern const int DirectInputResultNameCount;
 extern const DirectXResultName DirectDrawResultNames[];
 extern const int DirectDrawResultNameCount;
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -18,7 +18,7 @@ namespace {
 struct StartupStep {
     const char* name;
     void (*start)();
-    void (*stop)();  // nullptr = nothing to undo
+    void (*stop)(); // nullptr = nothing to undo
 };
 
 void Nothing() {}
@@ -49,7 +49,7 @@ constexpr int StepCount = sizeof(StartupSteps) / sizeof(StartupSteps[0]);
 int g_stepsDone = 0;
 bool g_exitRegistered = false;
 
-}  // namespace
+} // namespace
 
 void EngineStartup() {
     if (g_stepsDone == StepCount) return;
@@ -70,10 +70,12 @@ void EngineShutdown() {
     }
 }
 
-int EngineStartupStepCount() { return StepCount; }
+int EngineStartupStepCount() {
+    return StepCount;
+}
 
 const char* EngineStartupStepName(int index) {
     return index >= 0 && index < StepCount ? StartupSteps[index].name : "";
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

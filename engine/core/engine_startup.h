@@ -16,4 +16,4 @@ void EngineShutdown();
 int EngineStartupStepCount();
 const char* EngineStartupStepName(int index);
 
-}  // namespace Zarngen
+} // namespace Zarngen

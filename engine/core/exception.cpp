@@ -18,4 +18,4 @@ CDirectDrawException::CDirectDrawException(const std::string& message, std::int3
     : CDirectXException(message, resultCode) {}
 CDirectDrawException::~CDirectDrawException() = default;
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -9,7 +9,7 @@ namespace Zarngen {
 
 // Engine failure with a fixed English message.
 class CException : public std::runtime_error {
-public:
+  public:
     explicit CException(const std::string& message);
     explicit CException(const char* message);
     ~CException() override;
@@ -18,27 +18,27 @@ public:
 // Common base of the DirectX failures; carries the failing result code.
 // Never raised as such.
 class CDirectXException : public CException {
-public:
+  public:
     ~CDirectXException() override;
     std::int32_t ResultCode() const { return m_resultCode; }
 
-protected:
+  protected:
     CDirectXException(const std::string& message, std::int32_t resultCode);
 
-private:
+  private:
     std::int32_t m_resultCode;
 };
 
 class CDirectInputException : public CDirectXException {
-public:
+  public:
     CDirectInputException(const std::string& message, std::int32_t resultCode);
     ~CDirectInputException() override;
 };
 
 class CDirectDrawException : public CDirectXException {
-public:
+  public:
     CDirectDrawException(const std::string& message, std::int32_t resultCode);
     ~CDirectDrawException() override;
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -15,9 +15,8 @@ class CDirectDrawWindow;
 struct InputEvent {};
 
 // Abstract callable taking one argument.
-template <class Arg>
-class CFunctor {
-public:
+template <class Arg> class CFunctor {
+  public:
     virtual ~CFunctor() = default;
     // A new heap copy, or nullptr when memory runs out.
     virtual CFunctor* Clone() const = 0;
@@ -25,9 +24,8 @@ public:
 };
 
 // A functor over one plain function pointer.
-template <class Arg>
-class CFunctionFunctor final : public CFunctor<Arg> {
-public:
+template <class Arg> class CFunctionFunctor final : public CFunctor<Arg> {
+  public:
     using Function = void (*)(Arg);
     explicit CFunctionFunctor(Function function) : m_function(function) {}
     CFunctor<Arg>* Clone() const override { return new (std::nothrow) CFunctionFunctor(m_function); }
@@ -36,20 +34,20 @@ public:
     }
     Function GetFunction() const { return m_function; }
 
-private:
+  private:
     Function m_function;
 };
 
 // Owning holder of one functor; empty means no call. Assigning clones the new
 // functor and frees the old one, so a holder never shares and never leaks.
-template <class Arg>
-class FunctorHolder {
-public:
+template <class Arg> class FunctorHolder {
+  public:
     using Functor = CFunctor<Arg>;
 
     FunctorHolder() = default;
     explicit FunctorHolder(const Functor& functor) : m_functor(functor.Clone()) {}
-    FunctorHolder(const FunctorHolder& other) : m_functor(other.m_functor ? other.m_functor->Clone() : nullptr) {}
+    FunctorHolder(const FunctorHolder& other)
+        : m_functor(other.m_functor ? other.m_functor->Clone() : nullptr) {}
     ~FunctorHolder() { delete m_functor; }
 
     FunctorHolder& operator=(const FunctorHolder& other) {
@@ -82,7 +80,7 @@ public:
         if (m_functor) m_functor->Call(arg);
     }
 
-private:
+  private:
     Functor* m_functor = nullptr;
 };
 
@@ -98,4 +96,4 @@ using TaskCallbackHolder = FunctorHolder<CTask*>;
 using KeyEventHolder = FunctorHolder<InputEvent*>;
 using WindowHolder = FunctorHolder<CDirectDrawWindow*>;
 
-}  // namespace Zarngen
+} // namespace Zarngen

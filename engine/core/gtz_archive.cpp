@@ -21,18 +21,20 @@ constexpr std::uint64_t MIN_FILE_RECORD = 15;
 // Real archives are a few levels deep; deeper trees are refused.
 constexpr int MAX_DEPTH = 256;
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string FoldCopy(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = Fold(c);
+    for (char& c : out)
+        c = Fold(c);
     return out;
 }
 
 // The name, or the name followed by the first decimal counter from 0 that
 // makes it unused.
-template <typename Used>
-std::string UniqueName(const std::string& name, Used used) {
+template <typename Used> std::string UniqueName(const std::string& name, Used used) {
     if (!used(name)) return name;
     for (std::uint64_t counter = 0;; ++counter) {
         std::string candidate = name + std::to_string(counter);
@@ -40,7 +42,7 @@ std::string UniqueName(const std::string& name, Used used) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- CGtzFile ----------------------------------------------------------------
 
@@ -143,7 +145,7 @@ void CGtzFile::Load() {
 const GtzBytes& CGtzFile::Unpack(bool discardPacked, std::string_view context) {
     if (!m_loaded) Load();
     if (m_kind == KIND_ZLIB) {
-        if (m_packed.empty() && m_inflated) return m_data;  // packed bytes discarded before
+        if (m_packed.empty() && m_inflated) return m_data; // packed bytes discarded before
         static const char* const kDamaged = "une Erreur est intervenue lors de la decompression tonton";
         if (m_size > MAX_INFLATE_RATIO * m_packed.size()) FailEntry(std::string(context), kDamaged);
         m_data.resize(m_size);
@@ -196,8 +198,10 @@ void CGtzDirectory::Serialize(CArchiveStream& stream, CStreamDevice* lazySource,
         stream.WriteUInt32(FileCount());
         stream.WriteUInt32(ChildCount());
         stream.WriteString(m_name);
-        for (auto& file : m_files) file->Serialize(stream, lazySource);
-        for (auto& child : m_children) child->Serialize(stream, lazySource, depth + 1);
+        for (auto& file : m_files)
+            file->Serialize(stream, lazySource);
+        for (auto& child : m_children)
+            child->Serialize(stream, lazySource, depth + 1);
         return;
     }
     if (depth > MAX_DEPTH) throw CException(stream.Name() + ": directories nested too deeply");
@@ -217,14 +221,16 @@ void CGtzDirectory::Serialize(CArchiveStream& stream, CStreamDevice* lazySource,
     std::reverse(m_files.end() - fileCount, m_files.end());
 
     std::unordered_set<std::string> used;
-    for (const auto& child : m_children) used.insert(FoldCopy(child->m_name));
+    for (const auto& child : m_children)
+        used.insert(FoldCopy(child->m_name));
     m_children.reserve(m_children.size() + childCount);
     std::vector<std::unique_ptr<CGtzDirectory>> loaded;
     for (std::uint32_t i = 0; i < childCount; ++i) {
         auto child = std::make_unique<CGtzDirectory>();
         child->m_parent = this;
         child->Serialize(stream, lazySource, depth + 1);
-        child->m_name = UniqueName(child->m_name, [&](const std::string& n) { return used.count(FoldCopy(n)) != 0; });
+        child->m_name =
+            UniqueName(child->m_name, [&](const std::string& n) { return used.count(FoldCopy(n)) != 0; });
         used.insert(FoldCopy(child->m_name));
         loaded.push_back(std::move(child));
     }
@@ -310,7 +316,8 @@ CGtzArchive::~CGtzArchive() = default;
 void CGtzArchive::Serialize(CArchiveStream& stream, CStreamDevice* lazySource) {
     if (stream.IsStoring()) {
         stream.WriteUInt32(RootCount());
-        for (auto& root : m_roots) root->Serialize(stream, lazySource);
+        for (auto& root : m_roots)
+            root->Serialize(stream, lazySource);
         stream.Flush();
         return;
     }
@@ -320,7 +327,8 @@ void CGtzArchive::Serialize(CArchiveStream& stream, CStreamDevice* lazySource) {
         if (rootCount * MIN_DIRECTORY_RECORD > stream.BytesLeft())
             throw CException(stream.Name() + ": root count exceeds the file");
         std::unordered_set<std::string> used;
-        for (const auto& root : m_roots) used.insert(root->m_name);
+        for (const auto& root : m_roots)
+            used.insert(root->m_name);
         std::vector<std::unique_ptr<CGtzDirectory>> loaded;
         for (std::uint32_t i = 0; i < rootCount; ++i) {
             auto root = std::make_unique<CGtzDirectory>();
@@ -338,7 +346,9 @@ void CGtzArchive::Serialize(CArchiveStream& stream, CStreamDevice* lazySource) {
     }
 }
 
-void CGtzArchive::KeepSource(std::unique_ptr<CStreamDevice> source) { m_ownedSource = std::move(source); }
+void CGtzArchive::KeepSource(std::unique_ptr<CStreamDevice> source) {
+    m_ownedSource = std::move(source);
+}
 
 void CGtzArchive::Clear() {
     m_roots.clear();
@@ -378,7 +388,7 @@ bool SplitLast(std::string_view path, std::string_view& folder, std::string_view
     name = path.substr(sep + 1);
     return true;
 }
-}  // namespace
+} // namespace
 
 const GtzBytes* CGtzArchive::GetFile(std::string_view path, bool discardPacked) {
     std::string_view folder, name;
@@ -405,4 +415,4 @@ CGtzDirectory* CGtzArchive::AddRoot(std::unique_ptr<CGtzDirectory> root) {
     return m_roots.front().get();
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -18,7 +18,7 @@ namespace Zarngen {
 using GtzBytes = std::vector<std::uint8_t>;
 
 class CGtzFile {
-public:
+  public:
     static constexpr std::uint8_t KIND_STORED = 1;
     static constexpr std::uint8_t KIND_ZLIB = 2;
     static constexpr std::uint8_t DEFAULT_LEVEL = 2;
@@ -64,7 +64,7 @@ public:
     // The packed size as recorded (whether or not the bytes are in memory).
     std::uint32_t RecordedPackedSize() const { return m_packedSize; }
 
-private:
+  private:
     void Compress(int level);
     [[noreturn]] void FailEntry(const std::string& where, const std::string& what) const;
 
@@ -75,7 +75,7 @@ private:
     GtzBytes m_data;
     GtzBytes m_packed;
     bool m_loaded = false;
-    bool m_inflated = false;  // m_data holds the inflated bytes of a packed entry
+    bool m_inflated = false; // m_data holds the inflated bytes of a packed entry
     std::uint32_t m_dataOffset = 0;
     CStreamDevice* m_source = nullptr;
     std::string m_sourcePath;
@@ -84,7 +84,7 @@ private:
 };
 
 class CGtzDirectory {
-public:
+  public:
     explicit CGtzDirectory(std::string name = {}) : m_name(std::move(name)) {}
     ~CGtzDirectory();
     CGtzDirectory(const CGtzDirectory&) = delete;
@@ -134,7 +134,7 @@ public:
     // True when the directory is this one or lies below it.
     bool Contains(const CGtzDirectory* directory) const;
 
-private:
+  private:
     friend class CGtzArchive;
 
     std::string m_name;
@@ -144,7 +144,7 @@ private:
 };
 
 class CGtzArchive {
-public:
+  public:
     CGtzArchive();
     ~CGtzArchive();
     CGtzArchive(const CGtzArchive&) = delete;
@@ -189,7 +189,7 @@ public:
     // The name of the stream last loaded (for error messages).
     const std::string& Name() const { return m_name; }
 
-private:
+  private:
     // The first root of this name (case-insensitive), or none.
     CGtzDirectory* FindRoot(std::string_view name) const;
 
@@ -199,4 +199,4 @@ private:
     std::string m_name;
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

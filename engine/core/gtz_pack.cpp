@@ -41,7 +41,7 @@ bool ReadDiskFile(const std::filesystem::path& path, GtzBytes& bytes, std::uint3
     return true;
 }
 
-}  // namespace
+} // namespace
 
 GtzWarningHandler SetGtzWarningHandler(GtzWarningHandler handler) {
     GtzWarningHandler previous = std::move(WarningHandler());
@@ -166,9 +166,10 @@ CGtzFile* CGtzDirectory::FindFile(std::string_view name) const {
 
 CGtzFile* CGtzDirectory::AddDiskFile(const std::filesystem::path& diskPath, const std::string& name) {
     if (FindFile(name) != nullptr) {
-        RaiseGtzWarning(" Fichier \" " + name +
-                            " \" deja pr\351sent dans ce r\351pertoire.\n Il ne sera donc pas rajout\351 poil de nez!",
-                        " GTZpaker Warning");
+        RaiseGtzWarning(
+            " Fichier \" " + name +
+                " \" deja pr\351sent dans ce r\351pertoire.\n Il ne sera donc pas rajout\351 poil de nez!",
+            " GTZpaker Warning");
         return nullptr;
     }
     return AddFile(CGtzFile::FromDiskFile(diskPath, name));
@@ -194,13 +195,16 @@ bool CGtzDirectory::RemoveFile(CGtzFile* file) {
 }
 
 bool CGtzDirectory::RemoveChild(CGtzDirectory* child) {
-    auto it = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == child; });
+    auto it =
+        std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == child; });
     if (it == m_children.end()) return false;
     m_children.erase(it);
     return true;
 }
 
-void CGtzDirectory::RemoveAllFiles() { m_files.clear(); }
+void CGtzDirectory::RemoveAllFiles() {
+    m_files.clear();
+}
 
 namespace {
 // Removes the matching files below each directory of the list, then each directory that this emptied
@@ -217,7 +221,7 @@ void RemoveMatchingBelow(std::vector<std::unique_ptr<CGtzDirectory>>& list, cons
             ++i;
     }
 }
-}  // namespace
+} // namespace
 
 void CGtzDirectory::RemoveMatching(const std::string& upperText, int& count) {
     RemoveMatchingBelow(m_children, upperText, count);
@@ -240,12 +244,15 @@ void CGtzDirectory::GetTotals(std::uint64_t& totalSize, std::int64_t& totalPacke
         else
             totalPacked += packed;
     }
-    for (const auto& child : m_children) child->GetTotals(totalSize, totalPacked);
+    for (const auto& child : m_children)
+        child->GetTotals(totalSize, totalPacked);
 }
 
 void CGtzDirectory::SetAllStored() {
-    for (auto& file : m_files) file->SetStored();
-    for (auto& child : m_children) child->SetAllStored();
+    for (auto& file : m_files)
+        file->SetStored();
+    for (auto& child : m_children)
+        child->SetAllStored();
 }
 
 void CGtzDirectory::PackAll(int level, std::uint64_t& progress, const GtzProgress& report) {
@@ -254,18 +261,22 @@ void CGtzDirectory::PackAll(int level, std::uint64_t& progress, const GtzProgres
         progress += file->GetSize();
         if (report) report(progress);
     }
-    for (auto& child : m_children) child->PackAll(level, progress, report);
+    for (auto& child : m_children)
+        child->PackAll(level, progress, report);
 }
 
 void CGtzDirectory::UnpackAll(bool discardPacked) {
     std::string path;
     GetPath(path);
-    for (auto& file : m_files) file->Unpack(discardPacked, path);
-    for (auto& child : m_children) child->UnpackAll(discardPacked);
+    for (auto& file : m_files)
+        file->Unpack(discardPacked, path);
+    for (auto& child : m_children)
+        child->UnpackAll(discardPacked);
 }
 
 void CGtzDirectory::RefreshAll(int& refreshed, int& removed, bool removeMissing) {
-    for (auto& child : m_children) child->RefreshAll(refreshed, removed, removeMissing);
+    for (auto& child : m_children)
+        child->RefreshAll(refreshed, removed, removeMissing);
     for (std::size_t i = 0; i < m_files.size();) {
         if (!m_files[i]->Refresh(refreshed) && removeMissing) {
             m_files.erase(m_files.begin() + static_cast<std::ptrdiff_t>(i));
@@ -277,8 +288,10 @@ void CGtzDirectory::RefreshAll(int& refreshed, int& removed, bool removeMissing)
 }
 
 void CGtzDirectory::ClearSourcePaths() {
-    for (auto& child : m_children) child->ClearSourcePaths();
-    for (auto& file : m_files) file->ClearSourcePath();
+    for (auto& child : m_children)
+        child->ClearSourcePaths();
+    for (auto& file : m_files)
+        file->ClearSourcePath();
 }
 
 // ---- CGtzArchive -----------------------------------------------------------------
@@ -327,12 +340,14 @@ void CGtzArchive::ParsePackList(const GtzPackList& lines, const std::filesystem:
 
 bool CGtzArchive::RemoveFile(CGtzFile* file) {
     std::vector<CGtzDirectory*> pending;
-    for (auto& root : m_roots) pending.push_back(root.get());
+    for (auto& root : m_roots)
+        pending.push_back(root.get());
     while (!pending.empty()) {
         CGtzDirectory* dir = pending.back();
         pending.pop_back();
         if (dir->RemoveFile(file)) return true;
-        for (const auto& child : dir->Children()) pending.push_back(child.get());
+        for (const auto& child : dir->Children())
+            pending.push_back(child.get());
     }
     return false;
 }
@@ -341,7 +356,8 @@ bool CGtzArchive::RemoveDirectory(CGtzDirectory* directory) {
     if (directory == nullptr) return false;
     if (directory->Contains(m_current)) m_current = nullptr;
     if (directory->Parent() != nullptr) return directory->Parent()->RemoveChild(directory);
-    auto it = std::find_if(m_roots.begin(), m_roots.end(), [&](const auto& r) { return r.get() == directory; });
+    auto it =
+        std::find_if(m_roots.begin(), m_roots.end(), [&](const auto& r) { return r.get() == directory; });
     if (it == m_roots.end()) return false;
     m_roots.erase(it);
     return true;
@@ -351,42 +367,50 @@ void CGtzArchive::RemoveMatching(std::string_view text, int& count) {
     const std::string upper = UpperCopy(text);
     // The current directory's chain, to see afterwards whether it survived.
     std::vector<CGtzDirectory*> chain;
-    for (CGtzDirectory* d = m_current; d != nullptr; d = d->Parent()) chain.insert(chain.begin(), d);
+    for (CGtzDirectory* d = m_current; d != nullptr; d = d->Parent())
+        chain.insert(chain.begin(), d);
     RemoveMatchingBelow(m_roots, upper, count);
     if (chain.empty()) return;
     auto holds = [](const std::vector<std::unique_ptr<CGtzDirectory>>& list, const CGtzDirectory* d) {
         return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.get() == d; });
     };
     bool alive = holds(m_roots, chain[0]);
-    for (std::size_t i = 1; alive && i < chain.size(); ++i) alive = holds(chain[i - 1]->Children(), chain[i]);
+    for (std::size_t i = 1; alive && i < chain.size(); ++i)
+        alive = holds(chain[i - 1]->Children(), chain[i]);
     if (!alive) m_current = nullptr;
 }
 
 void CGtzArchive::GetTotals(std::uint64_t& totalSize, std::int64_t& totalPacked) const {
     totalSize = 0;
     totalPacked = 0;
-    for (const auto& root : m_roots) root->GetTotals(totalSize, totalPacked);
+    for (const auto& root : m_roots)
+        root->GetTotals(totalSize, totalPacked);
 }
 
 void CGtzArchive::SetAllStored() {
-    for (auto& root : m_roots) root->SetAllStored();
+    for (auto& root : m_roots)
+        root->SetAllStored();
 }
 
 void CGtzArchive::PackAll(int level, const GtzProgress& report) {
     std::uint64_t progress = 0;
-    for (auto& root : m_roots) root->PackAll(level, progress, report);
+    for (auto& root : m_roots)
+        root->PackAll(level, progress, report);
 }
 
 void CGtzArchive::UnpackAll(bool discardPacked) {
-    for (auto& root : m_roots) root->UnpackAll(discardPacked);
+    for (auto& root : m_roots)
+        root->UnpackAll(discardPacked);
 }
 
 void CGtzArchive::RefreshAll(int& refreshed, int& removed, bool removeMissing) {
-    for (auto& root : m_roots) root->RefreshAll(refreshed, removed, removeMissing);
+    for (auto& root : m_roots)
+        root->RefreshAll(refreshed, removed, removeMissing);
 }
 
 void CGtzArchive::ClearSourcePaths() {
-    for (auto& root : m_roots) root->ClearSourcePaths();
+    for (auto& root : m_roots)
+        root->ClearSourcePaths();
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -24,4 +24,4 @@ using GtzProgress = std::function<void(std::uint64_t bytesDone)>;
 // Splits a text into pack-list lines (a trailing carriage return is dropped).
 GtzPackList SplitPackList(const std::string& text);
 
-}  // namespace Zarngen
+} // namespace Zarngen

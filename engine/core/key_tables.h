@@ -11,8 +11,8 @@ namespace Zarngen {
 // The engine's dense key number, 1 to 123; 0 means no key.
 using KeyCode = std::int32_t;
 
-constexpr int KEY_CODE_COUNT = 124;    // entries 0 to 123
-constexpr int DEVICE_KEY_COUNT = 256;  // virtual keys or scan codes
+constexpr int KEY_CODE_COUNT = 124;   // entries 0 to 123
+constexpr int DEVICE_KEY_COUNT = 256; // virtual keys or scan codes
 constexpr std::int32_t NO_VIRTUAL_KEY = 255;
 
 extern std::int32_t TabKeyToVirtualKey[KEY_CODE_COUNT];
@@ -44,4 +44,4 @@ std::int8_t KeyToChar();
 // The name of key code 1 to 123 (the table's order); "" otherwise.
 const char* KeyNameOf(KeyCode code);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -9,7 +9,9 @@ namespace Zarngen {
 
 CTask InputTask;
 
-CMSWindowBase::~CMSWindowBase() { Close(); }
+CMSWindowBase::~CMSWindowBase() {
+    Close();
+}
 
 void CMSWindowBase::Close() {
     if (!window) return;
@@ -22,7 +24,8 @@ void CMSWindowBase::RefreshClientRect() {
     platform::WindowRect c;
     if (!platform::GetClientRect(window, &c)) return;
     const platform::WindowPoint tl = platform::ClientToScreen(window, platform::WindowPoint{c.left, c.top});
-    const platform::WindowPoint br = platform::ClientToScreen(window, platform::WindowPoint{c.right, c.bottom});
+    const platform::WindowPoint br =
+        platform::ClientToScreen(window, platform::WindowPoint{c.right, c.bottom});
     clientRect = platform::WindowRect{tl.x, tl.y, br.x, br.y};
 }
 
@@ -44,10 +47,9 @@ void CMSWindowBase::Open(std::uint32_t width, std::uint32_t height, std::uint32_
                 throw CException("CMSWindowBase::Open, window class registration impossible");
             platform::GetClassInfo(name, &windowClass);
         }
-        platform::WindowHandle w =
-            platform::CreateWindow(platform::WS_EX_APPWINDOW, name, name, platform::WS_OVERLAPPEDWINDOW,
-                                   platform::CW_USEDEFAULT, platform::CW_USEDEFAULT, platform::ScreenWidth(),
-                                   platform::ScreenHeight());
+        platform::WindowHandle w = platform::CreateWindow(
+            platform::WS_EX_APPWINDOW, name, name, platform::WS_OVERLAPPEDWINDOW, platform::CW_USEDEFAULT,
+            platform::CW_USEDEFAULT, platform::ScreenWidth(), platform::ScreenHeight());
         if (!w) throw CException("CMSWindowBase::Open, cannot create window");
         window = w;
         InputTask.updateCallback = TaskFunctor(inputRoutine);
@@ -63,17 +65,17 @@ void CMSWindowBase::Open(std::uint32_t width, std::uint32_t height, std::uint32_
     } else {
         const std::uint32_t windowed = (style & WINDOWED_STYLE_MASK) | WINDOWED_STYLE_BITS;
         platform::SetWindowStyle(window, windowed);
-        const platform::WindowRect outer =
-            platform::AdjustWindowRect(platform::WindowRect{0, 0, static_cast<std::int32_t>(width),
-                                                            static_cast<std::int32_t>(height)},
-                                       windowed, false, platform::GetWindowExStyle(window));
+        const platform::WindowRect outer = platform::AdjustWindowRect(
+            platform::WindowRect{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)},
+            windowed, false, platform::GetWindowExStyle(window));
         platform::SetWindowPos(window, platform::HWND_NOTOPMOST, 0, 0, outer.Width(), outer.Height(),
                                platform::SWP_NOMOVE);
         const platform::WindowRect work = platform::GetWorkArea();
         platform::WindowRect now;
         platform::GetWindowRect(window, &now);
-        platform::SetWindowPos(window, platform::HWND_TOP, std::max(now.left, work.left), std::max(now.top, work.top),
-                               0, 0, platform::SWP_NOSIZE | platform::SWP_NOZORDER);
+        platform::SetWindowPos(window, platform::HWND_TOP, std::max(now.left, work.left),
+                               std::max(now.top, work.top), 0, 0,
+                               platform::SWP_NOSIZE | platform::SWP_NOZORDER);
     }
     platform::SetWindowWord(window, 0, reinterpret_cast<std::intptr_t>(this));
     if (first) {
@@ -90,4 +92,4 @@ void ResetInputTask() {
     InputTask.updateCallback.Clear();
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

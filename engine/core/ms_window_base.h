@@ -12,7 +12,7 @@ namespace Zarngen {
 
 // Root of the window classes.
 class CWindowRoot {
-public:
+  public:
     virtual ~CWindowRoot() = default;
 };
 
@@ -20,7 +20,7 @@ public:
 extern CTask InputTask;
 
 class CMSWindowBase : public CWindowRoot {
-public:
+  public:
     using InputRoutine = void (*)(CTask*);
 
     // Only derived windows exist; destruction closes the window.
@@ -41,12 +41,12 @@ public:
     bool opened = false;
     bool minimised = false;
     bool active = false;
-    std::uint32_t flags = 0;  // bit 0 full screen; the rest the derived window's
+    std::uint32_t flags = 0; // bit 0 full screen; the rest the derived window's
     platform::WindowHandle window = nullptr;
     platform::WindowClass windowClass;
-    platform::WindowRect clientRect;  // screen coordinates
+    platform::WindowRect clientRect; // screen coordinates
 
-protected:
+  protected:
     CMSWindowBase() = default;
 };
 
@@ -58,4 +58,4 @@ constexpr std::uint32_t WINDOWED_STYLE_BITS = 0x00CE0000u;
 // Back to no input task (tests).
 void ResetInputTask();
 
-}  // namespace Zarngen
+} // namespace Zarngen

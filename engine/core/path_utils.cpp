@@ -7,10 +7,14 @@ namespace Zarngen {
 namespace {
 const char* const Separators = "/\\";
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+} // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -27,11 +31,13 @@ std::pair<std::string_view, std::string_view> SplitFirstComponent(std::string_vi
 }
 
 void ToUpper(std::string& text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
 void ToLower(std::string& text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 std::string ToUpperCopy(const std::string& text) {
@@ -46,9 +52,9 @@ std::string ToLowerCopy(const std::string& text) {
     return copy;
 }
 
-std::pair<std::string, std::string::size_type> NextToken(const std::string& text, std::string::size_type start,
-                                                         const std::string& delimiters) {
-    const std::string rest = text.substr(start);  // throws past the end
+std::pair<std::string, std::string::size_type>
+NextToken(const std::string& text, std::string::size_type start, const std::string& delimiters) {
+    const std::string rest = text.substr(start); // throws past the end
     const std::string::size_type d = text.find_first_of(delimiters, start);
     if (d == std::string::npos) return {rest, std::string::npos};
     const std::string::size_type next = d + 1 >= text.size() ? std::string::npos : d + 1;
@@ -86,4 +92,4 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
     return directory + "/" + name;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

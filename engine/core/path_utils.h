@@ -18,8 +18,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // The text from start up to the next delimiter, and the position after that
 // delimiter (npos at the end). Throws std::out_of_range when start lies
 // beyond the text.
-std::pair<std::string, std::string::size_type> NextToken(const std::string& text, std::string::size_type start,
-                                                         const std::string& delimiters);
+std::pair<std::string, std::string::size_type>
+NextToken(const std::string& text, std::string::size_type start, const std::string& delimiters);
 
 // Splits at the first backslash, else at the first slash; without either the
 // whole path is the head and the rest is empty.
@@ -38,4 +38,4 @@ std::string DirectoryOf(const std::string& path);
 // already ends with a separator.
 std::string JoinPath(const std::string& directory, const std::string& name);
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -11,15 +11,30 @@ namespace Zarngen {
 CStreamDevice::~CStreamDevice() = default;
 
 CFileDevice::CFileDevice(platform::CFile& file) : m_file(file) {}
-CFileDevice::CFileDevice(std::unique_ptr<platform::CFile> file) : m_owned(std::move(file)), m_file(*m_owned) {}
+CFileDevice::CFileDevice(std::unique_ptr<platform::CFile> file)
+    : m_owned(std::move(file)), m_file(*m_owned) {}
 CFileDevice::~CFileDevice() = default;
-std::size_t CFileDevice::Read(void* buffer, std::size_t count) { return m_file.Read(buffer, count); }
-bool CFileDevice::Write(const void* buffer, std::size_t count) { return m_file.Write(buffer, count); }
-bool CFileDevice::Seek(std::uint64_t position) { return m_file.Seek(position); }
-std::uint64_t CFileDevice::Position() const { return m_file.Position(); }
-std::uint64_t CFileDevice::Size() const { return m_file.Size(); }
-bool CFileDevice::Flush() { return m_file.IsOpen(); }
-std::string CFileDevice::Name() const { return m_file.Path().string(); }
+std::size_t CFileDevice::Read(void* buffer, std::size_t count) {
+    return m_file.Read(buffer, count);
+}
+bool CFileDevice::Write(const void* buffer, std::size_t count) {
+    return m_file.Write(buffer, count);
+}
+bool CFileDevice::Seek(std::uint64_t position) {
+    return m_file.Seek(position);
+}
+std::uint64_t CFileDevice::Position() const {
+    return m_file.Position();
+}
+std::uint64_t CFileDevice::Size() const {
+    return m_file.Size();
+}
+bool CFileDevice::Flush() {
+    return m_file.IsOpen();
+}
+std::string CFileDevice::Name() const {
+    return m_file.Path().string();
+}
 
 CMemoryDevice::CMemoryDevice(std::string name) : m_writable(true), m_name(std::move(name)) {}
 
@@ -51,4 +66,4 @@ bool CMemoryDevice::Seek(std::uint64_t position) {
     return true;
 }
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -16,7 +16,7 @@ namespace Zarngen {
 
 // Random-access bytes that a stream reads or writes.
 class CStreamDevice {
-public:
+  public:
     virtual ~CStreamDevice();
     // Reads up to count bytes at the position; answers the number read.
     virtual std::size_t Read(void* buffer, std::size_t count) = 0;
@@ -32,7 +32,7 @@ public:
 
 // An open platform file, borrowed or owned.
 class CFileDevice final : public CStreamDevice {
-public:
+  public:
     explicit CFileDevice(platform::CFile& file);
     explicit CFileDevice(std::unique_ptr<platform::CFile> file);
     ~CFileDevice() override;
@@ -44,7 +44,7 @@ public:
     bool Flush() override;
     std::string Name() const override;
 
-private:
+  private:
     std::unique_ptr<platform::CFile> m_owned;
     platform::CFile& m_file;
 };
@@ -52,7 +52,7 @@ private:
 // A memory block: read-only over bytes the caller keeps alive, or a growable
 // block the device owns and writes into.
 class CMemoryDevice final : public CStreamDevice {
-public:
+  public:
     // A growable block, empty at first.
     explicit CMemoryDevice(std::string name = "memory");
     // Read-only bytes (not copied; they must outlive the device).
@@ -68,7 +68,7 @@ public:
     // The bytes written so far (growable blocks).
     const std::vector<std::uint8_t>& Bytes() const { return m_owned; }
 
-private:
+  private:
     std::vector<std::uint8_t> m_owned;
     std::span<const std::uint8_t> m_view;
     std::uint64_t m_position = 0;
@@ -76,4 +76,4 @@ private:
     std::string m_name;
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

@@ -16,14 +16,16 @@ bool MayStayAhead(const CTask& ahead, const CTask& task) {
     return !(task.DueTime() < ahead.DueTime() ||
              (task.DueTime() == ahead.DueTime() && task.priority > ahead.priority));
 }
-}  // namespace
+} // namespace
 
 CTaskList::CTaskList() {
     m_sentinel.prev = &m_sentinel;
     m_sentinel.next = &m_sentinel;
 }
 
-CTaskList::~CTaskList() { Clear(); }
+CTaskList::~CTaskList() {
+    Clear();
+}
 
 void CTaskList::InsertBefore(TaskNode* position, TaskNode* node) {
     node->next = position;
@@ -49,19 +51,15 @@ void CTaskList::Clear() {
     }
 }
 
-CTask::CTask() { m_node.task = this; }
+CTask::CTask() {
+    m_node.task = this;
+}
 
 CTask::CTask(const CTask& other)
-    : duration(other.duration),
-      period(other.period),
-      priority(other.priority),
-      beginCallback(other.beginCallback),
-      updateCallback(other.updateCallback),
-      endCallback(other.endCallback),
-      m_endTime(other.m_endTime),
-      m_dueTime(other.m_dueTime),
-      m_lastCallbackTime(other.m_lastCallbackTime),
-      m_begun(other.m_begun) {
+    : duration(other.duration), period(other.period), priority(other.priority),
+      beginCallback(other.beginCallback), updateCallback(other.updateCallback),
+      endCallback(other.endCallback), m_endTime(other.m_endTime), m_dueTime(other.m_dueTime),
+      m_lastCallbackTime(other.m_lastCallbackTime), m_begun(other.m_begun) {
     m_node.task = this;
     if (other.m_scheduled) Schedule();
 }
@@ -83,7 +81,9 @@ CTask& CTask::operator=(const CTask& other) {
     return *this;
 }
 
-CTask::~CTask() { Stop(); }
+CTask::~CTask() {
+    Stop();
+}
 
 void CTask::Start(double delay) {
     m_begun = false;
@@ -119,7 +119,8 @@ void CTask::Schedule() {
         list.Unlink(&m_node);
         search = behindPrev ? next : end->next;
     }
-    while (search != end && MayStayAhead(*search->task, *this)) search = search->next;
+    while (search != end && MayStayAhead(*search->task, *this))
+        search = search->next;
     list.InsertBefore(search, &m_node);
     m_scheduled = true;
 }
@@ -158,7 +159,8 @@ void TaskRun() {
     if (g_taskRunDone) return;
     g_taskRunDone = true;
     g_runStart = ClockNow();
-    while (!TaskList->IsEmpty()) TaskTick();
+    while (!TaskList->IsEmpty())
+        TaskTick();
 }
 
 void ResetTasks(double runStart) {
@@ -168,6 +170,8 @@ void ResetTasks(double runStart) {
     TaskNow = 0.0;
 }
 
-double TaskRunStartTime() { return g_runStart; }
+double TaskRunStartTime() {
+    return g_runStart;
+}
 
-}  // namespace Zarngen
+} // namespace Zarngen

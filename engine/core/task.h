@@ -26,7 +26,7 @@ struct TaskNode {
 // Doubly linked list of scheduled tasks around a sentinel. It does not own
 // the tasks.
 class CTaskList {
-public:
+  public:
     CTaskList();
     // Tasks still listed are left unscheduled, so destroying them later is safe.
     ~CTaskList();
@@ -45,7 +45,7 @@ public:
     // Unschedules every listed task.
     void Clear();
 
-private:
+  private:
     TaskNode m_sentinel;
     std::int32_t m_count = 0;
 };
@@ -56,7 +56,7 @@ extern CountedSingleton<CTaskList> TaskList;
 extern double TaskNow;
 
 class CTask {
-public:
+  public:
     CTask();
     CTask(const CTask& other);
     CTask& operator=(const CTask& other);
@@ -80,13 +80,13 @@ public:
 
     // Set by the owner before starting the task.
     double duration = TASK_FOREVER;
-    double period = 0.0;  // 0 = once per pass
+    double period = 0.0; // 0 = once per pass
     std::int32_t priority = 0;
     TaskCallbackHolder beginCallback;
     TaskCallbackHolder updateCallback;
     TaskCallbackHolder endCallback;
 
-private:
+  private:
     friend void TaskTick();
     friend class CTaskList;
 
@@ -112,4 +112,4 @@ void ResetTasks(double runStart);
 // Clock seconds at which task time 0 lies.
 double TaskRunStartTime();
 
-}  // namespace Zarngen
+} // namespace Zarngen

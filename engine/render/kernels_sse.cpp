@@ -512,7 +512,8 @@ inline unsigned FrontMask(const float* block, V ex, V ey, V ez) {
 }
 
 template <bool Inside>
-ZARNGEN_LINE_ALIGNED void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node, const RenderMeshView& mesh) {
+ZARNGEN_LINE_ALIGNED void CullBlocks(CMeshPipeline& p, const CCamera& camera, const CTransform& node,
+                                     const RenderMeshView& mesh) {
     p.eyeInObject = EyeInObject(camera, node);
     const V ex = Splat(p.eyeInObject.x), ey = Splat(p.eyeInObject.y), ez = Splat(p.eyeInObject.z);
     const float* blocks = PlaneBlocks(mesh);
@@ -835,7 +836,8 @@ void RebuildNormalsSse(CMeshPipeline& p, const RenderMeshView& mesh) {
     // Kept faces add; culled ones only with a used vertex.
     const auto added = [&](uint32_t f) ZARNGEN_HOT_INLINE_LAMBDA {
         const uint16_t* face = faces + 3 * size_t(f);
-        return !(faceCodes[f] & CODE_CULLED) || ((codes[face[0]] | codes[face[1]] | codes[face[2]]) & CODE_USED);
+        return !(faceCodes[f] & CODE_CULLED) ||
+               ((codes[face[0]] | codes[face[1]] | codes[face[2]]) & CODE_USED);
     };
     uint32_t f = 0;
     for (; faceCount - f >= 4; f += 4) {

@@ -232,7 +232,8 @@ bool CMeshPipeline::IsInstanceOccluded(const CCamera& camera, const RelativePose
 
 // A face that faces the camera: inside the frustum it marks its corners used; otherwise it is
 // culled when all three corners lie beyond one plane, else takes their codes and marks them used.
-template <bool Inside> static inline void MarkFrontFace(uint8_t* codes, uint8_t& faceCode, const uint16_t* face) {
+template <bool Inside>
+static inline void MarkFrontFace(uint8_t* codes, uint8_t& faceCode, const uint16_t* face) {
     if (Inside) {
         faceCode = 0;
         codes[face[0]] = CODE_USED;

@@ -55,7 +55,8 @@ RenderMeshView ViewOf(const CRenderMesh& mesh) {
     else
         v.flags &= ~RenderMeshView::FLAG_TEXCOORDS;
     if (mesh.materials.size() >= v.groupCount && !mesh.materials.empty()) v.materials = mesh.materials.data();
-    // The SSE kernels' blocks, when they cover the counts (two blocks per eight vertices, one per four faces).
+    // The SSE kernels' blocks, when they cover the counts (two blocks per eight vertices, one per four
+    // faces).
     static_assert(sizeof(PositionBlock) == 12 * sizeof(float) && sizeof(PlaneBlock) == 16 * sizeof(float));
     if (v.vertexCount && mesh.positionBlocks.size() >= 2 * ((std::size_t{v.vertexCount} + 7) / 8))
         v.positionBlocks = reinterpret_cast<const float*>(mesh.positionBlocks.data());

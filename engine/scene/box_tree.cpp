@@ -3,9 +3,9 @@
 #include <array>
 
 #include "engine/core/exception.h"
+#include "engine/core/vector3.h"
 #include "engine/scene/box_geometry.h"
 #include "engine/scene/db_mesh.h"
-#include "engine/core/vector3.h"
 #include "engine/scene/instance_box.h"
 
 namespace Zarngen {

@@ -30,328 +30,341 @@ using namespace raster;
 
 constexpr int SUBPIXEL_BITS = 8;
 constexpr int64_t SUBPIXEL_ONE = int64_t{1} << SUBPIXEL_BITS;
-constexpr double MAX_COORD = 2097152.0;  // 2^21 pixels either way
+constexpr double MAX_COORD = 2097152.0; // 2^21 pixels either way
 
 // ceil(n / d) for d > 0, with the remainder e = q * d - n in [0, d).
 struct EdgeStep {
-  int64_t x = 0;    // first pixel column at or right of the edge
-  int64_t err = 0;  // x * den - num
-  int64_t den = 1;
-  int64_t stepQ = 0, stepR = 0;
+    int64_t x = 0;   // first pixel column at or right of the edge
+    int64_t err = 0; // x * den - num
+    int64_t den = 1;
+    int64_t stepQ = 0, stepR = 0;
 
-  // Edge from (xa, ya) to (xb, yb) in subpixels, ya < yb, starting at row y.
-  void Init(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t y) {
-    const int64_t dy = yb - ya, dx = xb - xa;
-    den = dy * SUBPIXEL_ONE;
-    const int64_t num = xa * dy + (y * SUBPIXEL_ONE - ya) * dx;
-    x = num / den + (num % den > 0 ? 1 : 0);
-    err = x * den - num;
-    const int64_t step = SUBPIXEL_ONE * dx;  // numerator change per row
-    stepQ = step / den - (step % den < 0 ? 1 : 0);
-    stepR = step - stepQ * den;  // in [0, den)
-  }
-  void Next() {
-    x += stepQ;
-    err -= stepR;
-    if (err < 0) {
-      x += 1;
-      err += den;
+    // Edge from (xa, ya) to (xb, yb) in subpixels, ya < yb, starting at row y.
+    void Init(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t y) {
+        const int64_t dy = yb - ya, dx = xb - xa;
+        den = dy * SUBPIXEL_ONE;
+        const int64_t num = xa * dy + (y * SUBPIXEL_ONE - ya) * dx;
+        x = num / den + (num % den > 0 ? 1 : 0);
+        err = x * den - num;
+        const int64_t step = SUBPIXEL_ONE * dx; // numerator change per row
+        stepQ = step / den - (step % den < 0 ? 1 : 0);
+        stepR = step - stepQ * den; // in [0, den)
     }
-  }
+    void Next() {
+        x += stepQ;
+        err -= stepR;
+        if (err < 0) {
+            x += 1;
+            err += den;
+        }
+    }
 };
 
 struct SnappedVertex {
-  int64_t x, y;
-  const RasterVertex* v;
+    int64_t x, y;
+    const RasterVertex* v;
 };
 
 // std::llround (halves away from zero) without the call; NaN and values out
 // of range give the extremes.
 inline int64_t RoundToInt(double d) {
-  if (!(d > -9.2e18 && d < 9.2e18)) return d > 0 ? INT64_MAX : INT64_MIN;
-  const int64_t i = static_cast<int64_t>(d);
-  const double f = d - static_cast<double>(i);  // exact
-  return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+    if (!(d > -9.2e18 && d < 9.2e18)) return d > 0 ? INT64_MAX : INT64_MIN;
+    const int64_t i = static_cast<int64_t>(d);
+    const double f = d - static_cast<double>(i); // exact
+    return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
 }
 
 int64_t Snap(float f) {
-  const double d = std::clamp(static_cast<double>(f), -MAX_COORD, MAX_COORD);
-  return RoundToInt(d * static_cast<double>(SUBPIXEL_ONE));
+    const double d = std::clamp(static_cast<double>(f), -MAX_COORD, MAX_COORD);
+    return RoundToInt(d * static_cast<double>(SUBPIXEL_ONE));
 }
 
 bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
-  if (a->y != b->y) return a->y < b->y;
-  if (a->x != b->x) return a->x < b->x;
-  return std::memcmp(a, b, sizeof(RasterVertex)) < 0;
+    if (a->y != b->y) return a->y < b->y;
+    if (a->x != b->x) return a->x < b->x;
+    return std::memcmp(a, b, sizeof(RasterVertex)) < 0;
 }
 
 // The vector kernel where there is one.
 SpanFn PickSpan(unsigned flags) {
-  const SpanFn v = VectorSpan(flags);
-  return v != nullptr ? v : PlainSpan(flags);
+    const SpanFn v = VectorSpan(flags);
+    return v != nullptr ? v : PlainSpan(flags);
 }
 
-float Channel(uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xFF); }
+float Channel(uint32_t c, int shift) {
+    return static_cast<float>((c >> shift) & 0xFF);
+}
 
-}  // namespace
+} // namespace
 
 // Resolves the states once per draw into the span context and template bits.
 struct Rasterizer::Impl {
-  static void Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count);
+    static void Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count);
 };
 
 void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count) {
-  const uint32_t* rs = r.renderStates_;
-  DrawContext c{};
-  c.target = r.target_;
-  c.viewport = r.viewport_;
-  c.format = r.target_.format;
-  c.depthFormat = r.target_.depthFormat;
-  unsigned flags = 0;
+    const uint32_t* rs = r.renderStates_;
+    DrawContext c{};
+    c.target = r.target_;
+    c.viewport = r.viewport_;
+    c.format = r.target_.format;
+    c.depthFormat = r.target_.depthFormat;
+    unsigned flags = 0;
 
-  if (rs[RenderStateId::ZEnable] != ZBufferMode::False && r.target_.depth != nullptr) {
-    c.depthFunc = rs[RenderStateId::ZFunc];
-    c.depthWrite = rs[RenderStateId::ZWriteEnable] != 0;
-    if (c.depthWrite || c.depthFunc != CompareFunc::Always) flags |= F_DEPTH;
-  }
-  if (rs[RenderStateId::AlphaTestEnable] != 0) {
-    c.alphaFunc = rs[RenderStateId::AlphaFunc];
-    c.alphaRef = rs[RenderStateId::AlphaRef] & 0xFF;
-    if (c.alphaFunc != CompareFunc::Always) flags |= F_ATEST;
-  }
-  if (rs[RenderStateId::AlphaBlendEnable] != 0) {
-    c.srcBlend = rs[RenderStateId::SrcBlend];
-    c.dstBlend = rs[RenderStateId::DestBlend];
-    if (!(c.srcBlend == BlendFactor::One && c.dstBlend == BlendFactor::Zero)) flags |= F_BLEND;
-  }
-  if (rs[RenderStateId::FogEnable] != 0) {
-    const uint32_t fc = rs[RenderStateId::FogColor];
-    c.fogR = (fc >> 16) & 0xFF;
-    c.fogG = (fc >> 8) & 0xFF;
-    c.fogB = fc & 0xFF;
-    flags |= F_FOG;
-  }
-
-  // Texture stages: canonical operations; CURRENT at stage 0 is DIFFUSE.
-  int coordSet[2] = {0, 1};
-  bool repeatAll = true;
-  c.stageCount = 0;
-  for (int s = 0; s < 2; ++s) {
-    const uint32_t* st = r.stageStates_[s];
-    if (st[StageStateId::ColorOp] == StageOp::Disable) break;
-    auto arg = [&](uint32_t a) -> uint8_t {
-      a &= 0x0F;
-      if (a == StageArg::Current && s == 0) return StageArg::Diffuse;
-      if (a == StageArg::Texture || a == StageArg::Current) return static_cast<uint8_t>(a);
-      return StageArg::Diffuse;
-    };
-    auto canon = [&](uint32_t op, uint32_t a1, uint32_t a2, uint8_t& outOp, uint8_t& outA1,
-                     uint8_t& outA2) {
-      outA1 = arg(a1);
-      outA2 = arg(a2);
-      switch (op) {
-        case StageOp::SelectArg2: outOp = OP_SELECT; outA1 = outA2; break;
-        case StageOp::Modulate: outOp = OP_MODULATE; break;
-        case StageOp::Add: outOp = OP_ADD; break;
-        default: outOp = OP_SELECT; break;
-      }
-    };
-    StageProgram& p = c.stage[s];
-    canon(st[StageStateId::ColorOp], st[StageStateId::ColorArg1], st[StageStateId::ColorArg2],
-          p.colourOp, p.colourArg1, p.colourArg2);
-    if (st[StageStateId::AlphaOp] == StageOp::Disable) {
-      p.alphaOp = OP_SELECT;
-      p.alphaArg1 = p.alphaArg2 = arg(StageArg::Current);
-    } else {
-      canon(st[StageStateId::AlphaOp], st[StageStateId::AlphaArg1], st[StageStateId::AlphaArg2],
-            p.alphaOp, p.alphaArg1, p.alphaArg2);
+    if (rs[RenderStateId::ZEnable] != ZBufferMode::False && r.target_.depth != nullptr) {
+        c.depthFunc = rs[RenderStateId::ZFunc];
+        c.depthWrite = rs[RenderStateId::ZWriteEnable] != 0;
+        if (c.depthWrite || c.depthFunc != CompareFunc::Always) flags |= F_DEPTH;
     }
-    const bool usesTexture =
-        p.colourArg1 == StageArg::Texture ||
-        (p.colourOp != OP_SELECT && p.colourArg2 == StageArg::Texture) ||
-        p.alphaArg1 == StageArg::Texture ||
-        (p.alphaOp != OP_SELECT && p.alphaArg2 == StageArg::Texture);
-    const RasterTexture* tex = r.textures_[s];
-    if (usesTexture && tex != nullptr && tex->width > 0 && tex->height > 0 &&
-        tex->texels.size() >= static_cast<size_t>(tex->width) * tex->height) {
-      Sampler& sm = c.sampler[s];
-      sm.texels = tex->texels.data();
-      sm.width = tex->width;
-      sm.height = tex->height;
-      sm.fw = static_cast<float>(tex->width);
-      sm.fh = static_cast<float>(tex->height);
-      sm.pow2W = (tex->width & (tex->width - 1)) == 0;
-      sm.pow2H = (tex->height & (tex->height - 1)) == 0;
-      sm.wrapU = st[StageStateId::AddressU] != TextureAddress::Clamp;
-      sm.wrapV = st[StageStateId::AddressV] != TextureAddress::Clamp;
-      sm.linear = st[StageStateId::MagFilter] != TextureFilter::Point;
-      sm.maskW = static_cast<uint32_t>(tex->width - 1);
-      sm.maskH = static_cast<uint32_t>(tex->height - 1);
-      while ((1 << sm.shiftW) < tex->width) ++sm.shiftW;
-      if (!(sm.linear && sm.wrapU && sm.wrapV && sm.pow2W && sm.pow2H)) repeatAll = false;
-      flags |= s == 0 ? F_TEX0 : F_TEX1;
-      coordSet[s] = (st[StageStateId::TexCoordIndex] & 0xFFFF) == 1 ? 1 : 0;
+    if (rs[RenderStateId::AlphaTestEnable] != 0) {
+        c.alphaFunc = rs[RenderStateId::AlphaFunc];
+        c.alphaRef = rs[RenderStateId::AlphaRef] & 0xFF;
+        if (c.alphaFunc != CompareFunc::Always) flags |= F_ATEST;
     }
-    c.stageCount = s + 1;
-  }
+    if (rs[RenderStateId::AlphaBlendEnable] != 0) {
+        c.srcBlend = rs[RenderStateId::SrcBlend];
+        c.dstBlend = rs[RenderStateId::DestBlend];
+        if (!(c.srcBlend == BlendFactor::One && c.dstBlend == BlendFactor::Zero)) flags |= F_BLEND;
+    }
+    if (rs[RenderStateId::FogEnable] != 0) {
+        const uint32_t fc = rs[RenderStateId::FogColor];
+        c.fogR = (fc >> 16) & 0xFF;
+        c.fogG = (fc >> 8) & 0xFF;
+        c.fogB = fc & 0xFF;
+        flags |= F_FOG;
+    }
 
-  if (repeatAll && (flags & (F_TEX0 | F_TEX1)) != 0) flags |= F_REPEAT;
-  const bool perspectiveState = rs[RenderStateId::TexturePerspective] != 0;
-  const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
-  PrepareVectorSpans(c, flags);
-  const SpanFn affineSpan = PickSpan(flags);
-  const SpanFn perspSpan = PickSpan(flags | F_PERSP);
-  const RasterRect vp = c.viewport;
-  if (vp.x1 >= vp.x2 || vp.y1 >= vp.y2) return;
-
-  for (uint32_t i = 0; i + 3 <= count; i += 3) {
-    const RasterVertex* tri[3] = {&verts[i], &verts[i + 1], &verts[i + 2]};
-    bool finite = true;
-    for (const RasterVertex* v : tri) finite = finite && std::isfinite(v->x) && std::isfinite(v->y);
-    if (!finite) continue;
-    // Canonical order: by y, then x, then the remaining bytes.
-    if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
-    if (VertexBefore(tri[2], tri[1])) std::swap(tri[1], tri[2]);
-    if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
-
-    SnappedVertex s[3];
-    for (int k = 0; k < 3; ++k) s[k] = {Snap(tri[k]->x), Snap(tri[k]->y), tri[k]};
-    const int64_t area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
-    if (area == 0) continue;
-
-    // Rows whose centre lies in [y0, y2), clipped to the viewport.
-    auto ceilRow = [](int64_t ys) {
-      return ys >= 0 ? (ys + SUBPIXEL_ONE - 1) >> SUBPIXEL_BITS : -((-ys) >> SUBPIXEL_BITS);
-    };
-    const int64_t rowTop = std::max<int64_t>(ceilRow(s[0].y), vp.y1);
-    const int64_t rowMid = ceilRow(s[1].y);
-    const int64_t rowEnd = std::min<int64_t>(ceilRow(s[2].y), vp.y2);
-    if (rowTop >= rowEnd) continue;
-    // Quick reject: bounding box outside the viewport.
-    const int64_t minX = std::min({s[0].x, s[1].x, s[2].x});
-    const int64_t maxX = std::max({s[0].x, s[1].x, s[2].x});
-    if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) continue;
-
-    ++r.stats_.triangles;
-    // Small triangles stall on the first touch of their rows: ask for the
-    // memory now, the setup below hides the wait.
-    {
-      const int64_t px = std::clamp<int64_t>(minX >> SUBPIXEL_BITS, vp.x1, vp.x2 - 1);
-      const int64_t last = std::min<int64_t>(rowEnd, rowTop + 16);
-      for (int64_t y = rowTop; y < last; ++y) {
-        __builtin_prefetch(raster::ColourRow(c.target, static_cast<int>(y)) + px, 1);
-        if (c.target.depth != nullptr) {
-          const auto* d = static_cast<const uint8_t*>(c.target.depth) + y * c.target.depthPitch;
-          __builtin_prefetch(d + px * (c.depthFormat == DepthFormat::D16 ? 2 : 4), 1);
+    // Texture stages: canonical operations; CURRENT at stage 0 is DIFFUSE.
+    int coordSet[2] = {0, 1};
+    bool repeatAll = true;
+    c.stageCount = 0;
+    for (int s = 0; s < 2; ++s) {
+        const uint32_t* st = r.stageStates_[s];
+        if (st[StageStateId::ColorOp] == StageOp::Disable) break;
+        auto arg = [&](uint32_t a) -> uint8_t {
+            a &= 0x0F;
+            if (a == StageArg::Current && s == 0) return StageArg::Diffuse;
+            if (a == StageArg::Texture || a == StageArg::Current) return static_cast<uint8_t>(a);
+            return StageArg::Diffuse;
+        };
+        auto canon = [&](uint32_t op, uint32_t a1, uint32_t a2, uint8_t& outOp, uint8_t& outA1,
+                         uint8_t& outA2) {
+            outA1 = arg(a1);
+            outA2 = arg(a2);
+            switch (op) {
+            case StageOp::SelectArg2:
+                outOp = OP_SELECT;
+                outA1 = outA2;
+                break;
+            case StageOp::Modulate:
+                outOp = OP_MODULATE;
+                break;
+            case StageOp::Add:
+                outOp = OP_ADD;
+                break;
+            default:
+                outOp = OP_SELECT;
+                break;
+            }
+        };
+        StageProgram& p = c.stage[s];
+        canon(st[StageStateId::ColorOp], st[StageStateId::ColorArg1], st[StageStateId::ColorArg2], p.colourOp,
+              p.colourArg1, p.colourArg2);
+        if (st[StageStateId::AlphaOp] == StageOp::Disable) {
+            p.alphaOp = OP_SELECT;
+            p.alphaArg1 = p.alphaArg2 = arg(StageArg::Current);
+        } else {
+            canon(st[StageStateId::AlphaOp], st[StageStateId::AlphaArg1], st[StageStateId::AlphaArg2],
+                  p.alphaOp, p.alphaArg1, p.alphaArg2);
         }
-      }
-    }
-
-    // Planes from the vertex values, relative to the first vertex.
-    TriangleSetup t;
-    const RasterVertex& a = *tri[0];
-    const RasterVertex& b = *tri[1];
-    const RasterVertex& cv = *tri[2];
-    const double x10 = static_cast<double>(b.x) - a.x, y10 = static_cast<double>(b.y) - a.y;
-    const double x20 = static_cast<double>(cv.x) - a.x, y20 = static_cast<double>(cv.y) - a.y;
-    const double det = x10 * y20 - x20 * y10;
-    const double inv = det != 0.0 ? 1.0 / det : 0.0;
-    auto gradients = [&](double v0, double v1, double v2, double& gx, double& gy) {
-      const double d1 = v1 - v0, d2 = v2 - v0;
-      gx = (d1 * y20 - d2 * y10) * inv;
-      gy = (d2 * x10 - d1 * x20) * inv;
-      if (!std::isfinite(gx) || !std::isfinite(gy)) gx = gy = 0.0;
-    };
-    auto plane = [&](double v0, double v1, double v2) {
-      double gx, gy;
-      gradients(v0, v1, v2, gx, gy);
-      Plane p;
-      p.v0 = static_cast<float>(v0);
-      p.dx = static_cast<float>(gx);
-      p.dy = static_cast<float>(gy);
-      return p;
-    };
-    t.ox = a.x;
-    t.oy = a.y;
-    for (int k = 0; k < 4; ++k) {
-      const int shift = 24 - 8 * k;
-      t.colour[k] = plane(Channel(a.diffuse, shift), Channel(b.diffuse, shift),
-                          Channel(cv.diffuse, shift));
-    }
-    if (flags & F_FOG) t.fog = plane(Channel(a.specular, 24), Channel(b.specular, 24),
-                                     Channel(cv.specular, 24));
-
-    bool persp = false;
-    if (textured) {
-      persp = perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
-              std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
-              !(a.rhw == b.rhw && b.rhw == cv.rhw);
-      const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
-      if (persp) t.w = plane(wa, wb, wc);
-      for (int st = 0; st < 2; ++st) {
-        if (!(flags & (st == 0 ? F_TEX0 : F_TEX1))) continue;
-        const bool second = coordSet[st] == 1;
-        auto uOf = [&](const RasterVertex& v) { return second ? v.u1 : v.u0; };
-        auto vOf = [&](const RasterVertex& v) { return second ? v.v1 : v.v0; };
-        t.u[st] = plane(uOf(a) * wa, uOf(b) * wb, uOf(cv) * wc);
-        t.v[st] = plane(vOf(a) * wa, vOf(b) * wb, vOf(cv) * wc);
-      }
-    }
-
-    if (flags & F_DEPTH) {
-      auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
-      double gx, gy;
-      gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
-      constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
-      constexpr double GMAX = 70368744177664.0;  // 2^46: 64 z per pixel
-      t.depthX = static_cast<int>(std::floor(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD)));
-      t.depthY = static_cast<int>(std::floor(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD)));
-      const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
-                          gy * (t.depthY - static_cast<double>(a.y));
-      t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
-      t.depthDx = RoundToInt(std::clamp(gx * ONE, -GMAX, GMAX));
-      t.depthDy = RoundToInt(std::clamp(gy * ONE, -GMAX, GMAX));
-    } else {
-      t.depthRef = t.depthDx = t.depthDy = 0;
-      t.depthX = t.depthY = 0;
-    }
-
-    PackPlanes(t);
-    const SpanFn span = persp ? perspSpan : affineSpan;
-    // The long edge 0-2 is on the left when vertex 1 lies right of it.
-    const bool longLeft = area > 0;
-    EdgeStep longEdge, shortEdge;
-    longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, rowTop);
-    auto drawRows = [&](int64_t from, int64_t to) {
-      for (int64_t y = from; y < to; ++y) {
-        int64_t xl = longLeft ? longEdge.x : shortEdge.x;
-        int64_t xr = longLeft ? shortEdge.x : longEdge.x;
-        xl = std::max<int64_t>(xl, vp.x1);
-        xr = std::min<int64_t>(xr, vp.x2);
-        if (xl < xr) {
-          r.stats_.pixels += static_cast<uint64_t>(xr - xl);
-          span(c, t, static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr));
+        const bool usesTexture = p.colourArg1 == StageArg::Texture ||
+                                 (p.colourOp != OP_SELECT && p.colourArg2 == StageArg::Texture) ||
+                                 p.alphaArg1 == StageArg::Texture ||
+                                 (p.alphaOp != OP_SELECT && p.alphaArg2 == StageArg::Texture);
+        const RasterTexture* tex = r.textures_[s];
+        if (usesTexture && tex != nullptr && tex->width > 0 && tex->height > 0 &&
+            tex->texels.size() >= static_cast<size_t>(tex->width) * tex->height) {
+            Sampler& sm = c.sampler[s];
+            sm.texels = tex->texels.data();
+            sm.width = tex->width;
+            sm.height = tex->height;
+            sm.fw = static_cast<float>(tex->width);
+            sm.fh = static_cast<float>(tex->height);
+            sm.pow2W = (tex->width & (tex->width - 1)) == 0;
+            sm.pow2H = (tex->height & (tex->height - 1)) == 0;
+            sm.wrapU = st[StageStateId::AddressU] != TextureAddress::Clamp;
+            sm.wrapV = st[StageStateId::AddressV] != TextureAddress::Clamp;
+            sm.linear = st[StageStateId::MagFilter] != TextureFilter::Point;
+            sm.maskW = static_cast<uint32_t>(tex->width - 1);
+            sm.maskH = static_cast<uint32_t>(tex->height - 1);
+            while ((1 << sm.shiftW) < tex->width)
+                ++sm.shiftW;
+            if (!(sm.linear && sm.wrapU && sm.wrapV && sm.pow2W && sm.pow2H)) repeatAll = false;
+            flags |= s == 0 ? F_TEX0 : F_TEX1;
+            coordSet[s] = (st[StageStateId::TexCoordIndex] & 0xFFFF) == 1 ? 1 : 0;
         }
-        longEdge.Next();
-        shortEdge.Next();
-      }
-    };
-    const int64_t upperEnd = std::min(rowMid, rowEnd);
-    if (rowTop < upperEnd) {
-      shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, rowTop);
-      drawRows(rowTop, upperEnd);
+        c.stageCount = s + 1;
     }
-    const int64_t lowerStart = std::max(rowMid, rowTop);
-    if (lowerStart < rowEnd) {
-      shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, lowerStart);
-      drawRows(lowerStart, rowEnd);
+
+    if (repeatAll && (flags & (F_TEX0 | F_TEX1)) != 0) flags |= F_REPEAT;
+    const bool perspectiveState = rs[RenderStateId::TexturePerspective] != 0;
+    const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
+    PrepareVectorSpans(c, flags);
+    const SpanFn affineSpan = PickSpan(flags);
+    const SpanFn perspSpan = PickSpan(flags | F_PERSP);
+    const RasterRect vp = c.viewport;
+    if (vp.x1 >= vp.x2 || vp.y1 >= vp.y2) return;
+
+    for (uint32_t i = 0; i + 3 <= count; i += 3) {
+        const RasterVertex* tri[3] = {&verts[i], &verts[i + 1], &verts[i + 2]};
+        bool finite = true;
+        for (const RasterVertex* v : tri)
+            finite = finite && std::isfinite(v->x) && std::isfinite(v->y);
+        if (!finite) continue;
+        // Canonical order: by y, then x, then the remaining bytes.
+        if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
+        if (VertexBefore(tri[2], tri[1])) std::swap(tri[1], tri[2]);
+        if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
+
+        SnappedVertex s[3];
+        for (int k = 0; k < 3; ++k)
+            s[k] = {Snap(tri[k]->x), Snap(tri[k]->y), tri[k]};
+        const int64_t area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+        if (area == 0) continue;
+
+        // Rows whose centre lies in [y0, y2), clipped to the viewport.
+        auto ceilRow = [](int64_t ys) {
+            return ys >= 0 ? (ys + SUBPIXEL_ONE - 1) >> SUBPIXEL_BITS : -((-ys) >> SUBPIXEL_BITS);
+        };
+        const int64_t rowTop = std::max<int64_t>(ceilRow(s[0].y), vp.y1);
+        const int64_t rowMid = ceilRow(s[1].y);
+        const int64_t rowEnd = std::min<int64_t>(ceilRow(s[2].y), vp.y2);
+        if (rowTop >= rowEnd) continue;
+        // Quick reject: bounding box outside the viewport.
+        const int64_t minX = std::min({s[0].x, s[1].x, s[2].x});
+        const int64_t maxX = std::max({s[0].x, s[1].x, s[2].x});
+        if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) continue;
+
+        ++r.stats_.triangles;
+        // Small triangles stall on the first touch of their rows: ask for the
+        // memory now, the setup below hides the wait.
+        {
+            const int64_t px = std::clamp<int64_t>(minX >> SUBPIXEL_BITS, vp.x1, vp.x2 - 1);
+            const int64_t last = std::min<int64_t>(rowEnd, rowTop + 16);
+            for (int64_t y = rowTop; y < last; ++y) {
+                __builtin_prefetch(raster::ColourRow(c.target, static_cast<int>(y)) + px, 1);
+                if (c.target.depth != nullptr) {
+                    const auto* d = static_cast<const uint8_t*>(c.target.depth) + y * c.target.depthPitch;
+                    __builtin_prefetch(d + px * (c.depthFormat == DepthFormat::D16 ? 2 : 4), 1);
+                }
+            }
+        }
+
+        // Planes from the vertex values, relative to the first vertex.
+        TriangleSetup t;
+        const RasterVertex& a = *tri[0];
+        const RasterVertex& b = *tri[1];
+        const RasterVertex& cv = *tri[2];
+        const double x10 = static_cast<double>(b.x) - a.x, y10 = static_cast<double>(b.y) - a.y;
+        const double x20 = static_cast<double>(cv.x) - a.x, y20 = static_cast<double>(cv.y) - a.y;
+        const double det = x10 * y20 - x20 * y10;
+        const double inv = det != 0.0 ? 1.0 / det : 0.0;
+        auto gradients = [&](double v0, double v1, double v2, double& gx, double& gy) {
+            const double d1 = v1 - v0, d2 = v2 - v0;
+            gx = (d1 * y20 - d2 * y10) * inv;
+            gy = (d2 * x10 - d1 * x20) * inv;
+            if (!std::isfinite(gx) || !std::isfinite(gy)) gx = gy = 0.0;
+        };
+        auto plane = [&](double v0, double v1, double v2) {
+            double gx, gy;
+            gradients(v0, v1, v2, gx, gy);
+            Plane p;
+            p.v0 = static_cast<float>(v0);
+            p.dx = static_cast<float>(gx);
+            p.dy = static_cast<float>(gy);
+            return p;
+        };
+        t.ox = a.x;
+        t.oy = a.y;
+        for (int k = 0; k < 4; ++k) {
+            const int shift = 24 - 8 * k;
+            t.colour[k] =
+                plane(Channel(a.diffuse, shift), Channel(b.diffuse, shift), Channel(cv.diffuse, shift));
+        }
+        if (flags & F_FOG)
+            t.fog = plane(Channel(a.specular, 24), Channel(b.specular, 24), Channel(cv.specular, 24));
+
+        bool persp = false;
+        if (textured) {
+            persp = perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
+                    std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
+                    !(a.rhw == b.rhw && b.rhw == cv.rhw);
+            const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
+            if (persp) t.w = plane(wa, wb, wc);
+            for (int st = 0; st < 2; ++st) {
+                if (!(flags & (st == 0 ? F_TEX0 : F_TEX1))) continue;
+                const bool second = coordSet[st] == 1;
+                auto uOf = [&](const RasterVertex& v) { return second ? v.u1 : v.u0; };
+                auto vOf = [&](const RasterVertex& v) { return second ? v.v1 : v.v0; };
+                t.u[st] = plane(uOf(a) * wa, uOf(b) * wb, uOf(cv) * wc);
+                t.v[st] = plane(vOf(a) * wa, vOf(b) * wb, vOf(cv) * wc);
+            }
+        }
+
+        if (flags & F_DEPTH) {
+            auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
+            double gx, gy;
+            gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
+            constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
+            constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
+            t.depthX = static_cast<int>(std::floor(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD)));
+            t.depthY = static_cast<int>(std::floor(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD)));
+            const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
+                                gy * (t.depthY - static_cast<double>(a.y));
+            t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
+            t.depthDx = RoundToInt(std::clamp(gx * ONE, -GMAX, GMAX));
+            t.depthDy = RoundToInt(std::clamp(gy * ONE, -GMAX, GMAX));
+        } else {
+            t.depthRef = t.depthDx = t.depthDy = 0;
+            t.depthX = t.depthY = 0;
+        }
+
+        PackPlanes(t);
+        const SpanFn span = persp ? perspSpan : affineSpan;
+        // The long edge 0-2 is on the left when vertex 1 lies right of it.
+        const bool longLeft = area > 0;
+        EdgeStep longEdge, shortEdge;
+        longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, rowTop);
+        auto drawRows = [&](int64_t from, int64_t to) {
+            for (int64_t y = from; y < to; ++y) {
+                int64_t xl = longLeft ? longEdge.x : shortEdge.x;
+                int64_t xr = longLeft ? shortEdge.x : longEdge.x;
+                xl = std::max<int64_t>(xl, vp.x1);
+                xr = std::min<int64_t>(xr, vp.x2);
+                if (xl < xr) {
+                    r.stats_.pixels += static_cast<uint64_t>(xr - xl);
+                    span(c, t, static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr));
+                }
+                longEdge.Next();
+                shortEdge.Next();
+            }
+        };
+        const int64_t upperEnd = std::min(rowMid, rowEnd);
+        if (rowTop < upperEnd) {
+            shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, rowTop);
+            drawRows(rowTop, upperEnd);
+        }
+        const int64_t lowerStart = std::max(rowMid, rowTop);
+        if (lowerStart < rowEnd) {
+            shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, lowerStart);
+            drawRows(lowerStart, rowEnd);
+        }
     }
-  }
 }
 
 void Rasterizer::DrawTriangleList(const void* vertices, uint32_t vertexCount) {
-  if (vertices == nullptr || vertexCount < 3 || target_.colour == nullptr) return;
-  Impl::Draw(*this, static_cast<const RasterVertex*>(vertices), vertexCount);
+    if (vertices == nullptr || vertexCount < 3 || target_.colour == nullptr) return;
+    Impl::Draw(*this, static_cast<const RasterVertex*>(vertices), vertexCount);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -21,97 +21,96 @@
 namespace platform::raster {
 
 // Span template bits.
-constexpr unsigned F_TEX0 = 1;      // stage 0 samples a texture
-constexpr unsigned F_TEX1 = 2;      // stage 1 samples a texture
-constexpr unsigned F_PERSP = 4;     // perspective-correct texture coordinates
-constexpr unsigned F_FOG = 8;       // vertex fog
-constexpr unsigned F_ATEST = 16;    // alpha test
-constexpr unsigned F_BLEND = 32;    // blending with the target
-constexpr unsigned F_DEPTH = 64;    // depth test and/or write
-constexpr unsigned F_REPEAT = 128;  // every sampled texture is bilinear, wrapped, power-of-two
+constexpr unsigned F_TEX0 = 1;     // stage 0 samples a texture
+constexpr unsigned F_TEX1 = 2;     // stage 1 samples a texture
+constexpr unsigned F_PERSP = 4;    // perspective-correct texture coordinates
+constexpr unsigned F_FOG = 8;      // vertex fog
+constexpr unsigned F_ATEST = 16;   // alpha test
+constexpr unsigned F_BLEND = 32;   // blending with the target
+constexpr unsigned F_DEPTH = 64;   // depth test and/or write
+constexpr unsigned F_REPEAT = 128; // every sampled texture is bilinear, wrapped, power-of-two
 constexpr unsigned F_COUNT = 256;
 
 // Canonical stage operations.
 enum : uint8_t { OP_SELECT, OP_MODULATE, OP_ADD };
 
 struct StageProgram {
-  uint8_t colourOp, colourArg1, colourArg2;
-  uint8_t alphaOp, alphaArg1, alphaArg2;
+    uint8_t colourOp, colourArg1, colourArg2;
+    uint8_t alphaOp, alphaArg1, alphaArg2;
 };
 
 struct Sampler {
-  const uint32_t* texels = nullptr;
-  int width = 1, height = 1;
-  float fw = 1.0f, fh = 1.0f;
-  bool wrapU = true, wrapV = true;
-  bool linear = true;
-  bool pow2W = true, pow2H = true;
-  int shiftW = 0;  // log2(width) for power-of-two widths
-  uint32_t maskW = 0, maskH = 0;
+    const uint32_t* texels = nullptr;
+    int width = 1, height = 1;
+    float fw = 1.0f, fh = 1.0f;
+    bool wrapU = true, wrapV = true;
+    bool linear = true;
+    bool pow2W = true, pow2H = true;
+    int shiftW = 0; // log2(width) for power-of-two widths
+    uint32_t maskW = 0, maskH = 0;
 };
 
 struct DrawContext {
-  RasterTarget target;
-  RasterRect viewport;
-  ColourFormat format;
-  DepthFormat depthFormat;
-  uint32_t depthFunc;
-  bool depthWrite;
-  uint32_t alphaFunc;
-  uint32_t alphaRef;
-  uint32_t srcBlend, dstBlend;
-  uint32_t fogR, fogG, fogB;
-  int stageCount;  // active stages; 0 draws the diffuse colour
-  StageProgram stage[2];
-  Sampler sampler[2];
-  // The vector kernels' reading of the stages, made once per draw by
-  // PrepareVectorSpans: per stage the colour kind, the alpha kind and whether
-  // the alpha comes out of the colour operation; the program they form.
-  uint8_t stageKind[2][3];
-  int program;
+    RasterTarget target;
+    RasterRect viewport;
+    ColourFormat format;
+    DepthFormat depthFormat;
+    uint32_t depthFunc;
+    bool depthWrite;
+    uint32_t alphaFunc;
+    uint32_t alphaRef;
+    uint32_t srcBlend, dstBlend;
+    uint32_t fogR, fogG, fogB;
+    int stageCount; // active stages; 0 draws the diffuse colour
+    StageProgram stage[2];
+    Sampler sampler[2];
+    // The vector kernels' reading of the stages, made once per draw by
+    // PrepareVectorSpans: per stage the colour kind, the alpha kind and whether
+    // the alpha comes out of the colour operation; the program they form.
+    uint8_t stageKind[2][3];
+    int program;
 };
 
 // A value as a plane: v(x, y) = v0 + dx * (x - ox) + dy * (y - oy).
 struct Plane {
-  float v0 = 0, dx = 0, dy = 0;
+    float v0 = 0, dx = 0, dy = 0;
 };
 
 struct TriangleSetup {
-  float ox, oy;      // plane origin: the first vertex
-  Plane colour[4];   // a, r, g, b in 0..255
-  Plane fog;         // 0..255
-  Plane w;           // rhw (perspective only)
-  Plane u[2], v[2];  // per stage: u, v (times rhw in perspective)
-  int64_t depthRef;  // fixed-point depth at (depthX, depthY)
-  int64_t depthDx, depthDy;
-  int depthX, depthY;
-  // The same planes four to a group for the vector kernels: (b, g, r, a),
-  // (fog, w, u0, v0), (u1, v1, 0, 0). Filled by PackPlanes.
-  alignas(16) float rowV0[12];
-  alignas(16) float rowDx[12];
-  alignas(16) float rowDy[12];
+    float ox, oy;     // plane origin: the first vertex
+    Plane colour[4];  // a, r, g, b in 0..255
+    Plane fog;        // 0..255
+    Plane w;          // rhw (perspective only)
+    Plane u[2], v[2]; // per stage: u, v (times rhw in perspective)
+    int64_t depthRef; // fixed-point depth at (depthX, depthY)
+    int64_t depthDx, depthDy;
+    int depthX, depthY;
+    // The same planes four to a group for the vector kernels: (b, g, r, a),
+    // (fog, w, u0, v0), (u1, v1, 0, 0). Filled by PackPlanes.
+    alignas(16) float rowV0[12];
+    alignas(16) float rowDx[12];
+    alignas(16) float rowDy[12];
 };
 
 // Copies the planes of `t` into its vector groups, a group per store so that
 // the kernels' group loads read straight from the stores.
 inline void PackPlanes(TriangleSetup& t) {
-  const Plane zero{};
-  const Plane* order[12] = {&t.colour[3], &t.colour[2], &t.colour[1], &t.colour[0],
-                            &t.fog,       &t.w,         &t.u[0],      &t.v[0],
-                            &t.u[1],      &t.v[1],      &zero,        &zero};
+    const Plane zero{};
+    const Plane* order[12] = {&t.colour[3], &t.colour[2], &t.colour[1], &t.colour[0], &t.fog, &t.w,
+                              &t.u[0],      &t.v[0],      &t.u[1],      &t.v[1],      &zero,  &zero};
 #if defined(__SSE2__)
-  for (int g = 0; g < 3; ++g) {
-    const Plane* const* p = order + 4 * g;
-    _mm_store_ps(t.rowV0 + 4 * g, _mm_setr_ps(p[0]->v0, p[1]->v0, p[2]->v0, p[3]->v0));
-    _mm_store_ps(t.rowDx + 4 * g, _mm_setr_ps(p[0]->dx, p[1]->dx, p[2]->dx, p[3]->dx));
-    _mm_store_ps(t.rowDy + 4 * g, _mm_setr_ps(p[0]->dy, p[1]->dy, p[2]->dy, p[3]->dy));
-  }
+    for (int g = 0; g < 3; ++g) {
+        const Plane* const* p = order + 4 * g;
+        _mm_store_ps(t.rowV0 + 4 * g, _mm_setr_ps(p[0]->v0, p[1]->v0, p[2]->v0, p[3]->v0));
+        _mm_store_ps(t.rowDx + 4 * g, _mm_setr_ps(p[0]->dx, p[1]->dx, p[2]->dx, p[3]->dx));
+        _mm_store_ps(t.rowDy + 4 * g, _mm_setr_ps(p[0]->dy, p[1]->dy, p[2]->dy, p[3]->dy));
+    }
 #else
-  for (int k = 0; k < 12; ++k) {
-    t.rowV0[k] = order[k]->v0;
-    t.rowDx[k] = order[k]->dx;
-    t.rowDy[k] = order[k]->dy;
-  }
+    for (int k = 0; k < 12; ++k) {
+        t.rowV0[k] = order[k]->v0;
+        t.rowDx[k] = order[k]->dx;
+        t.rowDy[k] = order[k]->dy;
+    }
 #endif
 }
 
@@ -128,27 +127,27 @@ void PrepareVectorSpans(DrawContext& c, unsigned flags);
 // A plane along a span of n pixels as a 16.16 start and step, both ends
 // clamped to [0, 255] so that no pixel needs a clamp.
 inline void SpanRamp(const Plane& p, float sx, float sy, int n, int32_t& value, int32_t& step) {
-  constexpr float TOP = 255.99f;
-  const float first = p.v0 + p.dx * sx + p.dy * sy;
-  const float last = first + p.dx * static_cast<float>(n - 1);
-  const float a = std::clamp(first, 0.0f, TOP), b = std::clamp(last, 0.0f, TOP);
-  value = static_cast<int32_t>(a * 65536.0f);
-  step = n > 1 ? static_cast<int32_t>((b - a) * 65536.0f / static_cast<float>(n - 1)) : 0;
+    constexpr float TOP = 255.99f;
+    const float first = p.v0 + p.dx * sx + p.dy * sy;
+    const float last = first + p.dx * static_cast<float>(n - 1);
+    const float a = std::clamp(first, 0.0f, TOP), b = std::clamp(last, 0.0f, TOP);
+    value = static_cast<int32_t>(a * 65536.0f);
+    step = n > 1 ? static_cast<int32_t>((b - a) * 65536.0f / static_cast<float>(n - 1)) : 0;
 }
 
 // The fixed-point depth at the start of a span, kept inside 2^61.
 inline int64_t SpanDepth(const TriangleSetup& t, int y, int x0) {
-  constexpr int64_t LIMIT64 = int64_t{1} << 61;
-  int64_t ax, ay, sum;
-  if (!__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(x0 - t.depthX), &ax) &&
-      !__builtin_mul_overflow(t.depthDy, static_cast<int64_t>(y - t.depthY), &ay) &&
-      !__builtin_add_overflow(t.depthRef, ax, &sum) && !__builtin_add_overflow(sum, ay, &sum))
-    return sum > LIMIT64 ? LIMIT64 : sum < -LIMIT64 ? -LIMIT64 : sum;
-  const __int128 d = static_cast<__int128>(t.depthRef) +
-                     static_cast<__int128>(t.depthDx) * (x0 - t.depthX) +
-                     static_cast<__int128>(t.depthDy) * (y - t.depthY);
-  constexpr __int128 LIMIT = static_cast<__int128>(1) << 61;
-  return static_cast<int64_t>(d > LIMIT ? LIMIT : d < -LIMIT ? -LIMIT : d);
+    constexpr int64_t LIMIT64 = int64_t{1} << 61;
+    int64_t ax, ay, sum;
+    if (!__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(x0 - t.depthX), &ax) &&
+        !__builtin_mul_overflow(t.depthDy, static_cast<int64_t>(y - t.depthY), &ay) &&
+        !__builtin_add_overflow(t.depthRef, ax, &sum) && !__builtin_add_overflow(sum, ay, &sum))
+        return sum > LIMIT64 ? LIMIT64 : sum < -LIMIT64 ? -LIMIT64 : sum;
+    const __int128 d = static_cast<__int128>(t.depthRef) +
+                       static_cast<__int128>(t.depthDx) * (x0 - t.depthX) +
+                       static_cast<__int128>(t.depthDy) * (y - t.depthY);
+    constexpr __int128 LIMIT = static_cast<__int128>(1) << 61;
+    return static_cast<int64_t>(d > LIMIT ? LIMIT : d < -LIMIT ? -LIMIT : d);
 }
 
-}  // namespace platform::raster
+} // namespace platform::raster

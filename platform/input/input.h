@@ -13,8 +13,8 @@ namespace platform {
 
 // Answers of the input objects (the documented codes).
 constexpr uint32_t InputOk = 0;
-constexpr uint32_t InputFalse = 1;           // already acquired / nothing to undo
-constexpr uint32_t InputBufferOverflow = 1;  // success, events were lost
+constexpr uint32_t InputFalse = 1;          // already acquired / nothing to undo
+constexpr uint32_t InputBufferOverflow = 1; // success, events were lost
 constexpr uint32_t ErrInputOldVersion = 0x8007047E;
 constexpr uint32_t ErrInputDeviceNotReg = 0x80040154;
 constexpr uint32_t ErrInputInvalidParam = 0x80070057;
@@ -31,15 +31,18 @@ constexpr uint32_t ErrInputNotBuffered = 0x80040207;
 constexpr uint32_t InputVersion = 0x0700;
 
 struct InputGuid {
-  uint32_t data1 = 0;
-  uint16_t data2 = 0;
-  uint16_t data3 = 0;
-  uint8_t data4[8] = {};
+    uint32_t data1 = 0;
+    uint16_t data2 = 0;
+    uint16_t data3 = 0;
+    uint8_t data4[8] = {};
 };
-inline bool operator==(const InputGuid& a, const InputGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool operator==(const InputGuid& a, const InputGuid& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The second device interface the engine queries after creating a device.
-constexpr InputGuid InputDevice2Iid{0x5944E682, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+constexpr InputGuid InputDevice2Iid{
+    0x5944E682, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 // Device types (low byte of devType).
 constexpr uint32_t InputDevTypeMouse = 2;
@@ -52,25 +55,25 @@ constexpr int InputEnumContinue = 1;
 
 // One enumerated device (580 bytes, stored byte for byte).
 struct InputDeviceInstance {
-  uint32_t size = 580;
-  InputGuid guidInstance;
-  InputGuid guidProduct;
-  uint32_t devType = 0;
-  char instanceName[260] = {};
-  char productName[260] = {};
-  InputGuid guidFFDriver;
-  uint16_t usagePage = 0;
-  uint16_t usage = 0;
+    uint32_t size = 580;
+    InputGuid guidInstance;
+    InputGuid guidProduct;
+    uint32_t devType = 0;
+    char instanceName[260] = {};
+    char productName[260] = {};
+    InputGuid guidFFDriver;
+    uint16_t usagePage = 0;
+    uint16_t usage = 0;
 };
 static_assert(sizeof(InputDeviceInstance) == 580, "device record layout");
 
 enum class InputFormatKind : uint32_t { Keyboard = 1, Mouse = 2 };
 struct InputDataFormat {
-  InputFormatKind kind;
-  uint32_t dataSize;  // bytes of the device state
+    InputFormatKind kind;
+    uint32_t dataSize; // bytes of the device state
 };
-extern const InputDataFormat StandardKeyboardFormat;  // 256 key bytes
-extern const InputDataFormat StandardMouseFormat;     // InputMouseState
+extern const InputDataFormat StandardKeyboardFormat; // 256 key bytes
+extern const InputDataFormat StandardMouseFormat;    // InputMouseState
 
 // Cooperative levels.
 constexpr uint32_t InputCoopExclusive = 0x1;
@@ -82,92 +85,92 @@ constexpr uint32_t InputCoopBackground = 0x8;
 constexpr uint32_t InputPropBufferSize = 1;
 constexpr uint32_t InputPropHowDevice = 0;
 struct InputPropertyDword {
-  uint32_t size = 20;
-  uint32_t headerSize = 16;
-  uint32_t object = 0;
-  uint32_t how = InputPropHowDevice;
-  uint32_t data = 0;
+    uint32_t size = 20;
+    uint32_t headerSize = 16;
+    uint32_t object = 0;
+    uint32_t how = InputPropHowDevice;
+    uint32_t data = 0;
 };
 
 // One buffered event: offset = the key's scan code; data bit 7 = pressed.
 struct InputObjectData {
-  uint32_t offset = 0;
-  uint32_t data = 0;
-  uint32_t timeStamp = 0;
-  uint32_t sequence = 0;
+    uint32_t offset = 0;
+    uint32_t data = 0;
+    uint32_t timeStamp = 0;
+    uint32_t sequence = 0;
 };
 static_assert(sizeof(InputObjectData) == 16, "event record layout");
 
 // Mouse state: motion since the last read, wheel in units of 120, buttons
 // (0 left, 1 right, 2 middle, 3 first extra) with bit 7 set while down.
 struct InputMouseState {
-  int32_t x = 0, y = 0, z = 0;
-  uint8_t buttons[4] = {};
+    int32_t x = 0, y = 0, z = 0;
+    uint8_t buttons[4] = {};
 };
 static_assert(sizeof(InputMouseState) == 16, "mouse state layout");
 
 class InputDevice {
- public:
-  uint32_t AddRef();
-  uint32_t Release();
-  // The same object under the second interface (adds a reference).
-  uint32_t QueryInterface(const InputGuid& iid, void** out);
-  uint32_t SetDataFormat(const InputDataFormat* format);
-  uint32_t SetCooperativeLevel(WindowHandle window, uint32_t flags);
-  uint32_t SetProperty(uint32_t property, const InputPropertyDword* value);
-  uint32_t GetProperty(uint32_t property, InputPropertyDword* value);
-  // 0 when newly acquired, InputFalse when it already was.
-  uint32_t Acquire();
-  uint32_t Unacquire();
-  // Buffered events, oldest first; *count in: room, out: events given.
-  uint32_t GetDeviceData(uint32_t objectSize, InputObjectData* out, uint32_t* count, uint32_t flags);
-  uint32_t GetDeviceState(uint32_t size, void* out);
+  public:
+    uint32_t AddRef();
+    uint32_t Release();
+    // The same object under the second interface (adds a reference).
+    uint32_t QueryInterface(const InputGuid& iid, void** out);
+    uint32_t SetDataFormat(const InputDataFormat* format);
+    uint32_t SetCooperativeLevel(WindowHandle window, uint32_t flags);
+    uint32_t SetProperty(uint32_t property, const InputPropertyDword* value);
+    uint32_t GetProperty(uint32_t property, InputPropertyDword* value);
+    // 0 when newly acquired, InputFalse when it already was.
+    uint32_t Acquire();
+    uint32_t Unacquire();
+    // Buffered events, oldest first; *count in: room, out: events given.
+    uint32_t GetDeviceData(uint32_t objectSize, InputObjectData* out, uint32_t* count, uint32_t flags);
+    uint32_t GetDeviceState(uint32_t size, void* out);
 
-  uint32_t Type() const { return type_; }
-  bool Acquired() const { return acquired_; }
-  uint32_t CooperativeLevel() const { return coop_; }
+    uint32_t Type() const { return type_; }
+    bool Acquired() const { return acquired_; }
+    uint32_t CooperativeLevel() const { return coop_; }
 
-  // Called by the layer for every raw event.
-  void OnRaw(const RawInputEvent& e);
-  // The device loses its acquisition; the next read answers ErrInputLost.
-  void MarkLost();
+    // Called by the layer for every raw event.
+    void OnRaw(const RawInputEvent& e);
+    // The device loses its acquisition; the next read answers ErrInputLost.
+    void MarkLost();
 
- private:
-  friend class InputSystem;
-  friend void ResetInputLayer();
-  explicit InputDevice(uint32_t type);
-  ~InputDevice();
-  uint32_t ReadCheck();
+  private:
+    friend class InputSystem;
+    friend void ResetInputLayer();
+    explicit InputDevice(uint32_t type);
+    ~InputDevice();
+    uint32_t ReadCheck();
 
-  uint32_t refs_ = 1;
-  uint32_t type_;
-  const InputDataFormat* format_ = nullptr;
-  uint32_t coop_ = 0;
-  bool acquired_ = false;
-  bool lost_ = false;
-  uint32_t bufferSize_ = 0;
-  std::vector<InputObjectData> buffer_;  // ring of bufferSize_ events
-  size_t head_ = 0, used_ = 0;
-  bool overflow_ = false;
-  uint32_t sequence_ = 0;
-  uint8_t keys_[256] = {};
-  InputMouseState mouse_;
+    uint32_t refs_ = 1;
+    uint32_t type_;
+    const InputDataFormat* format_ = nullptr;
+    uint32_t coop_ = 0;
+    bool acquired_ = false;
+    bool lost_ = false;
+    uint32_t bufferSize_ = 0;
+    std::vector<InputObjectData> buffer_; // ring of bufferSize_ events
+    size_t head_ = 0, used_ = 0;
+    bool overflow_ = false;
+    uint32_t sequence_ = 0;
+    uint8_t keys_[256] = {};
+    InputMouseState mouse_;
 };
 
 using InputEnumCallback = int (*)(const InputDeviceInstance* device, void* context);
 
 class InputSystem {
- public:
-  uint32_t AddRef();
-  uint32_t Release();
-  uint32_t EnumDevices(uint32_t devType, InputEnumCallback cb, void* context, uint32_t flags);
-  uint32_t CreateDevice(const InputGuid& instance, InputDevice** out, void* outer);
+  public:
+    uint32_t AddRef();
+    uint32_t Release();
+    uint32_t EnumDevices(uint32_t devType, InputEnumCallback cb, void* context, uint32_t flags);
+    uint32_t CreateDevice(const InputGuid& instance, InputDevice** out, void* outer);
 
- private:
-  friend uint32_t CreateInputSystem(void*, uint32_t, InputSystem**, void*);
-  InputSystem() = default;
-  ~InputSystem() = default;
-  uint32_t refs_ = 1;
+  private:
+    friend uint32_t CreateInputSystem(void*, uint32_t, InputSystem**, void*);
+    InputSystem() = default;
+    ~InputSystem() = default;
+    uint32_t refs_ = 1;
 };
 
 // Creates the input object (version 0x0700 or lower accepted).
@@ -200,4 +203,4 @@ size_t LiveInputDeviceCount();
 // Clears faults and the device list back to the default.
 void ResetInputLayer();
 
-}  // namespace platform
+} // namespace platform

@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 bool g_chosen = false;
 Backend g_backend = Backend::Sdl;
-}  // namespace
+} // namespace
 
 Backend BackendFromName(const char* name) {
     if (name && std::strcmp(name, "null") == 0) return Backend::Null;
@@ -23,6 +23,8 @@ Backend CurrentBackend() {
     return g_backend;
 }
 
-void ResetBackendChoice() { g_chosen = false; }
+void ResetBackendChoice() {
+    g_chosen = false;
+}
 
-}  // namespace platform
+} // namespace platform

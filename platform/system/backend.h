@@ -15,4 +15,4 @@ Backend BackendFromName(const char* name);
 // Forgets the choice so that the next call reads the environment again (tests).
 void ResetBackendChoice();
 
-}  // namespace platform
+} // namespace platform

@@ -9,7 +9,7 @@ bool g_testClock = false;
 std::uint64_t g_testFrequency = 0;
 std::uint64_t g_testTicks = 0;
 std::uint64_t g_testStep = 0;
-}  // namespace
+} // namespace
 
 bool QueryCounterFrequency(std::uint64_t* frequency) {
     std::uint64_t f = g_testClock ? g_testFrequency : MONOTONIC_COUNTER_FREQUENCY;
@@ -41,18 +41,28 @@ void UseTestClock(std::uint64_t frequency, std::uint64_t ticks) {
     g_testStep = 0;
 }
 
-void SetTestClockTicks(std::uint64_t ticks) { g_testTicks = ticks; }
+void SetTestClockTicks(std::uint64_t ticks) {
+    g_testTicks = ticks;
+}
 
-void SetTestClockStep(std::uint64_t ticksPerRead) { g_testStep = ticksPerRead; }
+void SetTestClockStep(std::uint64_t ticksPerRead) {
+    g_testStep = ticksPerRead;
+}
 
-void AdvanceTestClock(std::uint64_t ticks) { g_testTicks += ticks; }
+void AdvanceTestClock(std::uint64_t ticks) {
+    g_testTicks += ticks;
+}
 
 void AdvanceTestClockSeconds(double seconds) {
     g_testTicks += static_cast<std::uint64_t>(seconds * static_cast<double>(g_testFrequency) + 0.5);
 }
 
-void UseMonotonicClock() { g_testClock = false; }
+void UseMonotonicClock() {
+    g_testClock = false;
+}
 
-bool TestClockActive() { return g_testClock; }
+bool TestClockActive() {
+    return g_testClock;
+}
 
-}  // namespace platform
+} // namespace platform

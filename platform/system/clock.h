@@ -32,4 +32,4 @@ void AdvanceTestClockSeconds(double seconds);
 void UseMonotonicClock();
 bool TestClockActive();
 
-}  // namespace platform
+} // namespace platform

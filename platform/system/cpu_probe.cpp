@@ -12,7 +12,9 @@
 
 namespace platform {
 
-bool CpuidAvailable() { return BRASK_X86 != 0; }
+bool CpuidAvailable() {
+    return BRASK_X86 != 0;
+}
 
 CpuidRegisters Cpuid(std::uint32_t leaf) {
     CpuidRegisters r;
@@ -38,6 +40,8 @@ std::uint64_t ReadTimeStampCounter() {
 #endif
 }
 
-bool SseInstructionsRun() { return BRASK_X86 != 0; }
+bool SseInstructionsRun() {
+    return BRASK_X86 != 0;
+}
 
-}  // namespace platform
+} // namespace platform

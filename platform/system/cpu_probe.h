@@ -26,4 +26,4 @@ std::uint64_t ReadTimeStampCounter();
 // Whether the operating system runs SSE instructions (x86-64: always).
 bool SseInstructionsRun();
 
-}  // namespace platform
+} // namespace platform

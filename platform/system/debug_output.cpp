@@ -10,4 +10,4 @@ void DebugOutput(const char* text) {
     std::fflush(stderr);
 }
 
-}  // namespace platform
+} // namespace platform

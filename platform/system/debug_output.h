@@ -6,4 +6,4 @@ namespace platform {
 // Writes the text as it stands (no line end added) to standard error.
 void DebugOutput(const char* text);
 
-}  // namespace platform
+} // namespace platform

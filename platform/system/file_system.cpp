@@ -16,11 +16,14 @@
 namespace platform {
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Fold(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = FoldAscii(c);
+    for (char& c : out)
+        c = FoldAscii(c);
     return out;
 }
 
@@ -48,9 +51,11 @@ bool ReadListing(const std::filesystem::path& folder, Listing& out) {
     if (ec) return false;
     out.names.clear();
     out.firstByFolded.clear();
-    for (const auto& entry : it) out.names.push_back(entry.path().filename().string());
+    for (const auto& entry : it)
+        out.names.push_back(entry.path().filename().string());
     std::sort(out.names.begin(), out.names.end());
-    for (const std::string& name : out.names) out.firstByFolded.emplace(Fold(name), name);
+    for (const std::string& name : out.names)
+        out.firstByFolded.emplace(Fold(name), name);
     return true;
 }
 
@@ -89,7 +94,7 @@ std::filesystem::path DefaultRoot(PathRoot root) {
     return ec ? std::filesystem::path(".") : cwd;
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path RootFolder(PathRoot root) {
     PathState& state = State();
@@ -120,7 +125,7 @@ void ClearPathCache() {
 
 std::optional<std::filesystem::path> ResolveDataPath(std::string_view path, PathRoot root) {
     if (path.empty() || path.front() == '/' || path.front() == '\\') return std::nullopt;
-    if (path.size() >= 2 && path[1] == ':') return std::nullopt;  // drive letter
+    if (path.size() >= 2 && path[1] == ':') return std::nullopt; // drive letter
 
     std::vector<std::string> components;
     std::size_t start = 0;
@@ -153,9 +158,13 @@ std::optional<std::int64_t> FileModificationTime(const std::filesystem::path& pa
 
 // ---- CFile ---------------------------------------------------------------
 
-CFile::~CFile() { Close(); }
+CFile::~CFile() {
+    Close();
+}
 
-CFile::CFile(CFile&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) { other.m_fd = -1; }
+CFile::CFile(CFile&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
+    other.m_fd = -1;
+}
 
 CFile& CFile::operator=(CFile&& other) noexcept {
     if (this != &other) {
@@ -245,11 +254,15 @@ std::uint64_t CFile::Size() const {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool CFile::Flush() { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+bool CFile::Flush() {
+    return m_fd >= 0 && ::fsync(m_fd) == 0;
+}
 
 // ---- CAtomicFile -----------------------------------------------------------
 
-CAtomicFile::~CAtomicFile() { Abort(); }
+CAtomicFile::~CAtomicFile() {
+    Abort();
+}
 
 bool CAtomicFile::Open(const std::filesystem::path& target) {
     Abort();
@@ -322,4 +335,4 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-}  // namespace platform
+} // namespace platform

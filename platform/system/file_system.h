@@ -40,7 +40,7 @@ std::optional<std::int64_t> FileModificationTime(const std::filesystem::path& pa
 
 // A plain binary file. Move-only; closed by the destructor.
 class CFile {
-public:
+  public:
     CFile() = default;
     ~CFile();
     CFile(CFile&& other) noexcept;
@@ -69,7 +69,7 @@ public:
 
     const std::filesystem::path& Path() const { return m_path; }
 
-private:
+  private:
     int m_fd = -1;
     std::filesystem::path m_path;
 };
@@ -79,7 +79,7 @@ private:
 // writer destroyed without Commit removes its temporary file and leaves the
 // target as it was.
 class CAtomicFile {
-public:
+  public:
     CAtomicFile() = default;
     ~CAtomicFile();
     CAtomicFile(const CAtomicFile&) = delete;
@@ -94,7 +94,7 @@ public:
     // The open temporary file (for streams that write through it).
     CFile& File() { return m_file; }
 
-private:
+  private:
     CFile m_file;
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
@@ -108,4 +108,4 @@ bool ReplaceFile(const std::filesystem::path& target, std::span<const std::uint8
 // Reads a whole file; nothing when it cannot be opened or read in full.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
-}  // namespace platform
+} // namespace platform

@@ -4,10 +4,14 @@ namespace platform {
 
 namespace {
 RandomGenerator g_gameRandom;
-}  // namespace
+} // namespace
 
-int GameRandom() { return g_gameRandom.Next(); }
+int GameRandom() {
+    return g_gameRandom.Next();
+}
 
-void GameSeed(std::uint32_t seed) { g_gameRandom.Seed(seed); }
+void GameSeed(std::uint32_t seed) {
+    g_gameRandom.Seed(seed);
+}
 
-}  // namespace platform
+} // namespace platform

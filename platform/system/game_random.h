@@ -9,7 +9,7 @@ namespace platform {
 constexpr int GAME_RANDOM_MAX = 32767;
 
 class RandomGenerator {
-public:
+  public:
     explicit RandomGenerator(std::uint32_t seed = 1) : m_state(seed) {}
     void Seed(std::uint32_t seed) { m_state = seed; }
     // Next value, 0 to GAME_RANDOM_MAX.
@@ -18,7 +18,7 @@ public:
         return static_cast<int>((m_state >> 16) & 0x7FFF);
     }
 
-private:
+  private:
     std::uint32_t m_state;
 };
 
@@ -26,4 +26,4 @@ private:
 int GameRandom();
 void GameSeed(std::uint32_t seed);
 
-}  // namespace platform
+} // namespace platform

@@ -21,14 +21,17 @@ bool DisplayExists() {
 
 Uint32 SdlFlags(MessageBoxIcon icon) {
     switch (icon) {
-        case MessageBoxIcon::Error: return SDL_MESSAGEBOX_ERROR;
-        case MessageBoxIcon::Warning: return SDL_MESSAGEBOX_WARNING;
-        case MessageBoxIcon::Information: break;
+    case MessageBoxIcon::Error:
+        return SDL_MESSAGEBOX_ERROR;
+    case MessageBoxIcon::Warning:
+        return SDL_MESSAGEBOX_WARNING;
+    case MessageBoxIcon::Information:
+        break;
     }
     return SDL_MESSAGEBOX_INFORMATION;
 }
 
-}  // namespace
+} // namespace
 
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
     MessageBoxSink previous = g_sink;
@@ -50,4 +53,4 @@ void ShowMessageBox(const char* text, const char* caption, MessageBoxIcon icon) 
     std::fflush(stderr);
 }
 
-}  // namespace platform
+} // namespace platform

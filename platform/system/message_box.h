@@ -16,4 +16,4 @@ void ShowMessageBox(const char* text, const char* caption, MessageBoxIcon icon);
 using MessageBoxSink = void (*)(const char* text, const char* caption, MessageBoxIcon icon);
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 
-}  // namespace platform
+} // namespace platform

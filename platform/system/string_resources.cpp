@@ -22,7 +22,7 @@ const char* FindString(unsigned id) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::string LoadStringResource(unsigned id) {
     const char* text = FindString(id);
@@ -41,4 +41,4 @@ int LoadStringResource(unsigned id, char* buffer, int size) {
     return n;
 }
 
-}  // namespace platform
+} // namespace platform

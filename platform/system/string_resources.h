@@ -15,4 +15,4 @@ std::string LoadStringResource(unsigned id);
 // terminated; returns the number copied (0 when missing).
 int LoadStringResource(unsigned id, char* buffer, int size);
 
-}  // namespace platform
+} // namespace platform

@@ -18,15 +18,18 @@ Outcome RunProgram(const std::string& command) {
     FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
     if (!pipe) return result;
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        result.output += buffer;
     const int status = pclose(pipe);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }
 
-std::string Program(const char* relative) { return std::string(BRASK_BINARY_DIR) + "/" + relative; }
+std::string Program(const char* relative) {
+    return std::string(BRASK_BINARY_DIR) + "/" + relative;
+}
 
-}  // namespace
+} // namespace
 
 TEST(BraskProgram, StartsAndEndsWithZero) {
     const Outcome run = RunProgram(Program("apps/brask") + " some args");

@@ -14,24 +14,27 @@ namespace {
 
 const std::string kTool = std::string(BRASK_BINARY_DIR) + "/tools/gtz";
 
-int RunTool(const std::string& args) { return std::system((kTool + " " + args).c_str()); }
+int RunTool(const std::string& args) {
+    return std::system((kTool + " " + args).c_str());
+}
 
-std::string Read(const std::filesystem::path& path) { return platform::ReadWholeFile(path).value_or("<none>"); }
+std::string Read(const std::filesystem::path& path) {
+    return platform::ReadWholeFile(path).value_or("<none>");
+}
 
 class GtzTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder.Write("list/src/Weapons.Gen", std::string(4000, 'w'));
         folder.Write("list/src/Sfx.gen", "sfx");
-        folder.Write("list/pack.lst",
-                     "[Datas\\GENs]\r\n{src\\Weapons.Gen}\r\nWeapons.Gen\r\n>Y\r\n"
-                     "{src/Sfx.gen}\r\nSfx.gen\r\n> \r\n");
+        folder.Write("list/pack.lst", "[Datas\\GENs]\r\n{src\\Weapons.Gen}\r\nWeapons.Gen\r\n>Y\r\n"
+                                      "{src/Sfx.gen}\r\nSfx.gen\r\n> \r\n");
     }
     std::string Q(const std::filesystem::path& p) const { return "'" + p.string() + "'"; }
     brask_test::TempFolder folder;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(GtzTool, PacksReproduciblyListsAndExtracts) {
     const auto list = folder.Path() / "list/pack.lst";
@@ -78,7 +81,7 @@ TEST_F(GtzTool, KeepsSourcePathsOnRequestAndFailsOnBadInput) {
 
     folder.Write("bad.lst", "{src/none}\r\nNone.txt\r\n>Y\r\n");
     EXPECT_NE(RunTool("pack " + Q(folder.Path() / "bad.lst") + " " + Q(a) + " 2>/dev/null"), 0);
-    EXPECT_EQ(Read(a), bytes);  // the archive written before is untouched
+    EXPECT_EQ(Read(a), bytes); // the archive written before is untouched
     folder.Write("cut.gtz", bytes.substr(0, bytes.size() / 2));
     EXPECT_NE(RunTool("list " + Q(folder.Path() / "cut.gtz") + " >/dev/null 2>&1"), 0);
     EXPECT_NE(RunTool("cat " + Q(folder.Path() / "missing.gtz") + " x/y 2>/dev/null"), 0);

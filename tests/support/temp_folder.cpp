@@ -11,9 +11,9 @@ TempFolder::TempFolder() {
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = std::filesystem::temp_directory_path() /
-                                          ("brask-test-" + std::to_string(stamp) + "-" +
-                                           std::to_string(counter.fetch_add(1)));
+        std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() /
+            ("brask-test-" + std::to_string(stamp) + "-" + std::to_string(counter.fetch_add(1)));
         if (std::filesystem::create_directory(candidate)) {
             m_path = candidate;
             return;
@@ -36,4 +36,4 @@ std::filesystem::path TempFolder::Write(const std::filesystem::path& relative, s
     return target;
 }
 
-}  // namespace brask_test
+} // namespace brask_test

@@ -9,7 +9,7 @@
 namespace brask_test {
 
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -19,8 +19,8 @@ public:
     // Writes a file (creating its folders) below the folder; answers its path.
     std::filesystem::path Write(const std::filesystem::path& relative, std::string_view bytes) const;
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
-}  // namespace brask_test
+} // namespace brask_test

@@ -21,13 +21,16 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+} // namespace
 
-bool InXvfbChild() { return std::getenv("BRASK_XVFB_CHILD") != nullptr; }
+bool InXvfbChild() {
+    return std::getenv("BRASK_XVFB_CHILD") != nullptr;
+}
 
 std::string RunUnderXvfb(const std::string& filter) {
-    const bool tools = std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1 && "
-                                   "command -v xwd >/dev/null 2>&1") == 0;
+    const bool tools =
+        std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1 && "
+                    "command -v xwd >/dev/null 2>&1") == 0;
     if (!tools) {
         if (std::getenv("CI")) return "Xvfb, xvfb-run and xwd are required in CI";
         return "skip: Xvfb, xvfb-run or xwd is missing: the sdl window test is skipped";
@@ -38,9 +41,11 @@ std::string RunUnderXvfb(const std::string& filter) {
     self[n] = 0;
     const std::string log = "/tmp/brask_xvfb_" + std::to_string(getpid()) + ".log";
     // One X server at a time: parallel test runs would race for the same display number.
-    const std::string cmd = std::string("flock /tmp/brask_xvfb.lock xvfb-run -a -s '-screen 0 1024x768x24' env BRASK_PLATFORM=sdl "
-                                        "BRASK_XVFB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 '") +
-                            self + "' '--gtest_filter=" + filter + "' > " + log + " 2>&1";
+    const std::string cmd =
+        std::string(
+            "flock /tmp/brask_xvfb.lock xvfb-run -a -s '-screen 0 1024x768x24' env BRASK_PLATFORM=sdl "
+            "BRASK_XVFB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 '") +
+        self + "' '--gtest_filter=" + filter + "' > " + log + " 2>&1";
     const int rc = std::system(cmd.c_str());
     const std::string out = ReadAll(log);
     std::remove(log.c_str());
@@ -87,4 +92,4 @@ bool XwdPixel(const std::vector<unsigned char>& d, int x, int y, std::uint32_t* 
     return true;
 }
 
-}  // namespace test_support
+} // namespace test_support

@@ -22,4 +22,4 @@ std::vector<unsigned char> CaptureScreen();
 // Pixel (x, y) of a dump of 4-byte pixels as 0x00RRGGBB.
 bool XwdPixel(const std::vector<unsigned char>& dump, int x, int y, std::uint32_t* out);
 
-}  // namespace test_support
+} // namespace test_support

@@ -38,7 +38,9 @@ void OnInit(Application&) {
     ProbeTask.StartNow();
 }
 
-void OnExit(Application&) { Say("exit"); }
+void OnExit(Application&) {
+    Say("exit");
+}
 
 void OnError(const std::exception& error) {
     std::printf("error: %s\n", error.what());
@@ -46,7 +48,7 @@ void OnError(const std::exception& error) {
     QuitApplication(EXIT_CODE_FATAL);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     InitHook = AppHookFunctor(&OnInit);

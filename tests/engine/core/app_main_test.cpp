@@ -22,21 +22,23 @@ TEST(CommandLine, SplitTable) {
         {"brask.exe", {"brask.exe"}},
         {"  a\tb   c  ", {"a", "b", "c"}},
         {"\"C:\\Program Files\\brask.exe\" -x", {"C:\\Program Files\\brask.exe", "-x"}},
-        {"x\"y \"z\"", {"xy", "z"}},          // quote inside an unquoted argument is dropped
+        {"x\"y \"z\"", {"xy", "z"}}, // quote inside an unquoted argument is dropped
         {"b\"c", {"bc"}},
-        {"\"ab\"cd", {"ab", "cd"}},           // a closing quote ends the argument
-        {"a \"\" b", {"a", "", "b"}},         // empty quoted argument
-        {"a\\\"b c\"", {"a\\b", "c"}},        // no escape: backslash copied, quote dropped
+        {"\"ab\"cd", {"ab", "cd"}},    // a closing quote ends the argument
+        {"a \"\" b", {"a", "", "b"}},  // empty quoted argument
+        {"a\\\"b c\"", {"a\\b", "c"}}, // no escape: backslash copied, quote dropped
         {"\\\"x y\"", {"\\x", "y"}},
         {"\"unterminated arg", {"unterminated arg"}},
         {"\"q\"   \t next", {"q", "next"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }
 
 TEST(CommandLine, SplitStopsAt256Arguments) {
     std::string line;
-    for (int i = 0; i < 300; ++i) line += "a" + std::to_string(i) + " ";
+    for (int i = 0; i < 300; ++i)
+        line += "a" + std::to_string(i) + " ";
     const std::vector<std::string> args = SplitCommandLine(line.c_str());
     ASSERT_EQ(args.size(), 256u);
     EXPECT_EQ(args.back(), "a255");
@@ -50,7 +52,7 @@ TEST(CommandLine, ArgGetAndArgFindEdges) {
     EXPECT_EQ(ArgGet(-1), "");
     EXPECT_EQ(ArgGet(4), "");
     EXPECT_EQ(ArgGet(0), "brask");
-    EXPECT_EQ(ArgFind("-window"), 3);   // case-sensitive
+    EXPECT_EQ(ArgFind("-window"), 3); // case-sensitive
     EXPECT_EQ(ArgFind("-WINDOW"), -1);
     EXPECT_EQ(ArgFind(""), 2);
     EXPECT_EQ(ArgFind("brask "), -1);
@@ -89,10 +91,12 @@ void OnExit(Application&) {
     HookLog.push_back("exit");
     MaybeThrow("exit");
 }
-void OnError(const std::exception& e) { HookLog.push_back(std::string("error:") + e.what()); }
+void OnError(const std::exception& e) {
+    HookLog.push_back(std::string("error:") + e.what());
+}
 
 class AppMainTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetTasks(0.0);
         HookLog.clear();
@@ -115,7 +119,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AppMainTest, NormalRunCallsHooksAroundTheLoopAndEndsWithZero) {
     EXPECT_EQ(Run(), EXIT_CODE_NORMAL);
@@ -151,7 +155,7 @@ TEST_F(AppMainTest, MissingHooksAreSkipped) {
     ResetTasks(0.0);
     InitHook.Clear();
     ExitHook.Clear();
-    EXPECT_EQ(Run(), EXIT_CODE_NORMAL);  // empty list: the loop returns at once
+    EXPECT_EQ(Run(), EXIT_CODE_NORMAL); // empty list: the loop returns at once
 }
 
 TEST(EngineStartup, StepsRunInOrderOnce) {

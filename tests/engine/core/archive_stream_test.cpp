@@ -19,8 +19,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <typename Fn>
-Bytes Store(Fn fn, std::size_t bufferSize = CArchiveStream::DEFAULT_BUFFER_SIZE) {
+template <typename Fn> Bytes Store(Fn fn, std::size_t bufferSize = CArchiveStream::DEFAULT_BUFFER_SIZE) {
     CMemoryDevice device;
     {
         CArchiveStream stream(device, CArchiveStream::Mode::Store, bufferSize);
@@ -30,9 +29,11 @@ Bytes Store(Fn fn, std::size_t bufferSize = CArchiveStream::DEFAULT_BUFFER_SIZE)
     return device.Bytes();
 }
 
-Bytes Prefix(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + n); }
+Bytes Prefix(const Bytes& bytes, std::size_t n) {
+    return Bytes(bytes.begin(), bytes.begin() + n);
+}
 
-}  // namespace
+} // namespace
 
 TEST(ArchiveStream, StringLengthPrefixAtEveryBoundary) {
     struct Case {
@@ -71,7 +72,8 @@ TEST(ArchiveStream, WideStringsConvertToWindows1252) {
 
     // A long wide string uses the 16-bit length after the marker.
     Bytes longForm = {0xFF, 0xFE, 0xFF, 0xFF, 0x00, 0x01};
-    for (int i = 0; i < 256; ++i) longForm.insert(longForm.end(), {'z', 0});
+    for (int i = 0; i < 256; ++i)
+        longForm.insert(longForm.end(), {'z', 0});
     CMemoryDevice in2(longForm);
     CArchiveStream load2(in2, CArchiveStream::Mode::Load);
     EXPECT_EQ(load2.ReadString(), std::string(256, 'z'));
@@ -129,9 +131,9 @@ TEST(ArchiveStream, ScalarsAreLittleEndianAcrossBufferRefills) {
     };
     Bytes bytes = Store(write, 16);
     ASSERT_EQ(bytes.size(), 20u * 29u);
-    EXPECT_EQ(Prefix(bytes, 29), (Bytes{0xAB, 0xFE, 0xFF, 0x34, 0x12, 0x60, 0x79, 0xFE, 0xFF, 0xEF,
-                                        0xCD, 0xAB, 0x89, 0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0, 0, 0, 0xD0,
-                                        0xBF, 0x00, 0x00, 0x00, 0x3A}));
+    EXPECT_EQ(Prefix(bytes, 29),
+              (Bytes{0xAB, 0xFE, 0xFF, 0x34, 0x12, 0x60, 0x79, 0xFE, 0xFF, 0xEF, 0xCD, 0xAB, 0x89, 0x00, 0x00,
+                     0xC0, 0x3F, 0,    0,    0,    0,    0,    0,    0xD0, 0xBF, 0x00, 0x00, 0x00, 0x3A}));
     EXPECT_EQ(Store(write), bytes);
 
     CMemoryDevice in(bytes);
@@ -153,11 +155,11 @@ TEST(ArchiveStream, ScalarsAreLittleEndianAcrossBufferRefills) {
 TEST(ArchiveStream, ReadingPastTheEndRaisesWithoutAllocating) {
     // Each input claims more than it holds.
     const Bytes cases[] = {
-        {},                                    // nothing at all
-        {0x05, 'a', 'b'},                      // string of 5, 2 present
-        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},  // 2 GB string
-        {0xFF, 0xFE, 0xFF, 0x03, 'a', 0},      // wide string cut short
-        {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF},  // two wide markers
+        {},                                         // nothing at all
+        {0x05, 'a', 'b'},                           // string of 5, 2 present
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, // 2 GB string
+        {0xFF, 0xFE, 0xFF, 0x03, 'a', 0},           // wide string cut short
+        {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF},       // two wide markers
     };
     for (const Bytes& bytes : cases) {
         CMemoryDevice in(bytes);

@@ -11,14 +11,14 @@ using namespace Zarngen;
 namespace {
 
 class ClockTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         platform::UseMonotonicClock();
         ClockInit();
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ClockTest, CounterValuesPastThirtyTwoBitsKeepFullPrecision) {
     platform::UseTestClock(1'000'000, (std::uint64_t{1} << 32) + 5);
@@ -59,11 +59,11 @@ namespace {
 // Counter and time-stamp counter that advance by fixed steps on each read;
 // the time-stamp step can change from try to try.
 struct ScriptedCounters {
-    std::uint64_t frequency = 1'000'000;  // 1 tick = 1 microsecond
-    std::uint64_t counter = 0xFFFFFE00u;  // low 32 bits wrap in the first try
+    std::uint64_t frequency = 1'000'000; // 1 tick = 1 microsecond
+    std::uint64_t counter = 0xFFFFFE00u; // low 32 bits wrap in the first try
     std::uint64_t stamp = 0xFFFF0000u;
     std::uint64_t counterStep = 10;
-    std::vector<std::uint64_t> stampSteps;  // per counter read, cycled by try
+    std::vector<std::uint64_t> stampSteps; // per counter read, cycled by try
     int reads = 0;
     int readsPerTry = 0;
 
@@ -87,11 +87,11 @@ struct ScriptedCounters {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(MeasureTscRate, AgreeingTriesStopAfterThree) {
     ScriptedCounters s;
-    s.stampSteps = {2330};  // 233 cycles per microsecond, 10 us per read
+    s.stampSteps = {2330}; // 233 cycles per microsecond, 10 us per read
     const CpuSpeedInfo info = MeasureTscRate(s.Probe());
     // 100 counter reads of 10 ticks per 1000-tick window: 1000 us a try.
     EXPECT_EQ(info.totalMicroseconds, 3u * 1000u);
@@ -102,14 +102,14 @@ TEST(MeasureTscRate, AgreeingTriesStopAfterThree) {
 
 TEST(MeasureTscRate, RoundsTheNormalisedRate) {
     struct Case {
-        std::uint64_t stampStep;  // per 10 us
+        std::uint64_t stampStep; // per 10 us
         std::uint32_t raw, normalised;
     };
     const Case cases[] = {
-        {2338, 233, 234},  // 233.8 MHz
-        {2335, 233, 233},  // 233.5: tenths 5, hundredths 50
-        {2336, 233, 234},  // 233.6
-        {2003, 200, 200},  // 200.3
+        {2338, 233, 234}, // 233.8 MHz
+        {2335, 233, 233}, // 233.5: tenths 5, hundredths 50
+        {2336, 233, 234}, // 233.6
+        {2003, 200, 200}, // 200.3
     };
     for (const Case& c : cases) {
         ScriptedCounters s;
@@ -124,14 +124,15 @@ TEST(MeasureTscRate, DisagreeingTriesRetryUpToTwenty) {
     ScriptedCounters s;
     // Each try reads the counter once, 5 times while waiting 50 ticks, then 100 times.
     s.readsPerTry = 106;
-    s.stampSteps = {1000, 3000, 1000, 3000};  // rates 100, 300, 100, 300, then 300...
+    s.stampSteps = {1000, 3000, 1000, 3000}; // rates 100, 300, 100, 300, then 300...
     const CpuSpeedInfo settled = MeasureTscRate(s.Probe());
     // Tries 5 and 6 agree with try 4 at 300: six tries in all.
     EXPECT_EQ(settled.totalMicroseconds, 6u * 1000u);
 
     ScriptedCounters never;
     never.readsPerTry = 106;
-    for (int i = 0; i < 30; ++i) never.stampSteps.push_back(i % 2 ? 1000 : 3000);
+    for (int i = 0; i < 30; ++i)
+        never.stampSteps.push_back(i % 2 ? 1000 : 3000);
     EXPECT_EQ(MeasureTscRate(never.Probe()).totalMicroseconds, 20u * 1000u);
 }
 

@@ -7,10 +7,10 @@ using namespace Zarngen;
 namespace {
 
 constexpr std::uint32_t MMX = CPU_FEATURE_MMX;
-constexpr std::uint32_t SSE = CPU_FEATURE_SSE | CPU_FEATURE_MMX_EXT;  // as GetCpuFeatures answers
+constexpr std::uint32_t SSE = CPU_FEATURE_SSE | CPU_FEATURE_MMX_EXT; // as GetCpuFeatures answers
 constexpr std::uint32_t BASE = CPU_FEATURE_FPU | CPU_FEATURE_TSC | CPU_FEATURE_CMOV;
 
-}  // namespace
+} // namespace
 
 TEST(CpuIdentification, ClassificationTable) {
     struct Case {
@@ -35,7 +35,11 @@ TEST(CpuIdentification, ClassificationTable) {
         {"pentium iii", {true, CPU_VENDOR_INTEL, 0x0672, BASE | MMX | SSE}, true, 9, BASE | MMX | SSE},
         {"sse, stepping 1", {true, CPU_VENDOR_INTEL, 0x0671, BASE | MMX | SSE}, true, 8, BASE | MMX},
         {"sse, stepping 0", {true, CPU_VENDOR_INTEL, 0x0670, BASE | MMX | SSE}, false, 8, BASE | MMX},
-        {"sse rejected by the system", {true, CPU_VENDOR_INTEL, 0x0673, BASE | MMX | SSE}, false, 8, BASE | MMX},
+        {"sse rejected by the system",
+         {true, CPU_VENDOR_INTEL, 0x0673, BASE | MMX | SSE},
+         false,
+         8,
+         BASE | MMX},
         {"cyrix 6x86", {true, CPU_VENDOR_CYRIX, 0x0521, BASE}, true, 21, BASE},
         {"cyrix mediagx", {true, CPU_VENDOR_CYRIX, 0x0444, BASE}, true, 22, BASE},
         {"cyrix 6x86mx", {true, CPU_VENDOR_CYRIX, 0x0600, BASE | MMX}, true, 23, BASE | MMX},
@@ -45,7 +49,10 @@ TEST(CpuIdentification, ClassificationTable) {
         {"amd k5 0", {true, CPU_VENDOR_AMD, 0x0501, BASE}, true, 12, BASE},
         {"amd k5 3", {true, CPU_VENDOR_AMD, 0x0530, BASE}, true, 15, BASE},
         {"amd k6", {true, CPU_VENDOR_AMD, 0x0562, BASE | MMX}, true, 16, BASE | MMX},
-        {"amd k6-2, 3dnow", {true, CPU_VENDOR_AMD, 0x058C, BASE | MMX | CPU_FEATURE_3DNOW}, true, 18,
+        {"amd k6-2, 3dnow",
+         {true, CPU_VENDOR_AMD, 0x058C, BASE | MMX | CPU_FEATURE_3DNOW},
+         true,
+         18,
          BASE | MMX | CPU_FEATURE_3DNOW},
         {"amd k6-iii", {true, CPU_VENDOR_AMD, 0x0591, BASE | MMX}, true, 19, BASE | MMX},
         {"amd k7", {true, CPU_VENDOR_AMD, 0x0612, BASE | MMX}, true, 20, BASE | MMX},
@@ -81,14 +88,14 @@ TEST(CpuIdentification, DetectionRunsOnceOnThisMachine) {
     EXPECT_LE(type, 24);
     EXPECT_NE(word & CPU_FEATURE_FPU, 0u);
     CpuTypeCode = -5;
-    DetectCpu();  // later calls do nothing
+    DetectCpu(); // later calls do nothing
     EXPECT_EQ(CpuTypeCode, -5);
     CpuTypeCode = type;
 #if defined(__x86_64__)
     EXPECT_EQ(HasCpuid(), 1);
     EXPECT_FALSE(CpuTypeName().empty());
     if (GetCpuVendor() == CPU_VENDOR_INTEL) {
-        EXPECT_NE(word & CPU_FEATURE_SSE, 0u);  // every x86-64 Intel part runs SSE
+        EXPECT_NE(word & CPU_FEATURE_SSE, 0u); // every x86-64 Intel part runs SSE
     }
 #endif
 }

@@ -10,10 +10,12 @@ using namespace Zarngen;
 namespace {
 
 std::vector<std::string> Received;
-void Record(const char* text) { Received.push_back(text); }
+void Record(const char* text) {
+    Received.push_back(text);
+}
 
 class DebugTraceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Received.clear();
         previous = SetTraceCallback(&Record);
@@ -26,7 +28,7 @@ protected:
     TraceCallback previous = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DebugTraceTest, StreamHandsOnWholeLinesOnly) {
     DebugStream << "abc\n";
@@ -36,22 +38,18 @@ TEST_F(DebugTraceTest, StreamHandsOnWholeLinesOnly) {
     DebugStream << "abc";
     DebugStream.flush();
     EXPECT_TRUE(Received.empty());
-    DebugStream << "def" << 42 << std::endl;  // endl flushes after the line end
+    DebugStream << "def" << 42 << std::endl; // endl flushes after the line end
     EXPECT_EQ(Received, (std::vector<std::string>{"abcdef42\n"}));
 }
 
 TEST_F(DebugTraceTest, LongLinesArriveInPiecesOf1023) {
     struct Case {
         std::size_t length;
-        std::vector<std::size_t> pieces;  // sizes, the last one with its line end
+        std::vector<std::size_t> pieces; // sizes, the last one with its line end
     };
     const Case cases[] = {
-        {2000, {1023, 978}},
-        {1023, {1024}},  // a full buffer still takes its line end
-        {1024, {1023, 2}},
-        {2046, {1023, 1024}},
-        {2047, {1023, 1023, 2}},
-        {0, {1}},
+        {2000, {1023, 978}}, {1023, {1024}}, // a full buffer still takes its line end
+        {1024, {1023, 2}},   {2046, {1023, 1024}}, {2047, {1023, 1023, 2}}, {0, {1}},
     };
     for (const Case& c : cases) {
         Received.clear();

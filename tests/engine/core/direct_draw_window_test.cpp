@@ -11,10 +11,12 @@ namespace Zarngen {
 namespace {
 
 int g_activations = 0;
-void CountActivation(CDirectDrawWindow*) { ++g_activations; }
+void CountActivation(CDirectDrawWindow*) {
+    ++g_activations;
+}
 
 class DirectDrawWindowTest : public GameWindowTest {
-protected:
+  protected:
     void SetUp() override {
         GameWindowTest::SetUp();
         g_activations = 0;
@@ -128,7 +130,8 @@ TEST_F(DirectDrawWindowTest, BackBufferIsBlackAfterOpen) {
     ASSERT_EQ(BackPixel(5, 5), 0x7FFF);
     OpenGame(DDW_3D);
     for (int y : {0, 240, 479})
-        for (int x : {0, 320, 639}) EXPECT_EQ(BackPixel(x, y), 0);
+        for (int x : {0, 320, 639})
+            EXPECT_EQ(BackPixel(x, y), 0);
 }
 
 TEST_F(DirectDrawWindowTest, FlipPresentsTheBackBuffer) {
@@ -185,7 +188,8 @@ TEST_F(DirectDrawWindowTest, ReadinessAndReactivation) {
     Pass();
     EXPECT_TRUE(ReactivationPending);
     EXPECT_EQ(g_activations, 2);
-    for (int i = 0; i < 3; ++i) Pass();
+    for (int i = 0; i < 3; ++i)
+        Pass();
     EXPECT_TRUE(ReactivationPending) << "tested again on every pass, never waiting";
     platform::DisplayConfiguration().testCooperativeLevelResult = platform::ResultOk;
     window->Clear(0xFFFFFFFF, false);
@@ -202,13 +206,14 @@ TEST_F(DirectDrawWindowTest, DeviceFormatsViewportAndGamma) {
     // format and the 16-bit alpha format.
     CPixelFormat alpha, colour16, alpha16;
     for (const CPixelFormat& f : DirectXRegistry.TextureFormatList) {
-        const std::uint32_t a = MaskBitCount(f.maskA), rgb = MaskBitCount(f.maskR) + MaskBitCount(f.maskG) +
-                                                              MaskBitCount(f.maskB);
+        const std::uint32_t a = MaskBitCount(f.maskA),
+                            rgb = MaskBitCount(f.maskR) + MaskBitCount(f.maskG) + MaskBitCount(f.maskB);
         if (a >= 1 && a <= MaskBitCount(f.maskR) && a >= MaskBitCount(alpha.maskA)) alpha = f;
         if (f.bitsPerPixel == 16 &&
             rgb > MaskBitCount(colour16.maskR) + MaskBitCount(colour16.maskG) + MaskBitCount(colour16.maskB))
             colour16 = f;
-        if (f.bitsPerPixel == 16 && a >= 1 && a <= 8 && (alpha16.bitsPerPixel == 0 || a <= MaskBitCount(alpha16.maskA)))
+        if (f.bitsPerPixel == 16 && a >= 1 && a <= 8 &&
+            (alpha16.bitsPerPixel == 0 || a <= MaskBitCount(alpha16.maskA)))
             alpha16 = f;
     }
     EXPECT_EQ(PixelFormatDescription(alpha), "a8r8g8b8");
@@ -235,12 +240,14 @@ TEST_F(DirectDrawWindowTest, DeviceFormatsViewportAndGamma) {
 
     // Gamma: the ramp of the primary applies to what is presented.
     void* out = nullptr;
-    ASSERT_EQ(DirectXRegistry.primarySurface->QueryInterface(platform::iid::GammaControl, &out), platform::ResultOk);
+    ASSERT_EQ(DirectXRegistry.primarySurface->QueryInterface(platform::iid::GammaControl, &out),
+              platform::ResultOk);
     auto* gamma = static_cast<platform::GammaControl*>(out);
     platform::GammaRamp ramp;
     ASSERT_EQ(gamma->GetGammaRamp(0, &ramp), platform::ResultOk);
     EXPECT_EQ(ramp.red[255], 65535);
-    for (int i = 0; i < 256; ++i) ramp.green[i] = 0;
+    for (int i = 0; i < 256; ++i)
+        ramp.green[i] = 0;
     ASSERT_EQ(gamma->SetGammaRamp(0, &ramp), platform::ResultOk);
     gamma->Release();
     window->Clear(0xFFFFFFFF, false);
@@ -267,5 +274,5 @@ TEST_F(DirectDrawWindowTest, OpenFailuresNameTheStep) {
     }
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen

@@ -14,7 +14,7 @@ namespace Zarngen {
 namespace {
 
 struct Call {
-    char kind;  // 'd' down, 'u' up, 'D' down on the second screen
+    char kind; // 'd' down, 'u' up, 'D' down on the second screen
     std::int32_t key;
     std::uint8_t state;
 };
@@ -22,25 +22,39 @@ std::vector<Call> g_calls;
 int g_buttonDowns = 0, g_buttonUps = 0, g_moves = 0;
 std::vector<std::uint32_t> g_hookMessages;
 
-void RecordDown(InputEvent*) { g_calls.push_back({'d', LastKey, KeyState[LastKey]}); }
-void RecordUp(InputEvent*) { g_calls.push_back({'u', LastKey, KeyState[LastKey]}); }
-void SecondScreenDown(InputEvent*) { g_calls.push_back({'D', LastKey, KeyState[LastKey]}); }
+void RecordDown(InputEvent*) {
+    g_calls.push_back({'d', LastKey, KeyState[LastKey]});
+}
+void RecordUp(InputEvent*) {
+    g_calls.push_back({'u', LastKey, KeyState[LastKey]});
+}
+void SecondScreenDown(InputEvent*) {
+    g_calls.push_back({'D', LastKey, KeyState[LastKey]});
+}
 void SwitchScreen(InputEvent*) {
     g_calls.push_back({'d', LastKey, KeyState[LastKey]});
     KeyDownHandler = KeyEventFunctor(&SecondScreenDown);
     KeyUpHandler.Clear();
 }
-void ButtonDown(InputEvent*) { ++g_buttonDowns; }
-void ButtonUp(InputEvent*) { ++g_buttonUps; }
-void Moved(InputEvent*) { ++g_moves; }
+void ButtonDown(InputEvent*) {
+    ++g_buttonDowns;
+}
+void ButtonUp(InputEvent*) {
+    ++g_buttonUps;
+}
+void Moved(InputEvent*) {
+    ++g_moves;
+}
 intptr_t Hook(platform::WindowHandle w, std::uint32_t m, std::uintptr_t a, std::intptr_t b) {
     g_hookMessages.push_back(m);
     return platform::DefWindowProc(w, m, a, b);
 }
-void ExitHookWrites(Application&) { std::fprintf(stderr, "exit hook ran\n"); }
+void ExitHookWrites(Application&) {
+    std::fprintf(stderr, "exit hook ran\n");
+}
 
 class DispatchTest : public GameWindowTest {
-protected:
+  protected:
     void SetUp() override {
         GameWindowTest::SetUp();
         g_calls.clear();
@@ -71,7 +85,7 @@ TEST_F(DispatchTest, HandlersSwitchedMidBatch) {
     OpenActive(DDW_3D);
     KeyDownHandler = KeyEventFunctor(&SwitchScreen);
     platform::ScriptKey(28, true);
-    platform::ScriptKey(28, false);  // no up handler any more
+    platform::ScriptKey(28, false); // no up handler any more
     platform::ScriptKey(1, true);
     Pass();
     ASSERT_EQ(g_calls.size(), 2u);
@@ -83,7 +97,8 @@ TEST_F(DispatchTest, HandlersSwitchedMidBatch) {
 TEST_F(DispatchTest, NoAutoRepeat) {
     OpenActive(DDW_3D);
     platform::ScriptKey(57, true);
-    for (int i = 0; i < 5; ++i) platform::ScriptKey(57, true, true);
+    for (int i = 0; i < 5; ++i)
+        platform::ScriptKey(57, true, true);
     Pass();
     Pass();
     ASSERT_EQ(g_calls.size(), 1u);
@@ -208,7 +223,8 @@ TEST_F(DispatchTest, DeviceFailuresRaise) {
 TEST_F(DispatchTest, ScreenSaverCommandsAreSwallowed) {
     OpenActive(DDW_3D);
     AppWindowHook = &Hook;
-    for (std::uintptr_t cmd : {std::uintptr_t{platform::SC_SCREENSAVE}, std::uintptr_t{platform::SC_MONITORPOWER | 2}})
+    for (std::uintptr_t cmd :
+         {std::uintptr_t{platform::SC_SCREENSAVE}, std::uintptr_t{platform::SC_MONITORPOWER | 2}})
         EXPECT_EQ(AppWindowProc(window->window, platform::WM_SYSCOMMAND, cmd, 0), 0);
     EXPECT_TRUE(g_hookMessages.empty());
     EXPECT_EQ(AppWindowProc(window->window, platform::WM_ERASEBKGND, 0, 0), 1);
@@ -238,11 +254,11 @@ TEST_F(DispatchDeathTest, QuitMessageRunsTheExitHook) {
             SetExitHook(AppHookHolder(AppHookFunctor(&ExitHookWrites)));
             platform::ScriptWindowEvent(platform::WindowEvent::FocusLost);
             Pass();
-            platform::ScriptWindowEvent(platform::WindowEvent::Close);  // default handling destroys the window
+            platform::ScriptWindowEvent(platform::WindowEvent::Close); // default handling destroys the window
             Pass();
         },
         ::testing::ExitedWithCode(0), "exit hook ran");
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen

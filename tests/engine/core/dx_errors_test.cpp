@@ -30,7 +30,7 @@ CDirectDrawException RaiseDraw(const char* context, std::uint32_t code) {
     return CDirectDrawException("", 0);
 }
 
-}  // namespace
+} // namespace
 
 TEST(DirectXErrors, DirectInputMessageNamesResultAndContext) {
     const CDirectInputException e = RaiseInput("DXDispatch, keyboard handling", 0x8007001E);
@@ -72,7 +72,8 @@ TEST(DirectXErrors, DirectDrawTellingRows) {
     };
     for (const Case& c : cases) {
         const CDirectDrawException e = RaiseDraw("CDirectDrawSurface::Lock", c.code);
-        EXPECT_EQ(std::string(e.what()), std::string("Direct Draw (") + c.name + ") : CDirectDrawSurface::Lock\n");
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("Direct Draw (") + c.name + ") : CDirectDrawSurface::Lock\n");
         EXPECT_EQ(static_cast<std::uint32_t>(e.ResultCode()), c.code);
     }
 }
@@ -94,7 +95,8 @@ TEST(DirectXErrors, TablesHaveTheirRowsAndDirectDrawCodesAreUnique) {
     EXPECT_STREQ(DirectDrawResultNames[0].name, "DD_OK");
     EXPECT_STREQ(DirectDrawResultNames[124].name, "D3DERR_CONFLICTINGTEXTUREPALETTE");
     std::set<std::int32_t> codes;
-    for (int i = 0; i < DirectDrawResultNameCount; ++i) codes.insert(DirectDrawResultNames[i].code);
+    for (int i = 0; i < DirectDrawResultNameCount; ++i)
+        codes.insert(DirectDrawResultNames[i].code);
     EXPECT_EQ(static_cast<int>(codes.size()), DirectDrawResultNameCount);
 }
 

@@ -8,8 +8,7 @@ using namespace Zarngen;
 
 namespace {
 
-template <class Caught, class Thrown>
-bool CaughtAs(const Thrown& thrown) {
+template <class Caught, class Thrown> bool CaughtAs(const Thrown& thrown) {
     try {
         throw thrown;
     } catch (const Caught&) {
@@ -19,7 +18,7 @@ bool CaughtAs(const Thrown& thrown) {
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(EngineException, EachClassIsCaughtAsItselfAndEveryBase) {
     const CDirectDrawException draw("draw", 5);

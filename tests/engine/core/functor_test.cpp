@@ -11,18 +11,18 @@ int Calls = 0;
 
 // Counts its live copies so that frees can be seen.
 class CountingFunctor final : public CFunctor<int> {
-public:
+  public:
     explicit CountingFunctor(int tag) : m_tag(tag) { ++Live; }
     CountingFunctor(const CountingFunctor& o) : CFunctor<int>(), m_tag(o.m_tag) { ++Live; }
     ~CountingFunctor() override { --Live; }
     CFunctor<int>* Clone() const override { return new CountingFunctor(*this); }
     void Call(int arg) const override { Calls += m_tag * arg; }
 
-private:
+  private:
     int m_tag;
 };
 
-}  // namespace
+} // namespace
 
 TEST(FunctorHolder, AssignmentClonesAndFreesTheOldFunctor) {
     Live = Calls = 0;
@@ -32,24 +32,24 @@ TEST(FunctorHolder, AssignmentClonesAndFreesTheOldFunctor) {
         FunctorHolder<int> a, b;
         a = one;
         b = one;
-        EXPECT_EQ(Live, 4);               // two distinct copies
+        EXPECT_EQ(Live, 4); // two distinct copies
         EXPECT_NE(a.Get(), b.Get());
         b.Clear();
         EXPECT_EQ(Live, 3);
-        a.Call(2);                        // still callable after the other is freed
+        a.Call(2); // still callable after the other is freed
         EXPECT_EQ(Calls, 2);
 
-        a = ten;                          // replacing frees the old copy
+        a = ten; // replacing frees the old copy
         EXPECT_EQ(Live, 3);
         const CFunctor<int>* held = a.Get();
         FunctorHolder<int>& same = a;
-        a = same;                         // self-assignment keeps it
+        a = same; // self-assignment keeps it
         EXPECT_EQ(a.Get(), held);
 
-        a = b;                            // an empty holder empties a full one
+        a = b; // an empty holder empties a full one
         EXPECT_TRUE(a.IsEmpty());
         EXPECT_EQ(Live, 2);
-        a.Call(5);                        // empty: no call
+        a.Call(5); // empty: no call
         EXPECT_EQ(Calls, 2);
 
         b = ten;
@@ -63,12 +63,14 @@ TEST(FunctorHolder, AssignmentClonesAndFreesTheOldFunctor) {
 namespace {
 FunctorHolder<int> SelfReplacing;
 int Seen = 0;
-void Second(int v) { Seen = v * 100; }
+void Second(int v) {
+    Seen = v * 100;
+}
 void First(int v) {
     Seen = v;
-    SelfReplacing = CFunctionFunctor<int>(&Second);  // frees the functor being called
+    SelfReplacing = CFunctionFunctor<int>(&Second); // frees the functor being called
 }
-}  // namespace
+} // namespace
 
 TEST(FunctorHolder, HandlerMayReplaceItselfWhileCalled) {
     SelfReplacing = CFunctionFunctor<int>(&First);

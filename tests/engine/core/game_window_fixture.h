@@ -31,7 +31,7 @@ using test::BestDepthFormat;
 using test::SelectDevices;
 
 class GameWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetLayers();
         window = std::make_unique<CDirectDrawWindow>();
@@ -59,8 +59,8 @@ protected:
         ResetInputState();
     }
 
-
-    void OpenGame(std::uint32_t flags, std::uint32_t width = 640, std::uint32_t height = 480, bool select = true) {
+    void OpenGame(std::uint32_t flags, std::uint32_t width = 640, std::uint32_t height = 480,
+                  bool select = true) {
         if (select) {
             ASSERT_TRUE(SelectDevices("display", "Direct3D HAL"));
         }
@@ -95,4 +95,4 @@ protected:
     std::unique_ptr<CDirectDrawWindow> window;
 };
 
-}  // namespace Zarngen
+} // namespace Zarngen

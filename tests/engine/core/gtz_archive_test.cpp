@@ -15,8 +15,8 @@
 #include "engine/core/exception.h"
 #include "engine/core/gtz_archive.h"
 #include "engine/core/stream_device.h"
-#include "platform/system/file_system.h"
 #include "gtz_fixture.h"
+#include "platform/system/file_system.h"
 #include "tests/support/temp_folder.h"
 
 using namespace Zarngen;
@@ -42,12 +42,13 @@ struct Dir {
 };
 
 class Writer {
-public:
+  public:
     explicit Writer(bool directoryFile, const std::vector<std::uint32_t>* offsets = nullptr)
         : m_str(directoryFile), m_offsets(offsets) {}
     void U8(std::uint8_t v) { out.push_back(v); }
     void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
     void Text(const std::string& s) {
         U8(static_cast<std::uint8_t>(s.size()));
@@ -57,8 +58,10 @@ public:
         U32(static_cast<std::uint32_t>(d.files.size()));
         U32(static_cast<std::uint32_t>(d.children.size()));
         Text(d.name);
-        for (const Entry& e : d.files) File(e);
-        for (const Dir& c : d.children) Directory(c);
+        for (const Entry& e : d.files)
+            File(e);
+        for (const Dir& c : d.children)
+            Directory(c);
     }
     void File(const Entry& e) {
         Bytes payload(e.data.begin(), e.data.end());
@@ -75,7 +78,8 @@ public:
         U32(0x3A000000);
         U32(static_cast<std::uint32_t>(payload.size()));
         if (e.packed) U32(static_cast<std::uint32_t>(e.data.size()));
-        std::uint32_t offset = m_offsets ? (*m_offsets)[m_next++] : static_cast<std::uint32_t>(out.size() + 4);
+        std::uint32_t offset =
+            m_offsets ? (*m_offsets)[m_next++] : static_cast<std::uint32_t>(out.size() + 4);
         offsets.push_back(offset);
         U32(offset);
         if (!m_str) out.insert(out.end(), payload.begin(), payload.end());
@@ -83,7 +87,7 @@ public:
     Bytes out;
     std::vector<std::uint32_t> offsets;
 
-private:
+  private:
     bool m_str;
     const std::vector<std::uint32_t>* m_offsets;
     std::size_t m_next = 0;
@@ -92,11 +96,13 @@ private:
 Bytes BuildGtz(const std::vector<Dir>& roots, Bytes* str = nullptr) {
     Writer gtz(false);
     gtz.U32(static_cast<std::uint32_t>(roots.size()));
-    for (const Dir& r : roots) gtz.Directory(r);
+    for (const Dir& r : roots)
+        gtz.Directory(r);
     if (str != nullptr) {
         Writer s(true, &gtz.offsets);
         s.U32(static_cast<std::uint32_t>(roots.size()));
-        for (const Dir& r : roots) s.Directory(r);
+        for (const Dir& r : roots)
+            s.Directory(r);
         *str = s.out;
     }
     return gtz.out;
@@ -114,7 +120,7 @@ const std::vector<Dir> kSample = {
     {"DATAS", {{"x.txt", "upper root"}}, {}},
 };
 
-}  // namespace
+} // namespace
 
 TEST(GtzArchive, WriterProducesTheDocumentedLayout) {
     brask_test::TempFolder folder;
@@ -145,9 +151,11 @@ TEST(GtzArchive, WriterProducesTheDocumentedLayout) {
     archive.ClearSourcePaths();
 
     Bytes bytes = StoreFull(archive);
-    const Bytes head = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 'D', 'a', 't', 'a', 's', 0x51, 0, 0, 0, 0, 0,
-                        0, 0, 4, 'G', 'E', 'N', 's', 2, 11, 'W', 'e', 'a', 'p', 'o', 'n', 's', '.', 'G', 'e',
-                        'n', 0, 0x6D, 0x5C, 0x4B, 0x3A, 0x65, 0x03, 0, 0, 0x3B, 0x1F, 0, 0, 61, 0, 0, 0};
+    const Bytes head = {1,   0,    0,    0,   0,   0,    0,    0,    1,    0,    0,    0,    5,
+                        'D', 'a',  't',  'a', 's', 0x51, 0,    0,    0,    0,    0,    0,    0,
+                        4,   'G',  'E',  'N', 's', 2,    11,   'W',  'e',  'a',  'p',  'o',  'n',
+                        's', '.',  'G',  'e', 'n', 0,    0x6D, 0x5C, 0x4B, 0x3A, 0x65, 0x03, 0,
+                        0,   0x3B, 0x1F, 0,   0,   61,   0,    0,    0};
     ASSERT_GT(bytes.size(), 61u + 0x365);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 61), head);
     EXPECT_EQ(bytes[61], 0x78);
@@ -172,11 +180,11 @@ TEST(GtzArchive, LookupsFollowTheNamingAndOrderRules) {
         {"Datas/GENs/Weapons.Gen", weapons},
         {"DATAS\\gens\\weapons.gen", weapons},
         {"Datas/GENs\\WEAPONS.GEN", weapons},
-        {"datas/root.txt", "in the root"},  // a file directly in a root
+        {"datas/root.txt", "in the root"}, // a file directly in a root
         {"Datas/Res/a.tga", "first Res"},
-        {"Datas/RES0/a.tga", "second Res"},  // the child loaded second got the counter
+        {"Datas/RES0/a.tga", "second Res"}, // the child loaded second got the counter
         {"Datas/res/a.tga", "first Res"},
-        {"Datas/Dup/a.txt", "two"},  // of two equal names the one last in the file wins
+        {"Datas/Dup/a.txt", "two"}, // of two equal names the one last in the file wins
         {"Datas/GENs/Empty.txt", ""},
         {"Datas/GENs/missing", "<none>"},
         {"Datas/None/Sfx.gen", "<none>"},
@@ -196,7 +204,7 @@ TEST(GtzArchive, LookupsFollowTheNamingAndOrderRules) {
     archive.ChangeDirectory("Datas/Nowhere");
     EXPECT_EQ(archive.GetFile("\\Sfx.gen", false), nullptr);
 
-    EXPECT_EQ(archive.GetFileSize("Datas/GENs/Weapons.Gen"), 3003u);  // inflated, not packed
+    EXPECT_EQ(archive.GetFileSize("Datas/GENs/Weapons.Gen"), 3003u); // inflated, not packed
     EXPECT_EQ(archive.GetFileSize("Datas/GENs/nothing"), 0u);
     EXPECT_EQ(archive.GetFileSize("Weapons.Gen"), 0u);
 
@@ -252,13 +260,15 @@ TEST(GtzArchive, FullAndLazyRoundTrips) {
     auto contents = [](CGtzArchive& a) {
         std::vector<std::string> out;
         std::vector<std::pair<std::string, CGtzDirectory*>> pending;
-        for (const auto& r : a.Roots()) pending.push_back({r->Name(), r.get()});
+        for (const auto& r : a.Roots())
+            pending.push_back({r->Name(), r.get()});
         while (!pending.empty()) {
             auto [path, dir] = pending.back();
             pending.pop_back();
             for (const auto& f : dir->Files())
                 out.push_back(path + "/" + f->Name() + "=" + Text(dir->FindFileData(f->Name(), false)));
-            for (const auto& c : dir->Children()) pending.push_back({path + "/" + c->Name(), c.get()});
+            for (const auto& c : dir->Children())
+                pending.push_back({path + "/" + c->Name(), c.get()});
         }
         std::sort(out.begin(), out.end());
         return out;
@@ -362,7 +372,8 @@ TEST(GtzArchive, DamagedArchivesAreRejected) {
 }
 
 TEST(GtzArchive, DamagedPackedEntriesRaiseNamingArchiveAndEntry) {
-    const std::vector<Dir> one = {{"Datas", {}, {{"GENs", {{"Weapons.Gen", std::string(500, 'k'), true}}, {}}}}};
+    const std::vector<Dir> one = {
+        {"Datas", {}, {{"GENs", {{"Weapons.Gen", std::string(500, 'k'), true}}, {}}}}};
     const Bytes good = BuildGtz(one);
     // Entry record: kind at 31, name to 43, empty source 44, time 45..48,
     // packed size 49, size 53, offset 57, data from 61.
@@ -393,7 +404,7 @@ TEST(GtzArchive, DamagedPackedEntriesRaiseNamingArchiveAndEntry) {
         } else {
             LoadFull(a, wrong);
             const GtzBytes* bytes = a.GetFile("Datas/GENs/Weapons.Gen", false);
-            ASSERT_NE(bytes, nullptr);  // a shorter stream is taken at its real length
+            ASSERT_NE(bytes, nullptr); // a shorter stream is taken at its real length
             EXPECT_EQ(bytes->size(), 500u);
             EXPECT_EQ(a.GetFileSize("Datas/GENs/Weapons.Gen"), 500u);
         }

@@ -36,7 +36,7 @@ void SetModified(const std::filesystem::path& path, int secondsFromNow) {
                                                std::chrono::seconds(secondsFromNow));
 }
 
-}  // namespace
+} // namespace
 
 TEST(GtzPack, PackListBuildsDirectoriesAndEntries) {
     brask_test::TempFolder folder;
@@ -53,14 +53,15 @@ TEST(GtzPack, PackListBuildsDirectoriesAndEntries) {
                           Case{">y", CGtzFile::KIND_STORED, 2}, Case{">", 0, 0}}) {
         SCOPED_TRACE(c.packLine);
         CGtzArchive archive;
-        archive.ParsePackList({"[Datas\\GENs]", "{Src\\Weapons.Gen}", "Weapons.Gen", c.packLine}, folder.Path());
+        archive.ParsePackList({"[Datas\\GENs]", "{Src\\Weapons.Gen}", "Weapons.Gen", c.packLine},
+                              folder.Path());
         ASSERT_EQ(archive.RootCount(), 1u);
         const CGtzDirectory& root = *archive.Roots()[0];
         EXPECT_EQ(root.Name(), "Datas");
         ASSERT_EQ(root.ChildCount(), 1u);
         const CGtzDirectory& gens = *root.Children()[0];
         EXPECT_EQ(gens.Name(), "GENs");
-        if (c.kind == 0) {  // a line of one character is ignored
+        if (c.kind == 0) { // a line of one character is ignored
             EXPECT_EQ(gens.FileCount(), 0u);
             continue;
         }
@@ -101,9 +102,9 @@ TEST(GtzPack, PackListErrors) {
     brask_test::TempFolder folder;
     folder.Write("a.txt", "a");
     const std::vector<GtzPackList> bad = {
-        {"{a.txt}", "a.txt", ">N"},                   // no directory yet
-        {"[Datas]", "{a.txt}", ">N"},                 // no entry name yet
-        {"[Datas]", "{missing.txt}", "a.txt", ">N"},  // source absent
+        {"{a.txt}", "a.txt", ">N"},                  // no directory yet
+        {"[Datas]", "{a.txt}", ">N"},                // no entry name yet
+        {"[Datas]", "{missing.txt}", "a.txt", ">N"}, // source absent
     };
     for (const GtzPackList& lines : bad) {
         CGtzArchive archive;
@@ -114,7 +115,8 @@ TEST(GtzPack, PackListErrors) {
         archive.ParsePackList({"[Datas]", "{missing.txt}", "a.txt", ">N"}, folder.Path());
         FAIL() << "no exception";
     } catch (const CException& e) {
-        EXPECT_EQ(std::string(e.what()), "ZE file " + (folder.Path() / "missing.txt").string() + " doesn't exist");
+        EXPECT_EQ(std::string(e.what()),
+                  "ZE file " + (folder.Path() / "missing.txt").string() + " doesn't exist");
     }
 }
 
@@ -129,9 +131,10 @@ TEST(GtzPack, SameNameTwiceKeepsTheFirstAndWarnsOnce) {
     // Names differing in case are different entries for the packer.
     EXPECT_NE(dir->AddDiskFile(folder.Path() / "two", "SAME.TXT"), nullptr);
     ASSERT_EQ(log.texts.size(), 1u);
-    EXPECT_EQ(log.texts[0],
-              " GTZpaker Warning| Fichier \" Same.txt \" deja pr\xE9sent dans ce r\xE9pertoire.\n Il ne sera donc "
-              "pas rajout\xE9 poil de nez!");
+    EXPECT_EQ(
+        log.texts[0],
+        " GTZpaker Warning| Fichier \" Same.txt \" deja pr\xE9sent dans ce r\xE9pertoire.\n Il ne sera donc "
+        "pas rajout\xE9 poil de nez!");
     EXPECT_EQ(Text(dir->FindFile("Same.txt") ? archive.GetFile("Datas/Same.txt", false) : nullptr), "second");
     EXPECT_EQ(dir->FileCount(), 2u);
 }
@@ -144,9 +147,9 @@ TEST(GtzPack, PackingZeroBytesAndRepacking) {
     EXPECT_EQ(file->Kind(), CGtzFile::KIND_ZLIB);
     const std::int64_t packed = file->GetPackedSize();
     EXPECT_GT(packed, 0);
-    file->Pack(9);  // same level: nothing changes
+    file->Pack(9); // same level: nothing changes
     EXPECT_EQ(file->GetPackedSize(), packed);
-    file->Pack(1);  // another level repacks from the unpacked bytes
+    file->Pack(1); // another level repacks from the unpacked bytes
     EXPECT_EQ(file->Level(), 1);
     EXPECT_TRUE(file->Unpack(false).empty());
 
@@ -171,7 +174,7 @@ TEST(GtzPack, TotalsAndSetAllStored) {
     std::int64_t packed = 0;
     archive.GetTotals(total, packed);
     EXPECT_EQ(total, 1500u);
-    EXPECT_EQ(packed, -1);  // a stored entry makes the packed total unknown
+    EXPECT_EQ(packed, -1); // a stored entry makes the packed total unknown
 
     std::vector<std::uint64_t> progress;
     archive.PackAll(9, [&](std::uint64_t done) { progress.push_back(done); });
@@ -218,7 +221,7 @@ TEST(GtzPack, RefreshRereadsNewerSourcesAndDropsMissingOnes) {
     EXPECT_EQ(dir->FileCount(), 3u);
     const CGtzFile* entryB = dir->FindFile("b.txt");
     EXPECT_EQ(entryB->Kind(), CGtzFile::KIND_ZLIB);
-    EXPECT_EQ(entryB->Level(), 2);  // repacked at level 2
+    EXPECT_EQ(entryB->Level(), 2); // repacked at level 2
     EXPECT_EQ(Text(archive.GetFile("Datas/b.txt", false)), "new b, longer");
     EXPECT_EQ(Text(archive.GetFile("Datas/a.txt", false)), "old a");
 
@@ -247,21 +250,22 @@ TEST(GtzPack, RemoveMatchingPrunesOnlyDirectoriesItEmptied) {
     add("Datas/A", "x.TMP");
     add("Datas/A", "keep.txt");
     add("Datas/B", "y.tmp");
-    archive.MakeDirectory("Datas/C");           // empty from the start: kept
-    add("Datas/D/E", "z.Tmp");                  // E empties, then D has nothing left
+    archive.MakeDirectory("Datas/C"); // empty from the start: kept
+    add("Datas/D/E", "z.Tmp");        // E empties, then D has nothing left
     add("Datas/F", "w.tmp");
-    add("Datas/F/G", "keep.gen");               // F loses its file but keeps a child
-    add("Temp", "only.tmp");                    // a root that empties is removed
+    add("Datas/F/G", "keep.gen"); // F loses its file but keeps a child
+    add("Temp", "only.tmp");      // a root that empties is removed
     archive.MakeDirectory("Datas/D/E");
 
     int count = 0;
     archive.RemoveMatching("tmp", count);
     EXPECT_EQ(count, 5);
-    EXPECT_EQ(archive.CurrentDirectory(), nullptr);  // E was removed
+    EXPECT_EQ(archive.CurrentDirectory(), nullptr); // E was removed
     ASSERT_EQ(archive.RootCount(), 1u);
     const CGtzDirectory& datas = *archive.Roots()[0];
     std::vector<std::string> children;
-    for (const auto& c : datas.Children()) children.push_back(c->Name());
+    for (const auto& c : datas.Children())
+        children.push_back(c->Name());
     EXPECT_EQ(children, (std::vector<std::string>{"F", "C", "A"}));
     EXPECT_NE(archive.GetFile("Datas/A/keep.txt", false), nullptr);
     EXPECT_NE(archive.GetFile("Datas/F/G/keep.gen", false), nullptr);

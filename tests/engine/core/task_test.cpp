@@ -45,7 +45,7 @@ struct NamedTask : CTask {
 };
 
 class TaskTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::UseTestClock(TICKS_PER_SECOND, 0);
         ClockInit();
@@ -63,7 +63,8 @@ protected:
     }
     static std::vector<const CTask*> ListOrder() {
         std::vector<const CTask*> order;
-        for (const TaskNode* n = TaskList->Begin(); n != TaskList->End(); n = n->next) order.push_back(n->task);
+        for (const TaskNode* n = TaskList->Begin(); n != TaskList->End(); n = n->next)
+            order.push_back(n->task);
         return order;
     }
 };
@@ -71,9 +72,10 @@ protected:
 TEST_F(TaskTest, PeriodZeroRunsOncePerPassAndNotWhenDueExactlyNow) {
     NamedTask a("a");
     a.StartNow();
-    PassAt(0);  // due time 0 is not strictly before now
+    PassAt(0); // due time 0 is not strictly before now
     EXPECT_TRUE(Log.empty());
-    for (std::uint64_t t = 1; t <= 4; ++t) PassAt(t);
+    for (std::uint64_t t = 1; t <= 4; ++t)
+        PassAt(t);
     EXPECT_EQ(a.updates, 4);
     EXPECT_EQ(Log.front(), "a.begin");
     EXPECT_DOUBLE_EQ(a.DueTime(), 4 * TICK);
@@ -104,8 +106,8 @@ TEST_F(TaskTest, EqualDueTimesRunHigherPriorityFirstThenFirstPlaced) {
     c.StartNow();
     EXPECT_EQ(ListOrder(), (std::vector<const CTask*>{&b, &a, &c, &d}));
     PassAt(1);
-    EXPECT_EQ(Log, (std::vector<std::string>{"b.begin", "b.update", "a.begin", "a.update", "c.begin", "c.update",
-                                             "d.begin", "d.update"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"b.begin", "b.update", "a.begin", "a.update", "c.begin",
+                                             "c.update", "d.begin", "d.update"}));
 }
 
 TEST_F(TaskTest, DurationEndsWithEndCallbackAndNoUpdateInThatPass) {
@@ -117,8 +119,8 @@ TEST_F(TaskTest, DurationEndsWithEndCallbackAndNoUpdateInThatPass) {
     PassAt(1);
     PassAt(2);
     PassAt(3);
-    EXPECT_EQ(Log, (std::vector<std::string>{"zero.begin", "zero.end", "two.begin", "two.update", "two.update",
-                                             "two.end"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"zero.begin", "zero.end", "two.begin", "two.update",
+                                             "two.update", "two.end"}));
     EXPECT_FALSE(zero.IsScheduled());
     EXPECT_FALSE(two.IsScheduled());
     EXPECT_TRUE(TaskList->IsEmpty());
@@ -148,16 +150,17 @@ TEST_F(TaskTest, StopAndRestartFromInsideCallbacks) {
     EXPECT_FALSE(stopper.IsScheduled());
     EXPECT_TRUE(restarter.IsScheduled());
     EXPECT_DOUBLE_EQ(restarter.EndTime(), 1 * TICK + 3 * TICK);
-    EXPECT_TRUE(again.IsScheduled());  // back in the list within the same pass
+    EXPECT_TRUE(again.IsScheduled()); // back in the list within the same pass
     EXPECT_EQ(Log, (std::vector<std::string>{"stop.begin", "stop.update", "restart.begin", "restart.update",
                                              "again.begin", "again.end"}));
     Log.clear();
     PassAt(2);
     // The restarted tasks begin again; the stopped one is gone.
-    EXPECT_EQ(Log, (std::vector<std::string>{"restart.begin", "restart.update", "again2.begin", "again2.end"}));
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"restart.begin", "restart.update", "again2.begin", "again2.end"}));
     PassAt(3);
     EXPECT_TRUE(restarter.IsScheduled());
-    PassAt(4);  // reaches the new end time
+    PassAt(4); // reaches the new end time
     EXPECT_FALSE(restarter.IsScheduled());
     EXPECT_EQ(Log.back(), "restart.end");
 }
@@ -167,13 +170,13 @@ TEST_F(TaskTest, RestartWithEarlierDueTimeKeepsTheListOrdered) {
     a.Start(5.0);
     b.Start(10.0);
     c.Start(20.0);
-    b.Start(1.0);  // middle entry moves before its predecessor
+    b.Start(1.0); // middle entry moves before its predecessor
     EXPECT_EQ(ListOrder(), (std::vector<const CTask*>{&b, &a, &c}));
-    c.Start(0.5);  // last entry moves to the front
+    c.Start(0.5); // last entry moves to the front
     EXPECT_EQ(ListOrder(), (std::vector<const CTask*>{&c, &b, &a}));
     a.Delay(-10.0);
     EXPECT_EQ(ListOrder(), (std::vector<const CTask*>{&a, &c, &b}));
-    c.Start(30.0);  // a later due time is found from its old place
+    c.Start(30.0); // a later due time is found from its old place
     EXPECT_EQ(ListOrder(), (std::vector<const CTask*>{&a, &b, &c}));
     EXPECT_EQ(TaskList->Count(), 3);
 }
@@ -191,7 +194,7 @@ TEST_F(TaskTest, ExceptionFromCallbackLeavesThePassAndKeepsTheTask) {
 }
 
 TEST_F(TaskTest, TaskRunReturnsOnEmptyListAndRunsOnlyOnce) {
-    TaskRun();  // empty list: returns at once
+    TaskRun(); // empty list: returns at once
     ResetTasks(0.0);
 
     NamedTask a("a");
@@ -199,14 +202,14 @@ TEST_F(TaskTest, TaskRunReturnsOnEmptyListAndRunsOnlyOnce) {
         if (t->updates == 3) t->Stop();
     };
     a.StartNow();
-    platform::SetTestClockStep(1);  // every clock read moves one tick on
+    platform::SetTestClockStep(1); // every clock read moves one tick on
     TaskRun();
     EXPECT_EQ(a.updates, 3);
     EXPECT_TRUE(TaskList->IsEmpty());
 
     NamedTask b("b");
     b.StartNow();
-    TaskRun();  // second call: returns without running anything
+    TaskRun(); // second call: returns without running anything
     EXPECT_EQ(b.updates, 0);
     EXPECT_TRUE(b.IsScheduled());
 }
@@ -217,7 +220,7 @@ TEST_F(TaskTest, DestroyedOrCopiedTasksKeepTheListConsistent) {
     {
         NamedTask gone("gone");
         gone.Start(1.0);
-        CTask copy(a);  // a scheduled source schedules the copy by its own times
+        CTask copy(a); // a scheduled source schedules the copy by its own times
         EXPECT_TRUE(copy.IsScheduled());
         EXPECT_DOUBLE_EQ(copy.DueTime(), 2.0);
         EXPECT_EQ(TaskList->Count(), 3);
@@ -228,4 +231,4 @@ TEST_F(TaskTest, DestroyedOrCopiedTasksKeepTheListConsistent) {
     EXPECT_FALSE(a.IsScheduled());
 }
 
-}  // namespace
+} // namespace

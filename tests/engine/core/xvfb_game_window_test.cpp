@@ -12,7 +12,9 @@ namespace Zarngen {
 namespace {
 
 // An 8-bit channel stored in 5 bits and widened back.
-std::uint32_t WidenedOf(std::uint32_t v) { return platform::WidenChannel(v >> 3, 5); }
+std::uint32_t WidenedOf(std::uint32_t v) {
+    return platform::WidenChannel(v >> 3, 5);
+}
 
 class XvfbGameWindowTest : public GameWindowTest {};
 
@@ -40,5 +42,5 @@ TEST_F(XvfbGameWindowTest, ClearedColourReachesTheScreen) {
     EXPECT_EQ(got, want);
 }
 
-}  // namespace
-}  // namespace Zarngen
+} // namespace
+} // namespace Zarngen

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "tests/support/db_fixture.h"
 #include "engine/core/exception.h"
 #include "engine/scene/scene_db.h"
+#include "tests/support/db_fixture.h"
 
 namespace Zarngen {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/db_fixture.h"
 #include "engine/core/exception.h"
+#include "tests/support/db_fixture.h"
 
 namespace Zarngen {
 namespace {

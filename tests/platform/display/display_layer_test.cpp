@@ -630,7 +630,9 @@ TEST_F(DisplayLayerTest, TextureWrittenByBltAndDeviceContextIsSampledWithItsNewP
     device->SetTextureStageState(0, StageStateId::MinFilter, TextureFilter::Linear);
     device->SetTexture(0, texture->TextureInterface());
     // Two triangles over the whole target, sampling the texture's middle.
-    auto vertex = [](float x, float y) { return RasterVertex{x, y, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFFFFFFFFu, 0.5f, 0.5f, 0, 0}; };
+    auto vertex = [](float x, float y) {
+        return RasterVertex{x, y, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFFFFFFFFu, 0.5f, 0.5f, 0, 0};
+    };
     const RasterVertex quad[6] = {vertex(-1, -1), vertex(5, -1), vertex(5, 5),
                                   vertex(5, 5),   vertex(-1, 5), vertex(-1, -1)};
     auto drawn = [&]() {
@@ -658,7 +660,8 @@ TEST_F(DisplayLayerTest, TextureWrittenByBltAndDeviceContextIsSampledWithItsNewP
         {"copy",
          [&] {
              for (int y = 0; y < 2; ++y)
-                 for (int x = 0; x < 2; ++x) Put16(source, x, y, 0x001F); // blue
+                 for (int x = 0; x < 2; ++x)
+                     Put16(source, x, y, 0x001F); // blue
              ASSERT_EQ(texture->Blt(nullptr, source, nullptr, blt::Wait, nullptr), ResultOk);
          },
          0x001F},

@@ -10,7 +10,7 @@
 namespace {
 
 class FileSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder.Write("Datas/GENs/SFX.GEN", "sfx");
         folder.Write("Datas/Level3/Level3GenIndex.lst", "index");
@@ -35,7 +35,7 @@ protected:
     brask_test::TempFolder cd;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FileSystemTest, ResolvesEachComponentCaseInsensitively) {
     struct Case {
@@ -99,7 +99,7 @@ TEST_F(FileSystemTest, TheCacheSeesFilesCreatedLater) {
 TEST_F(FileSystemTest, FilesReadSeekAndOpenByDataPath) {
     platform::CFile file;
     EXPECT_FALSE(file.OpenRead(folder.Path() / "missing"));
-    EXPECT_FALSE(file.OpenRead(folder.Path() / "Datas"));  // a folder is not a file
+    EXPECT_FALSE(file.OpenRead(folder.Path() / "Datas")); // a folder is not a file
     ASSERT_TRUE(file.OpenData("DATAS\\LEVEL3\\level3genindex.LST"));
     EXPECT_EQ(file.Size(), 5u);
     char buf[8] = {};
@@ -118,24 +118,27 @@ TEST_F(FileSystemTest, FilesReadSeekAndOpenByDataPath) {
 
 TEST_F(FileSystemTest, ReplacingAFileIsAtomic) {
     auto count = [&] {
-        return std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator());
+        return std::distance(std::filesystem::directory_iterator(folder.Path()),
+                             std::filesystem::directory_iterator());
     };
     const auto before = count();
     const auto target = folder.Path() / "Config.ini";
     const std::string first = "[SOUND]\n";
-    ASSERT_TRUE(platform::ReplaceFile(target, {reinterpret_cast<const std::uint8_t*>(first.data()), first.size()}));
+    ASSERT_TRUE(
+        platform::ReplaceFile(target, {reinterpret_cast<const std::uint8_t*>(first.data()), first.size()}));
     EXPECT_EQ(platform::ReadWholeFile(target), first);
     const std::string second = "[VIDEO]\nWidth = 800\n";
-    ASSERT_TRUE(platform::ReplaceFile(target, {reinterpret_cast<const std::uint8_t*>(second.data()), second.size()}));
+    ASSERT_TRUE(
+        platform::ReplaceFile(target, {reinterpret_cast<const std::uint8_t*>(second.data()), second.size()}));
     EXPECT_EQ(platform::ReadWholeFile(target), second);
-    EXPECT_EQ(count(), before + 1);  // no temporary file left behind
+    EXPECT_EQ(count(), before + 1); // no temporary file left behind
 
     {
         platform::CAtomicFile writer;
         ASSERT_TRUE(writer.Open(target));
         EXPECT_TRUE(writer.Write("partial", 7));
         EXPECT_EQ(count(), before + 2);
-    }  // destroyed without Commit
+    } // destroyed without Commit
     EXPECT_EQ(platform::ReadWholeFile(target), second);
     EXPECT_EQ(count(), before + 1);
 

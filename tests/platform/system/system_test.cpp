@@ -17,7 +17,8 @@ TEST(GameRandom, FirstValuesFromSeedOne) {
     GameSeed(1);
     const std::vector<int> expected = {41, 18467, 6334, 26500, 19169};
     std::vector<int> got;
-    for (std::size_t i = 0; i < expected.size(); ++i) got.push_back(GameRandom());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        got.push_back(GameRandom());
     EXPECT_EQ(got, expected);
 
     // A local generator is independent of the game's.
@@ -41,7 +42,8 @@ TEST(GameRandom, StaysInRangeAndReseedRepeats) {
     EXPECT_EQ(lowest, 0);
     EXPECT_EQ(highest, GAME_RANDOM_MAX);
     r.Seed(367);
-    for (int v : first) EXPECT_EQ(r.Next(), v);
+    for (int v : first)
+        EXPECT_EQ(r.Next(), v);
 }
 
 TEST(Backend, ChosenFromEnvironment) {
@@ -55,7 +57,7 @@ TEST(Backend, ChosenFromEnvironment) {
     ResetBackendChoice();
     EXPECT_EQ(CurrentBackend(), Backend::Null);
     setenv("BRASK_PLATFORM", "sdl", 1);
-    EXPECT_EQ(CurrentBackend(), Backend::Null);  // chosen once
+    EXPECT_EQ(CurrentBackend(), Backend::Null); // chosen once
     ResetBackendChoice();
     EXPECT_EQ(CurrentBackend(), Backend::Sdl);
     if (saved) {
@@ -104,8 +106,8 @@ TEST(Clock, TestClockIsSetByHand) {
 TEST(CpuProbe, AnswersOnThisMachine) {
 #if defined(__x86_64__)
     EXPECT_TRUE(CpuidAvailable());
-    EXPECT_GE(Cpuid(0).eax, 1u);            // highest leaf
-    EXPECT_NE(Cpuid(1).edx & (1u << 0), 0u);  // floating-point unit
+    EXPECT_GE(Cpuid(0).eax, 1u);             // highest leaf
+    EXPECT_NE(Cpuid(1).edx & (1u << 0), 0u); // floating-point unit
     EXPECT_TRUE(SseInstructionsRun());
     const std::uint64_t a = ReadTimeStampCounter();
     EXPECT_GE(ReadTimeStampCounter(), a);
@@ -123,7 +125,7 @@ void RecordBox(const char* text, const char* caption, MessageBoxIcon icon) {
     BoxCaption = caption;
     BoxIcon = icon;
 }
-}  // namespace
+} // namespace
 
 TEST(MessageBox, SinkOrStandardErrorWithoutDisplay) {
     EXPECT_EQ(SetMessageBoxSink(&RecordBox), nullptr);
