@@ -2,7 +2,8 @@
 # Installs the Debian packages the project builds and tests with. Safe to run again.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
-      libbenchmark-dev zlib1g-dev libsdl2-dev libfreetype-dev fonts-dejavu-core xvfb x11-apps)
+      libbenchmark-dev zlib1g-dev libdeflate-dev libsdl2-dev libfreetype-dev libfontconfig-dev
+      fonts-dejavu-core fonts-dejavu-extra xvfb x11-apps)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
