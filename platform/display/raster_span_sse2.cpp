@@ -956,3 +956,10 @@ void PrepareVectorSpans(DrawContext&, unsigned) {}
 } // namespace platform::raster
 
 #endif
+
+namespace platform::raster {
+// Not built yet.
+SpanFn VectorSpanAvx2(unsigned) {
+    return nullptr;
+}
+} // namespace platform::raster

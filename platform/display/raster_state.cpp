@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/display/raster_internal.h"
+#include "platform/display/raster_workers.h"
 #include "platform/display/rasterizer.h"
 
 namespace platform {
@@ -27,7 +28,7 @@ template <typename T> void FillRow(T* p, int n, T v) {
 
 } // namespace
 
-Rasterizer::Rasterizer() {
+Rasterizer::Rasterizer() : threads_(raster::DefaultThreadCount()), spanPath_(DefaultSpanPath()) {
     std::fill(std::begin(renderStates_), std::end(renderStates_), 0u);
     for (auto& stage : stageStates_)
         std::fill(std::begin(stage), std::end(stage), 0u);
