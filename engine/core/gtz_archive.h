@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/archive_stream.h"
@@ -15,7 +16,19 @@
 
 namespace Zarngen {
 
-using GtzBytes = std::vector<std::uint8_t>;
+// An allocator whose resize leaves new bytes uninitialised: every buffer of
+// an entry is written in full (read, unpacked or packed into) right after.
+template <typename T> struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UninitialisedAllocator<U>; };
+    UninitialisedAllocator() = default;
+    template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... A> void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+
+using GtzBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 class CGtzFile {
   public:
