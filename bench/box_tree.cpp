@@ -15,7 +15,9 @@ using namespace Zarngen;
 
 // Every allocation of the program is counted, to report those of a build.
 // (The replaced operators pair malloc and free themselves.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 namespace {
 std::atomic<uint64_t> g_allocations{0};
 }
