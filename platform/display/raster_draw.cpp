@@ -471,8 +471,7 @@ bool SpanPathAvailable(SpanPath path) {
         return VectorSpan(0) != nullptr;
     case SpanPath::Avx2:
 #if defined(__x86_64__) || defined(__i386__)
-        return VectorSpanAvx2(0) != nullptr && __builtin_cpu_supports("avx2") &&
-               __builtin_cpu_supports("fma");
+        return VectorSpanAvx2(0) != nullptr && __builtin_cpu_supports("avx2");
 #else
         return false;
 #endif
