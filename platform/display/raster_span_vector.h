@@ -39,6 +39,15 @@ RASTER_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
     return _mm_srli_epi16(_mm_add_epi16(t, Set16(128)), 8);
 }
 
+#if defined(RASTER_AVX2)
+// Lerp16 on sixteen lanes.
+RASTER_INLINE __m256i Lerp16y(__m256i a, __m256i b, __m256i f) {
+    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, g), _mm256_mullo_epi16(b, f));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
+}
+#endif
+
 // round(t / 255) per lane for t in [0, 255 * 255].
 RASTER_INLINE __m128i Div255x(__m128i t) {
     t = _mm_add_epi16(t, Set16(128));
@@ -181,6 +190,25 @@ template <bool REPEAT = false> RASTER_INLINE Quad SampleQuad(const Sampler& s, _
     if ((REPEAT || s.linear) &&
         _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
         // Both columns side by side in every pixel: one 64-bit load per row.
+#if defined(RASTER_AVX2)
+        if (REPEAT || s.pow2W) {
+            // Gathered, and the three blends of four pixels in one register each.
+            const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
+            const auto* base = reinterpret_cast<const long long*>(s.texels);
+            const __m128i top = _mm_add_epi32(_mm_sll_epi32(y0, shift), x0);
+            const __m128i bottom = _mm_add_epi32(_mm_sll_epi32(y1, shift), x0);
+            // Per half: left texels of two pixels, then their right texels.
+            const __m256i a = _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, top, 4), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m256i b =
+                _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, bottom, 4), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m256i z = _mm256_setzero_si256();
+            const __m256i wx = _mm256_set_m128i(fx.hi, fx.lo), wy = _mm256_set_m128i(fy.hi, fy.lo);
+            const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), wx);
+            const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), wx);
+            const __m256i r = Lerp16y(h0, h1, wy);
+            return {_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)};
+        }
+#endif
         alignas(16) int32_t top[4], bottom[4];
         if (REPEAT || s.pow2W) {
             const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
