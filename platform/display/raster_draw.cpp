@@ -14,6 +14,7 @@
 // write. The kernel is chosen once per draw from the states.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,10 @@ inline int64_t BandEnd(int64_t y, int workers) {
     return workers == 1 ? INT64_MAX : ((y >> BAND_SHIFT) + 1) << BAND_SHIFT;
 }
 
+// Draws of up to this many triangles share their bands out as the workers
+// come; larger ones give each worker every Nth band.
+constexpr uint32_t FEW_TRIANGLES_TO_SHARE = 256;
+
 // Draws too small to be worth waking the workers for: a few triangles of
 // few pixels in all.
 bool SmallDraw(const RasterVertex* v, uint32_t count) {
@@ -148,10 +153,15 @@ struct Rasterizer::Impl {
         const RasterVertex* verts;
         uint32_t count;
         int workers;
+        // Draws of few triangles: workers take bands of 2^BAND_SHIFT rows in
+        // turn from this counter, each drawing all the triangles in its band.
+        bool shared;
+        std::atomic<int64_t> nextBand;
         WorkerStats stats[64];
     };
     static void Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count);
-    static void DrawTriangles(DrawJob& job, int worker);
+    static void DrawTriangles(DrawJob& job, int worker, int owners, int64_t lo, int64_t hi);
+    static void DrawBands(DrawJob& job, int worker);
 };
 
 void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count) {
@@ -273,12 +283,14 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     job.verts = verts;
     job.count = count;
     job.workers = r.threads_ > 1 && !SmallDraw(verts, count) ? r.threads_ : 1;
+    job.shared = count / 3 <= FEW_TRIANGLES_TO_SHARE;
+    job.nextBand.store(c.viewport.y1 >> BAND_SHIFT, std::memory_order_relaxed);
     if (job.workers == 1) {
-        DrawTriangles(job, 0);
+        DrawTriangles(job, 0, 1, c.viewport.y1, c.viewport.y2);
     } else {
         if (r.workers_ == nullptr || r.workers_->Count() != job.workers)
             r.workers_ = std::make_unique<Workers>(job.workers);
-        r.workers_->Run([](void* j, int worker) { DrawTriangles(*static_cast<DrawJob*>(j), worker); }, &job);
+        r.workers_->Run([](void* j, int worker) { DrawBands(*static_cast<DrawJob*>(j), worker); }, &job);
     }
     for (int k = 0; k < job.workers; ++k) {
         r.stats_.triangles += job.stats[k].triangles;
@@ -286,12 +298,28 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     }
 }
 
-// The triangles of a draw in the rows of one worker's bands, in order.
-void Rasterizer::Impl::DrawTriangles(DrawJob& job, int worker) {
+// One worker's share of a draw: the bands it takes from the shared counter,
+// or every band it owns.
+void Rasterizer::Impl::DrawBands(DrawJob& job, int worker) {
+    const RasterRect& vp = job.c->viewport;
+    if (!job.shared) {
+        DrawTriangles(job, worker, job.workers, vp.y1, vp.y2);
+        return;
+    }
+    for (;;) {
+        const int64_t band = job.nextBand.fetch_add(1, std::memory_order_relaxed);
+        const int64_t lo = std::max<int64_t>(band << BAND_SHIFT, vp.y1);
+        if (lo >= vp.y2) return;
+        DrawTriangles(job, worker, 1, lo, std::min<int64_t>((band + 1) << BAND_SHIFT, vp.y2));
+    }
+}
+
+// The triangles of a draw, in order, in the rows [lo, hi) of the bands of
+// `worker` among `workers` owners.
+void Rasterizer::Impl::DrawTriangles(DrawJob& job, int worker, int workers, int64_t lo, int64_t hi) {
     const DrawContext& c = *job.c;
     const unsigned flags = job.flags;
     const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
-    const int workers = job.workers;
     const RasterRect vp = c.viewport;
     const RasterVertex* verts = job.verts;
     WorkerStats& stats = job.stats[worker];
@@ -299,15 +327,15 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, int worker) {
 
     for (uint32_t i = 0; i + 3 <= job.count; i += 3) {
         const RasterVertex* tri[3] = {&verts[i], &verts[i + 1], &verts[i + 2]};
-        if (workers > 1) {
+        if (job.workers > 1) {
             // Rows the triangle may touch, roughly: skip it when none is ours.
-            const float lo = std::min({tri[0]->y, tri[1]->y, tri[2]->y});
-            const float hi = std::max({tri[0]->y, tri[1]->y, tri[2]->y});
-            if (!(lo <= hi)) continue;
-            const int64_t first = static_cast<int64_t>(
-                std::clamp(lo - 1.0f, static_cast<float>(vp.y1), static_cast<float>(vp.y2)));
-            const int64_t end = static_cast<int64_t>(
-                std::clamp(hi + 2.0f, static_cast<float>(vp.y1), static_cast<float>(vp.y2)));
+            const float low = std::min({tri[0]->y, tri[1]->y, tri[2]->y});
+            const float high = std::max({tri[0]->y, tri[1]->y, tri[2]->y});
+            if (!(low <= high)) continue;
+            const int64_t first =
+                static_cast<int64_t>(std::clamp(low - 1.0f, static_cast<float>(lo), static_cast<float>(hi)));
+            const int64_t end =
+                static_cast<int64_t>(std::clamp(high + 2.0f, static_cast<float>(lo), static_cast<float>(hi)));
             if (FirstOwnedRow(first, worker, workers) >= end) continue;
         }
         bool finite = true;
@@ -337,16 +365,18 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, int worker) {
         const int64_t minX = std::min({s[0].x, s[1].x, s[2].x});
         const int64_t maxX = std::max({s[0].x, s[1].x, s[2].x});
         if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) continue;
-        // The worker owning the first row counts the triangle.
-        if (FirstOwnedRow(rowTop, worker, workers) == rowTop) ++stats.triangles;
-        const int64_t firstRow = FirstOwnedRow(rowTop, worker, workers);
-        if (firstRow >= rowEnd) continue;
+        // The worker drawing the first row counts the triangle.
+        if (rowTop >= lo && rowTop < hi && FirstOwnedRow(rowTop, worker, workers) == rowTop)
+            ++stats.triangles;
+        const int64_t firstRow = FirstOwnedRow(std::max(rowTop, lo), worker, workers);
+        const int64_t lastRow = std::min(rowEnd, hi);
+        if (firstRow >= lastRow) continue;
 
         // Small triangles stall on the first touch of their rows: ask for the
         // memory now, the setup below hides the wait.
         {
             const int64_t px = std::clamp<int64_t>(minX >> SUBPIXEL_BITS, vp.x1, vp.x2 - 1);
-            const int64_t last = std::min({rowEnd, firstRow + 16, BandEnd(firstRow, workers)});
+            const int64_t last = std::min({lastRow, firstRow + 16, BandEnd(firstRow, workers)});
             for (int64_t y = firstRow; y < last; ++y) {
                 __builtin_prefetch(raster::ColourRow(c.target, static_cast<int>(y)) + px, 1);
                 if (c.target.depth != nullptr) {
@@ -445,8 +475,8 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, int worker) {
             }
         };
         // Our rows as runs [from, to); the edges start exactly at each run.
-        for (int64_t from = firstRow; from < rowEnd;) {
-            const int64_t to = std::min(rowEnd, BandEnd(from, workers));
+        for (int64_t from = firstRow; from < lastRow;) {
+            const int64_t to = std::min(lastRow, BandEnd(from, workers));
             longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, from);
             const int64_t upperEnd = std::min(rowMid, to);
             if (from < upperEnd) {

@@ -34,14 +34,14 @@ RasterTexture MakeTexture(int w, int h, uint32_t seed) {
 
 // Overlapping triangles of every size, some past the target's edges, in
 // perspective and flat, with varied colours, fog and depth.
-std::vector<RasterVertex> Busy(uint32_t seed, bool affine) {
+std::vector<RasterVertex> Busy(uint32_t seed, bool affine, int count = 160) {
     auto next = [&]() {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 16777216.0f;
     };
     std::vector<RasterVertex> tris;
-    for (int i = 0; i < 160; ++i) {
-        const float size = i < 8 ? 260.0f : i < 40 ? 60.0f : 9.0f;
+    for (int i = 0; i < count; ++i) {
+        const float size = i % 160 < 8 ? 260.0f : i % 160 < 40 ? 60.0f : 9.0f;
         const float cx = next() * (W + 40) - 20, cy = next() * (H + 40) - 20;
         for (int k = 0; k < 3; ++k) {
             const uint32_t colour =
@@ -214,7 +214,10 @@ Picture Render(const Config& config, SpanPath path, int threads, const RasterTex
     const std::vector<RasterVertex> base = Busy(7, false);
     canvas.Draw(base); // the defaults: modulate by an unbound texture, depth LESSEQUAL with write
     config.states(r, &square, &odd);
+    // A draw of few triangles (workers share its bands out) and one of many
+    // (each worker owns every Nth band).
     canvas.Draw(Busy(99, config.affine));
+    canvas.Draw(Busy(98, config.affine, 600));
     Picture p;
     p.colour = canvas.colour;
     if (config.depth == DepthFormat::D16)
