@@ -18,6 +18,7 @@
 #include "engine/core/stream_device.h"
 #include "engine/image/memory_image.h"
 #include "engine/image/tga.h"
+#include "engine/render/render_mesh.h"
 #include "engine/scene/scene_db.h"
 #include "game/data/level_files_layout.h"
 #include "game/data/script_assembler.h"
@@ -218,6 +219,12 @@ TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
         CMemoryImage image(header.width, header.height, TgaImageFormat(header));
         EXPECT_TRUE(ReadTga(picture, header, image)) << material.names[2];
         EXPECT_EQ(header.width, 64u);
+    }
+    // The level loader builds render meshes (flags 2) and collision meshes (flags 1) from every mesh.
+    for (const auto& [name, mesh] : db.meshes) {
+        EXPECT_EQ(CheckDbMesh(mesh, 2), "") << name;
+        EXPECT_EQ(CheckDbMesh(mesh, 1), "") << name;
+        EXPECT_FALSE(mesh.normals.empty()) << name;
     }
     for (const auto& [name, mesh] : db.meshes)
         for (const std::string& material : mesh.materialNames)
