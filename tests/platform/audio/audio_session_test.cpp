@@ -158,8 +158,8 @@ TEST_F(AudioTest, LoopValuesPlayTheRightNumberOfTimes) {
     const auto wave = AudioWave::FromSamples(ones, 1, RATE);
     for (int loops : {0, 1, 3, -1}) {
         SCOPED_TRACE(loops);
+        int ends = 0; // outlives the session, whose close calls back
         auto session = OpenManual(RATE);
-        int ends = 0;
         session->Play(
             0, wave, loops, [](int, const AudioWave*, std::uintptr_t u) { ++*reinterpret_cast<int*>(u); },
             reinterpret_cast<std::uintptr_t>(&ends));
