@@ -36,6 +36,7 @@ const double C170 = std::cos(35.0 / 90 * std::numbers::pi / 2),
 TEST_F(AudioTest, GoldenMixesGiveTheExpectedRmsPerOutput) {
     const DistanceMapping near{100, 1100, 1};
     const AudioCone away{{0, 0, 1}, 90, 180, 0.25f}; // points away from a listener behind the source
+    const AudioCone tilted{{0.8660254f, 0, -0.5f}, 180, 40, 0.5f};
     const std::vector<Golden> cases = {
         {"centre", 0, AUDIO_OPTION_INTERPOLATE, 32767, true, 0, 0, {}, {}, {}, {C, C}},
         {"half volume", 0, AUDIO_OPTION_INTERPOLATE, 16384, true, 0, 0, {}, {}, {}, {C / 2, C / 2}},
@@ -50,7 +51,9 @@ TEST_F(AudioTest, GoldenMixesGiveTheExpectedRmsPerOutput) {
         {"3D right", 0, 0, 32767, false, 0, 0, {50, 0, 0}, near, {}, {0, 1}},
         {"cone outside", 0, 0, 32767, false, 0, 0, {0, 0, 50}, near, away, {0.25 * C, 0.25 * C}},
         {"cone inside", 0, 0, 32767, false, 0, 0, {0, 0, 50}, near, {{0, 0, -1}, 90, 180, 0.25f}, {C, C}},
-        {"cone inner above outer",
+        // 60 degrees off the axis: inside the inner half-angle of 90, past the outer one of 20.
+        {"cone inner above outer", 0, 0, 32767, false, 0, 0, {0, 0, 50}, near, tilted, {C, C}},
+        {"cone beyond both",
          0,
          0,
          32767,
