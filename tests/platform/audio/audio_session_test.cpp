@@ -224,6 +224,14 @@ TEST_F(AudioTest, EndCallbacksOnePerPlay) {
     session->Stop(5);
     EXPECT_EQ(calls.list.size(), 1u);
 
+    // An empty wave ends at once, through the pump like any natural end.
+    calls.list.clear();
+    session->Play(6, AudioWave::FromSamples({}, 1, RATE), 0, Record, 66);
+    EXPECT_TRUE(session->IsDone(6));
+    EXPECT_TRUE(calls.list.empty());
+    session->PumpEndCallbacks();
+    EXPECT_EQ(calls.list.size(), 1u);
+
     // Close calls back every running play.
     calls.list.clear();
     for (int ch : {0, 7, 31})
