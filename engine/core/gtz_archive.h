@@ -56,6 +56,11 @@ class CGtzFile {
     static std::unique_ptr<CGtzFile> FromDiskFile(const std::filesystem::path& diskPath, std::string name);
     // A stored entry holding the given bytes, with a fixed entry time.
     static std::unique_ptr<CGtzFile> FromBytes(GtzBytes bytes, std::string name, std::uint32_t time);
+    // The same from bytes in a plain vector (copied).
+    static std::unique_ptr<CGtzFile> FromBytes(const std::vector<std::uint8_t>& bytes, std::string name,
+                                               std::uint32_t time) {
+        return FromBytes(GtzBytes(bytes.begin(), bytes.end()), std::move(name), time);
+    }
     // Compresses the bytes at a zlib level (nothing when already packed at it).
     void Pack(int level);
     // Re-reads the source file when it is newer; false when it cannot be opened.
