@@ -198,7 +198,8 @@ template <bool REPEAT = false> RASTER_INLINE Quad SampleQuad(const Sampler& s, _
             const __m128i top = _mm_add_epi32(_mm_sll_epi32(y0, shift), x0);
             const __m128i bottom = _mm_add_epi32(_mm_sll_epi32(y1, shift), x0);
             // Per half: left texels of two pixels, then their right texels.
-            const __m256i a = _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, top, 4), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m256i a =
+                _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, top, 4), _MM_SHUFFLE(3, 1, 2, 0));
             const __m256i b =
                 _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, bottom, 4), _MM_SHUFFLE(3, 1, 2, 0));
             const __m256i z = _mm256_setzero_si256();
