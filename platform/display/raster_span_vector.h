@@ -176,15 +176,11 @@ RASTER_INLINE void Axis(__m128 coord, float size, int n, bool wrap, bool pow2, b
 
 // Bilinear (or point) samples of four pixels at normalised (u, v). REPEAT:
 // the sampler is known to be bilinear, wrapped and of power-of-two size.
-template <bool REPEAT = false> RASTER_INLINE Quad SampleQuad(const Sampler& s, __m128 u, __m128 v) {
-    __m128i x0, x1, wx, y0, y1, wy;
-    if constexpr (REPEAT) {
-        Axis(u, s.fw, s.width, true, true, true, x0, x1, wx);
-        Axis(v, s.fh, s.height, true, true, true, y0, y1, wy);
-    } else {
-        Axis(u, s.fw, s.width, s.wrapU, s.pow2W, s.linear, x0, x1, wx);
-        Axis(v, s.fh, s.height, s.wrapV, s.pow2H, s.linear, y0, y1, wy);
-    }
+// The texels of four pixels at columns x0, x1 and rows y0, y1, blended by
+// the weights wx, wy.
+template <bool REPEAT>
+RASTER_INLINE Quad Fetch(const Sampler& s, __m128i x0, __m128i x1, __m128i wx, __m128i y0, __m128i y1,
+                         __m128i wy) {
     const Quad fx = Spread(wx), fy = Spread(wy);
     const __m128i zero = _mm_setzero_si128();
     if ((REPEAT || s.linear) &&
@@ -261,6 +257,37 @@ template <bool REPEAT = false> RASTER_INLINE Quad SampleQuad(const Sampler& s, _
     const Quad bottom = {Lerp16(bl.lo, br.lo, fx.lo), Lerp16(bl.hi, br.hi, fx.hi)};
     return {Lerp16(top.lo, bottom.lo, fy.lo), Lerp16(top.hi, bottom.hi, fy.hi)};
 }
+
+template <bool REPEAT = false> RASTER_INLINE Quad SampleQuad(const Sampler& s, __m128 u, __m128 v) {
+    __m128i x0, x1, wx, y0, y1, wy;
+    if constexpr (REPEAT) {
+        Axis(u, s.fw, s.width, true, true, true, x0, x1, wx);
+        Axis(v, s.fh, s.height, true, true, true, y0, y1, wy);
+    } else {
+        Axis(u, s.fw, s.width, s.wrapU, s.pow2W, s.linear, x0, x1, wx);
+        Axis(v, s.fh, s.height, s.wrapV, s.pow2H, s.linear, y0, y1, wy);
+    }
+    return Fetch<REPEAT>(s, x0, x1, wx, y0, y1, wy);
+}
+
+#if defined(RASTER_AVX2)
+// Axis of a bilinear, wrapped, power-of-two texture for eight pixels, with
+// the same operations as the four-pixel one.
+RASTER_INLINE void RepeatAxis8(__m256 coord, float size, int n, __m256i& i0, __m256i& i1, __m256i& w) {
+    constexpr float LIMIT = 1073741824.0f; // 2^30
+    const __m256 x =
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(coord, _mm256_set1_ps(size)), _mm256_set1_ps(256.0f)),
+                      _mm256_set1_ps(128.0f));
+    const __m256 sane = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-LIMIT)), _mm256_set1_ps(LIMIT));
+    const __m256i t = _mm256_cvttps_epi32(sane);
+    const __m256i i = _mm256_add_epi32(
+        t, _mm256_castps_si256(_mm256_cmp_ps(sane, _mm256_cvtepi32_ps(t), _CMP_LT_OQ))); // floor
+    const __m256i last = _mm256_set1_epi32(n - 1);
+    w = _mm256_and_si256(i, _mm256_set1_epi32(255));
+    i0 = _mm256_and_si256(_mm256_srai_epi32(i, 8), last);
+    i1 = _mm256_and_si256(_mm256_add_epi32(i0, _mm256_set1_epi32(1)), last);
+}
+#endif
 
 RASTER_INLINE Quad PickArg(uint8_t arg, Quad diffuse, Quad current, Quad texel) {
     return arg == StageArg::Texture ? texel : arg == StageArg::Current ? current : diffuse;
@@ -560,6 +587,43 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
                               int n, unsigned mask, uint32_t* out) {
     // A copy: the stores to `out` could otherwise alias the sampler's fields.
     const Sampler s = sampler;
+#if defined(RASTER_AVX2)
+    if constexpr (REPEAT) {
+        // Coordinates and texel positions eight pixels at a time.
+        const __m256 u0 = _mm256_set_m128(r.u, r.u), du = _mm256_set_m128(r.du, r.du);
+        const __m256 v0 = _mm256_set_m128(r.v, r.v), dv = _mm256_set_m128(r.dv, r.dv);
+        const __m256 w8 = _mm256_set_m128(w0, w0), dw8 = _mm256_set_m128(dw, dw);
+        __m256 i8 = _mm256_add_ps(_mm256_set1_ps(index), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+        for (int g = 0; g < n; g += 8, i8 = _mm256_add_ps(i8, _mm256_set1_ps(8.0f))) {
+            const unsigned bits = (mask >> g) & 255u;
+            if (bits == 0) continue;
+            __m256 u = _mm256_add_ps(u0, _mm256_mul_ps(du, i8));
+            __m256 v = _mm256_add_ps(v0, _mm256_mul_ps(dv, i8));
+            if constexpr ((F & F_PERSP) != 0) {
+                const __m256 w = _mm256_add_ps(w8, _mm256_mul_ps(dw8, i8));
+                const __m256 q = _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), w),
+                                               _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_GT_OQ));
+                u = _mm256_mul_ps(u, q);
+                v = _mm256_mul_ps(v, q);
+            }
+            __m256i x0, x1, wx, y0, y1, wy;
+            RepeatAxis8(u, s.fw, s.width, x0, x1, wx);
+            RepeatAxis8(v, s.fh, s.height, y0, y1, wy);
+            auto half = [](__m256i a, int h) {
+                return h == 0 ? _mm256_castsi256_si128(a) : _mm256_extracti128_si256(a, 1);
+            };
+            if ((bits & 15u) != 0)
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + g),
+                                Pack(Fetch<true>(s, half(x0, 0), half(x1, 0), half(wx, 0), half(y0, 0),
+                                                 half(y1, 0), half(wy, 0))));
+            if ((bits >> 4) != 0 && g + 4 < n)
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + g + 4),
+                                Pack(Fetch<true>(s, half(x0, 1), half(x1, 1), half(wx, 1), half(y0, 1),
+                                                 half(y1, 1), half(wy, 1))));
+        }
+        return;
+    }
+#endif
     __m128 i = _mm_add_ps(_mm_set1_ps(index), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
     const __m128 four = _mm_set1_ps(4.0f);
     for (int g = 0; g < n; g += 4, i = _mm_add_ps(i, four)) {
