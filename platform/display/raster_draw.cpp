@@ -154,14 +154,14 @@ struct Rasterizer::Impl {
         uint32_t count;
         int workers;
         // Draws of few triangles: workers take bands of 2^BAND_SHIFT rows in
-        // turn from this counter, each drawing all the triangles in its band.
+        // turn, each drawing all the triangles in its band.
         bool shared;
-        std::atomic<int64_t> nextBand;
         WorkerStats stats[64];
     };
     static void Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count);
-    static void DrawTriangles(DrawJob& job, int worker, int owners, int64_t lo, int64_t hi);
-    static void DrawBands(DrawJob& job, int worker);
+    static void DrawTriangles(DrawJob& job, WorkerStats& stats, int owner, int owners, int64_t lo,
+                              int64_t hi);
+    static void DrawItem(void* job, int worker, int item);
 };
 
 void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count) {
@@ -284,13 +284,17 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     job.count = count;
     job.workers = r.threads_ > 1 && !SmallDraw(verts, count) ? r.threads_ : 1;
     job.shared = count / 3 <= FEW_TRIANGLES_TO_SHARE;
-    job.nextBand.store(c.viewport.y1 >> BAND_SHIFT, std::memory_order_relaxed);
     if (job.workers == 1) {
-        DrawTriangles(job, 0, 1, c.viewport.y1, c.viewport.y2);
+        DrawTriangles(job, job.stats[0], 0, 1, c.viewport.y1, c.viewport.y2);
     } else {
         if (r.workers_ == nullptr || r.workers_->Count() != job.workers)
             r.workers_ = std::make_unique<Workers>(job.workers);
-        r.workers_->Run([](void* j, int worker) { DrawBands(*static_cast<DrawJob*>(j), worker); }, &job);
+        // Few triangles: an item is a band. Many: an item is every Nth band.
+        const RasterRect& vp = c.viewport;
+        const int items = job.shared
+                              ? static_cast<int>(((vp.y2 - 1) >> BAND_SHIFT) - (vp.y1 >> BAND_SHIFT) + 1)
+                              : job.workers;
+        r.workers_->ForEach(items, DrawItem, &job);
     }
     for (int k = 0; k < job.workers; ++k) {
         r.stats_.triangles += job.stats[k].triangles;
@@ -298,31 +302,29 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     }
 }
 
-// One worker's share of a draw: the bands it takes from the shared counter,
-// or every band it owns.
-void Rasterizer::Impl::DrawBands(DrawJob& job, int worker) {
+// One item of a draw: a band of rows, or every Nth band.
+void Rasterizer::Impl::DrawItem(void* context, int worker, int item) {
+    DrawJob& job = *static_cast<DrawJob*>(context);
     const RasterRect& vp = job.c->viewport;
+    WorkerStats& stats = job.stats[worker];
     if (!job.shared) {
-        DrawTriangles(job, worker, job.workers, vp.y1, vp.y2);
+        DrawTriangles(job, stats, item, job.workers, vp.y1, vp.y2);
         return;
     }
-    for (;;) {
-        const int64_t band = job.nextBand.fetch_add(1, std::memory_order_relaxed);
-        const int64_t lo = std::max<int64_t>(band << BAND_SHIFT, vp.y1);
-        if (lo >= vp.y2) return;
-        DrawTriangles(job, worker, 1, lo, std::min<int64_t>((band + 1) << BAND_SHIFT, vp.y2));
-    }
+    const int64_t band = (vp.y1 >> BAND_SHIFT) + item;
+    DrawTriangles(job, stats, 0, 1, std::max<int64_t>(band << BAND_SHIFT, vp.y1),
+                  std::min<int64_t>((band + 1) << BAND_SHIFT, vp.y2));
 }
 
 // The triangles of a draw, in order, in the rows [lo, hi) of the bands of
 // `worker` among `workers` owners.
-void Rasterizer::Impl::DrawTriangles(DrawJob& job, int worker, int workers, int64_t lo, int64_t hi) {
+void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worker, int workers, int64_t lo,
+                                     int64_t hi) {
     const DrawContext& c = *job.c;
     const unsigned flags = job.flags;
     const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
     const RasterRect vp = c.viewport;
     const RasterVertex* verts = job.verts;
-    WorkerStats& stats = job.stats[worker];
     const int* coordSet = job.coordSet;
 
     for (uint32_t i = 0; i + 3 <= job.count; i += 3) {

@@ -51,29 +51,51 @@ Workers::~Workers() {
         t.join();
 }
 
-void Workers::Run(Job job, void* context) {
+void Workers::ForEach(int items, Job job, void* context) {
+    if (items <= 0) return;
     if (count_ == 1) {
-        job(context, 0);
+        for (int i = 0; i < items; ++i)
+            job(context, 0, i);
         return;
     }
     job_ = job;
     context_ = context;
-    pending_.store(count_ - 1, std::memory_order_relaxed);
-    round_.fetch_add(1, std::memory_order_release);
+    items_ = items;
+    next_.store(0, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
+    uint32_t round = round_.load(std::memory_order_relaxed) + 1;
+    if (round == 0) round = 1; // 0 means closed
+    open_.store(round, std::memory_order_seq_cst);
+    round_.store(round, std::memory_order_release);
     round_.notify_all();
-    job(context, 0);
-    int left = pending_.load(std::memory_order_acquire);
-    while (left != 0)
-        left = WaitChange(pending_, left);
+    Work(0);
+    int done = done_.load(std::memory_order_acquire);
+    while (done != items)
+        done = WaitChange(done_, done);
+    // Close the round, then let out the workers still inside it.
+    open_.store(0, std::memory_order_seq_cst);
+    int inside = inside_.load(std::memory_order_seq_cst);
+    while (inside != 0)
+        inside = WaitChange(inside_, inside);
+}
+
+void Workers::Work(int worker) {
+    for (;;) {
+        const int item = next_.fetch_add(1, std::memory_order_relaxed);
+        if (item >= items_) return;
+        job_(context_, worker, item);
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == items_) done_.notify_all();
+    }
 }
 
 void Workers::Loop(int worker) {
-    uint32_t seen = 0; // the round at construction: a worker may start after the first Run
+    uint32_t seen = 0; // the round at construction: a worker may start after the first job
     for (;;) {
         seen = WaitChange(round_, seen);
         if (stop_.load(std::memory_order_relaxed)) return;
-        job_(context_, worker);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+        inside_.fetch_add(1, std::memory_order_seq_cst);
+        if (open_.load(std::memory_order_seq_cst) == seen) Work(worker);
+        if (inside_.fetch_sub(1, std::memory_order_seq_cst) == 1) inside_.notify_all();
     }
 }
 

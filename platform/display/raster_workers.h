@@ -1,7 +1,9 @@
-// The rasterizer's threads: a fixed set of workers that each run one job a
-// round. The caller is worker 0 and returns when every worker has finished.
-// Rounds cost two atomic operations each and no allocation; idle workers
-// spin briefly, then sleep on the round counter.
+// The rasterizer's threads: a fixed set of workers that share out the items
+// of one job at a time. The caller works too, and returns when every item
+// is done and no worker is still inside the job; a worker that wakes late
+// finds the items taken and leaves, so a busy machine delays a job by at
+// most the item a slow worker holds. No allocation and no lock per job;
+// idle workers spin briefly, then sleep on the job counter.
 #pragma once
 
 #include <atomic>
@@ -13,7 +15,8 @@ namespace platform::raster {
 
 class Workers {
   public:
-    using Job = void (*)(void* context, int worker);
+    // job(context, worker, item): worker 0 is the caller.
+    using Job = void (*)(void* context, int worker, int item);
 
     // `count` workers in all, the caller included (at least 1).
     explicit Workers(int count);
@@ -22,18 +25,24 @@ class Workers {
     Workers& operator=(const Workers&) = delete;
 
     int Count() const { return count_; }
-    // Runs job(context, k) for every k in [0, Count()), k = 0 on the caller.
-    void Run(Job job, void* context);
+    // Runs job for every item in [0, items), each once, on whichever
+    // workers come.
+    void ForEach(int items, Job job, void* context);
 
   private:
     void Loop(int worker);
+    void Work(int worker);
 
     int count_;
     std::vector<std::thread> threads_;
     Job job_ = nullptr;
     void* context_ = nullptr;
-    std::atomic<uint32_t> round_{0};
-    std::atomic<int> pending_{0};
+    int items_ = 0;
+    std::atomic<uint32_t> round_{0}; // bumped to wake the workers
+    std::atomic<uint32_t> open_{0};  // the round workers may still join; 0 when closed
+    std::atomic<int> next_{0};       // the next item to take
+    std::atomic<int> done_{0};       // items finished
+    std::atomic<int> inside_{0};     // workers between joining and leaving
     std::atomic<bool> stop_{false};
 };
 
