@@ -21,7 +21,8 @@ Pixels Picture(unsigned seed) {
     Pixels p(W * H);
     std::mt19937 rng(seed);
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) p[y * W + x] = std::uint16_t((x * 997 + y * 31 + seed * 7) ^ (rng() & 0x0F0F));
+        for (int x = 0; x < W; ++x)
+            p[y * W + x] = std::uint16_t((x * 997 + y * 31 + seed * 7) ^ (rng() & 0x0F0F));
     return p;
 }
 
@@ -41,9 +42,12 @@ std::vector<std::uint8_t> Surface(const Pixels& p) {
 TEST(MovieCodecTest, EveryTypeRoundTrips) {
     const Pixels previous = Picture(1);
     Pixels next = previous;
-    for (int i = 0; i < W * H; i += 13) next[i] ^= 0x1234; // scattered changes
-    for (int i = 100; i < 180; ++i) next[i] = 0x7777;      // a changed stretch across a row end
-    const MovieFrameType types[] = {MOVIE_FRAME_RAW, MOVIE_FRAME_ZLIB, MOVIE_FRAME_ZLIB_XOR, MOVIE_FRAME_RUNS};
+    for (int i = 0; i < W * H; i += 13)
+        next[i] ^= 0x1234; // scattered changes
+    for (int i = 100; i < 180; ++i)
+        next[i] = 0x7777; // a changed stretch across a row end
+    const MovieFrameType types[] = {MOVIE_FRAME_RAW, MOVIE_FRAME_ZLIB, MOVIE_FRAME_ZLIB_XOR,
+                                    MOVIE_FRAME_RUNS};
     for (const MovieFrameType type : types) {
         const auto payload = EncodeMovieFrame(type, W, H, next.data(), previous.data());
         ASSERT_EQ(payload[0], type);
