@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace platform {
 
@@ -28,10 +28,14 @@ std::vector<std::uint8_t> PixelBytes(int width, int height, const std::uint16_t*
 }
 
 std::vector<std::uint8_t> Deflate(std::uint8_t type, const std::vector<std::uint8_t>& raw) {
-    uLongf size = compressBound(uLong(raw.size()));
-    std::vector<std::uint8_t> out(1 + size);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(9);
+    if (!c) return {};
+    std::vector<std::uint8_t> out(1 + libdeflate_zlib_compress_bound(c, raw.size()));
     out[0] = type;
-    compress2(out.data() + 1, &size, raw.data(), uLong(raw.size()), 9);
+    const std::size_t size =
+        libdeflate_zlib_compress(c, raw.data(), raw.size(), out.data() + 1, out.size() - 1);
+    libdeflate_free_compressor(c);
+    if (size == 0) return {};
     out.resize(1 + size);
     return out;
 }
@@ -66,25 +70,26 @@ std::vector<std::uint8_t> EncodeRuns(std::size_t n, const std::uint16_t* current
 
 } // namespace
 
+void CMovieFrameDecoder::FreeDecompressor::operator()(libdeflate_decompressor* d) const {
+    libdeflate_free_decompressor(d);
+}
+
 bool CMovieFrameDecoder::Init(int width, int height) {
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return false;
+    if (!m_inflater) m_inflater.reset(libdeflate_alloc_decompressor());
+    if (!m_inflater) return false;
     m_width = width;
     m_height = height;
     m_scratch.assign(std::size_t(width) * height * 2, 0);
     return true;
 }
 
+// The whole payload must be one zlib stream of exactly one frame.
 bool CMovieFrameDecoder::Inflate(const std::uint8_t* data, std::size_t length) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = uInt(length);
-    z.next_out = m_scratch.data();
-    z.avail_out = uInt(m_scratch.size());
-    const int rc = inflate(&z, Z_FINISH);
-    const bool ok = rc == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
-    inflateEnd(&z);
-    return ok;
+    std::size_t in = 0, out = 0;
+    const auto rc = libdeflate_zlib_decompress_ex(m_inflater.get(), data, length, m_scratch.data(),
+                                                  m_scratch.size(), &in, &out);
+    return rc == LIBDEFLATE_SUCCESS && in == length && out == m_scratch.size();
 }
 
 bool CMovieFrameDecoder::CheckRuns(const std::uint8_t* p, std::size_t length) const {

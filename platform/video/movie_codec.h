@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct libdeflate_decompressor;
 
 namespace platform {
 
@@ -33,12 +36,17 @@ class CMovieFrameDecoder {
     int Height() const { return m_height; }
 
   private:
+    struct FreeDecompressor {
+        void operator()(libdeflate_decompressor* d) const;
+    };
+
     bool Inflate(const std::uint8_t* data, std::size_t length);
     bool CheckRuns(const std::uint8_t* data, std::size_t length) const;
 
     int m_width = 0;
     int m_height = 0;
     std::vector<std::uint8_t> m_scratch;
+    std::unique_ptr<libdeflate_decompressor, FreeDecompressor> m_inflater;
 };
 
 // Encodes a frame (width x height words, rows packed) as the given type;
