@@ -11,6 +11,7 @@
 #include "engine/image/tga.h"
 #include "media/movie/hnm_file.h"
 #include "media/movie/video_settings.h"
+#include "platform/audio/audio_wave.h"
 #include "platform/system/file_system.h"
 #include "tests/support/temp_folder.h"
 
@@ -28,31 +29,15 @@ std::string Q(const std::filesystem::path& p) {
     return "'" + p.string() + "'";
 }
 
-void Put(std::string& s, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        s.push_back(char(v >> (8 * i)));
-}
-
-// 16-bit PCM stereo at 22050 Hz.
+// Stereo at 22050 Hz, stored as IMA ADPCM.
 std::string Wav(std::size_t frames) {
-    std::string data;
+    std::vector<std::int16_t> pcm;
     for (std::size_t i = 0; i < frames; ++i) {
-        Put(data, std::uint16_t(std::int16_t(8000 * std::sin(double(i) * 0.05))), 2);
-        Put(data, std::uint16_t(std::int16_t(-8000 * std::sin(double(i) * 0.07))), 2);
+        pcm.push_back(std::int16_t(8000 * std::sin(double(i) * 0.05)));
+        pcm.push_back(std::int16_t(-8000 * std::sin(double(i) * 0.07)));
     }
-    std::string w = "RIFF";
-    Put(w, std::uint32_t(36 + data.size()), 4);
-    w += "WAVEfmt ";
-    Put(w, 16, 4);
-    Put(w, 1, 2);
-    Put(w, 2, 2);
-    Put(w, 22050, 4);
-    Put(w, 22050 * 4, 4);
-    Put(w, 4, 2);
-    Put(w, 16, 2);
-    w += "data";
-    Put(w, std::uint32_t(data.size()), 4);
-    return w + data;
+    const auto bytes = platform::EncodeWav(pcm, 2, 22050, platform::WavEncoding::ImaAdpcm);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void WriteFrame(const std::filesystem::path& path, int shade) {
@@ -111,6 +96,7 @@ TEST(Hnm6Tool, RefusesBadInput) {
     const auto out = folder.Path() / "x.hnm";
     EXPECT_NE(RunTool("write " + Q(out) + " - " + Q(odd) + " 2>/dev/null"), 0); // width 300
     EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_NE(RunTool("write " + Q(out) + " " + Q(odd) + " " + Q(odd) + " 2>/dev/null"), 0); // not a WAVE
     const auto junk = folder.Write("junk.hnm", std::string(80, 'j'));
     EXPECT_NE(RunTool("list " + Q(junk) + " 2>/dev/null"), 0);
     EXPECT_NE(RunTool("bogus 2>/dev/null"), 0);

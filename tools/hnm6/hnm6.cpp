@@ -2,6 +2,8 @@
 // lists a movie's frames and chunks.
 //
 //   hnm6 write [--fps N] [--bits 15|16] OUTPUT.hnm SOUND.wav|- FRAME.tga...
+//
+// The sound may be any WAVE file the audio layer reads (PCM, IMA or Microsoft ADPCM).
 //   hnm6 list MOVIE.hnm
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,8 @@
 #include "media/movie/hnm_writer.h"
 #include "media/movie/movie_errors.h"
 #include "media/movie/video_settings.h"
+#include "platform/audio/audio_error.h"
+#include "platform/audio/audio_wave.h"
 #include "platform/system/file_system.h"
 
 using namespace Zarngen;
@@ -33,46 +37,13 @@ int Usage() {
     return 2;
 }
 
-std::uint32_t Le32(const std::string& b, std::size_t at) {
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
-}
-
-std::uint16_t Le16(const std::string& b, std::size_t at) {
-    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
-}
-
-// 16-bit PCM of a RIFF WAVE file.
-void ReadPcmWav(const std::filesystem::path& path, HnmMovieSource& movie) {
-    const auto bytes = platform::ReadWholeFile(path);
-    if (!bytes) throw std::runtime_error(path.string() + ": cannot read");
-    const std::string& b = *bytes;
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
-        throw std::runtime_error(path.string() + ": not a WAVE file");
-    bool haveFormat = false;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::string id = b.substr(at, 4);
-        const std::uint32_t size = Le32(b, at + 4);
-        const std::size_t body = at + 8;
-        if (size > b.size() - body)
-            throw std::runtime_error(path.string() + ": chunk '" + id + "' cut short");
-        if (id == "fmt ") {
-            if (size < 16) throw std::runtime_error(path.string() + ": format chunk too short");
-            if (Le16(b, body) != 1 || Le16(b, body + 14) != 16)
-                throw std::runtime_error(path.string() + ": only 16-bit PCM sound is taken");
-            movie.channels = Le16(b, body + 2);
-            movie.rate = int(Le32(b, body + 4));
-            haveFormat = true;
-        } else if (id == "data") {
-            if (!haveFormat) throw std::runtime_error(path.string() + ": data before format");
-            movie.pcm.resize(size / 2);
-            for (std::size_t i = 0; i < movie.pcm.size(); ++i)
-                movie.pcm[i] = std::int16_t(Le16(b, body + i * 2));
-            return;
-        }
-        at = body + size + (size & 1);
-    }
-    throw std::runtime_error(path.string() + ": no sound data");
+// The sound of a WAVE file the audio layer reads, as 16-bit samples.
+void ReadSound(const std::filesystem::path& path, HnmMovieSource& movie) {
+    const auto wave = platform::AudioWave::FromFile(path);
+    if (!wave) throw std::runtime_error(path.string() + ": " + platform::AudioLastErrorText());
+    movie.channels = int(wave->Channels());
+    movie.rate = int(wave->Rate());
+    movie.pcm = wave->Samples();
 }
 
 std::vector<std::uint16_t> ReadFrame(const std::filesystem::path& path, int bits, int& width, int& height) {
@@ -112,7 +83,7 @@ int Write(int argc, char** argv) {
     if (argc - i < 3) return Usage();
     const std::filesystem::path output = argv[i], sound = argv[i + 1];
     if (movie.framesPerSecond <= 0) throw std::runtime_error("--fps must be above 0");
-    if (sound != "-") ReadPcmWav(sound, movie);
+    if (sound != "-") ReadSound(sound, movie);
     int width = 0, height = 0;
     for (int f = i + 2; f < argc; ++f)
         movie.frames.push_back(ReadFrame(argv[f], movie.bitsPerPixel, width, height));
