@@ -28,7 +28,7 @@ std::vector<std::uint8_t> PixelBytes(int width, int height, const std::uint16_t*
 }
 
 std::vector<std::uint8_t> Deflate(std::uint8_t type, const std::vector<std::uint8_t>& raw) {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(9);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
     if (!c) return {};
     std::vector<std::uint8_t> out(1 + libdeflate_zlib_compress_bound(c, raw.size()));
     out[0] = type;
