@@ -1,6 +1,5 @@
 #include "media/movie/stream_reader.h"
 
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -49,20 +48,28 @@ int CStreamReader::Start(std::int64_t position) {
     if (!m_buffer) {
         try {
             m_buffer.reset(new std::uint8_t[std::size_t(m_count) * std::size_t(m_size)]);
-            m_blocks.assign(std::size_t(m_count), Block{});
+            m_slots.resize(std::size_t(m_count));
+            for (Slot& slot : m_slots) {
+                slot.freeEvent = std::make_unique<platform::Event>(m_group, true);
+                slot.fullEvent = std::make_unique<platform::Event>(m_group, false);
+            }
         } catch (const std::bad_alloc&) {
             Close();
             return MOVIE_NO_MEMORY;
         }
     }
     for (int i = 0; i < m_count; ++i) {
-        Block& b = m_blocks[std::size_t(i)];
-        b = Block{};
-        b.data = m_buffer.get() + std::size_t(i) * std::size_t(m_size);
+        Slot& slot = m_slots[std::size_t(i)];
+        slot.block = Block{};
+        slot.block.data = m_buffer.get() + std::size_t(i) * std::size_t(m_size);
+        slot.fullEvent->Reset();
+        slot.freeEvent->Set();
     }
-    m_readPosition = m_fillPosition = position;
+    m_readPosition = position;
+    m_fillPosition = position;
     m_readIndex = m_fillIndex = 0;
-    m_stop = false;
+    m_stop.Reset();
+    m_running.Set();
     m_finished = false;
     try {
         m_thread = std::thread([this] { Run(); });
@@ -86,16 +93,15 @@ std::size_t CStreamReader::ReadSource(std::uint8_t* destination, std::size_t n) 
 }
 
 void CStreamReader::Run() {
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_delay > 0) m_cv.wait_for(lock, std::chrono::milliseconds(m_delay), [this] { return m_stop; });
-        Block& b = m_blocks[std::size_t(m_fillIndex)];
-        m_cv.wait(lock, [&] { return m_stop || (!m_suspended && b.free); });
-        if (m_stop) break;
+        if (const int delay = m_delay; delay > 0 && m_stop.Wait(delay)) break;
+        // A suspended reader pauses here, before taking the next block.
+        if (platform::WaitAny({&m_stop, &m_running}, platform::Event::WAIT_FOREVER) != 1) break;
+        Slot& slot = m_slots[std::size_t(m_fillIndex)];
+        if (platform::WaitAny({&m_stop, slot.freeEvent.get()}, platform::Event::WAIT_FOREVER) != 1) break;
+        Block& b = slot.block;
         const std::int64_t fill = m_fillPosition;
-        lock.unlock();
         const std::size_t got = ReadSource(b.data, std::size_t(m_size));
-        lock.lock();
         b.left = std::int64_t(got);
         b.readOut = 0;
         b.lastPosition = std::int64_t(got) + fill - 1;
@@ -104,38 +110,29 @@ void CStreamReader::Run() {
         if (shortRead) m_end = fill + std::int64_t(got);
         m_fillPosition += m_size;
         m_fillIndex = (m_fillIndex + 1) % m_count;
-        b.free = false;
-        b.full = true;
-        m_cv.notify_all();
+        slot.freeEvent->Reset();
+        slot.fullEvent->Set();
         if (shortRead || b.lastPosition >= m_end - 1) break;
     }
     m_finished = true;
-    m_cv.notify_all();
 }
 
 int CStreamReader::Read(void* destination, std::size_t n, std::size_t* copied) {
     auto* out = static_cast<std::uint8_t*>(destination);
     std::size_t total = 0;
-    std::unique_lock lock(m_mutex);
-    if (!m_open || m_blocks.empty()) {
+    if (!m_open || m_slots.empty()) {
         if (copied) *copied = 0;
         return MOVIE_END;
     }
     ++m_inRead;
-    bool ended = false;
     while (n > 0 && m_readPosition < m_end) {
-        Block& b = m_blocks[std::size_t(m_readIndex)];
-        m_cv.wait(lock, [&] { return m_stop || b.full || m_finished || m_readPosition >= m_end; });
-        if (m_stop) break;
-        if (!b.full) {
-            ended = m_readPosition < m_end && m_finished;
-            break;
-        }
+        Slot& slot = m_slots[std::size_t(m_readIndex)];
+        // The stop event first: a stopped reader ends the read.
+        if (platform::WaitAny({&m_stop, slot.fullEvent.get()}, platform::Event::WAIT_FOREVER) != 1) break;
+        Block& b = slot.block;
         const std::size_t m = std::size_t(b.left);
         const std::size_t take = n < m ? n : m;
-        lock.unlock();
         if (take) std::memcpy(out, b.data + b.readOut, take);
-        lock.lock();
         out += take;
         total += take;
         m_readPosition += std::int64_t(take);
@@ -146,28 +143,21 @@ int CStreamReader::Read(void* destination, std::size_t n, std::size_t* copied) {
         } else {
             b.readOut = 0;
             b.left = 0;
-            b.full = false;
-            b.free = true;
+            slot.fullEvent->Reset();
+            slot.freeEvent->Set();
             m_readIndex = (m_readIndex + 1) % m_count;
-            m_cv.notify_all();
             n -= take;
         }
     }
-    const int rc = (ended || m_readPosition >= m_end) ? MOVIE_END : MOVIE_OK;
+    const int rc = m_readPosition >= m_end ? MOVIE_END : MOVIE_OK;
     --m_inRead;
-    m_cv.notify_all();
     if (copied) *copied = total;
     return rc;
 }
 
 void CStreamReader::StopThread() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_cv.notify_all();
+    m_stop.Set();
     if (m_thread.joinable()) m_thread.join();
-    std::lock_guard lock(m_mutex);
     m_finished = true;
 }
 
@@ -184,26 +174,25 @@ int CStreamReader::Seek(std::int64_t position) {
 
 int CStreamReader::Close() {
     StopThread();
-    {
-        // A read blocked in another thread has been woken by the stop; let it leave first.
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_inRead == 0; });
-    }
+    // A read blocked in another thread has been woken by the stop; let it leave first.
+    while (m_inRead > 0)
+        std::this_thread::yield();
     Release();
     return MOVIE_OK;
 }
 
 void CStreamReader::Release() {
-    m_blocks.clear();
+    m_slots.clear();
     m_buffer.reset();
     if (m_ownFile) m_file.Close();
     m_stream = nullptr;
     m_ownFile = true;
     m_end = 0;
-    m_readPosition = m_fillPosition = 0;
+    m_readPosition = 0;
+    m_fillPosition = 0;
     m_count = 0;
     m_size = 0;
-    m_suspended = false;
+    m_running.Set();
     m_open = false;
 }
 
@@ -213,52 +202,43 @@ int CStreamReader::SetPriority(int priority) {
 }
 
 void CStreamReader::SetDelay(int milliseconds) {
-    std::lock_guard lock(m_mutex);
     m_delay = milliseconds;
 }
 
 void CStreamReader::Suspend() {
-    std::lock_guard lock(m_mutex);
-    m_suspended = true;
+    m_running.Reset();
 }
 
 void CStreamReader::Resume() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_suspended = false;
-    }
-    m_cv.notify_all();
+    m_running.Set();
 }
 
 bool CStreamReader::AtEnd() const {
-    std::lock_guard lock(m_mutex);
     return m_readPosition >= m_end;
 }
 
 bool CStreamReader::Finished() const {
-    std::lock_guard lock(m_mutex);
     return m_finished;
 }
 
 std::int64_t CStreamReader::End() const {
-    std::lock_guard lock(m_mutex);
     return m_end;
 }
 
 std::int64_t CStreamReader::ReadPosition() const {
-    std::lock_guard lock(m_mutex);
     return m_readPosition;
 }
 
 CStreamReader::Block CStreamReader::BlockInfo(int index) const {
-    std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= int(m_blocks.size())) return Block{};
-    return m_blocks[std::size_t(index)];
+    if (index < 0 || index >= int(m_slots.size())) return Block{};
+    Block b = m_slots[std::size_t(index)].block;
+    b.free = m_slots[std::size_t(index)].freeEvent->IsSet();
+    b.full = m_slots[std::size_t(index)].fullEvent->IsSet();
+    return b;
 }
 
 void CStreamReader::WaitFinished() {
-    std::unique_lock lock(m_mutex);
-    m_cv.wait(lock, [this] { return m_finished; });
+    if (m_thread.joinable()) m_thread.join();
 }
 
 CStreamReader* StreamReader_Create() {

@@ -1,17 +1,18 @@
 // Reads a movie file ahead on its own thread into a ring of blocks; the one
-// consumer takes the bytes in order with Read.
+// consumer takes the bytes in order with Read. Each block is handed over by
+// its free and full events; every wait also watches the reader's stop event.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/system/event.h"
 #include "platform/system/file_system.h"
 
 namespace Zarngen {
@@ -59,24 +60,29 @@ class CStreamReader {
     std::int64_t ReadPosition() const;
     int BlockCount() const { return m_count; }
     int BlockSize() const { return m_size; }
-    // A copy of a block's descriptor.
+    // A copy of a block's descriptor (its flags from the events).
     Block BlockInfo(int index) const;
     // Waits until the reader thread has ended (tests).
     void WaitFinished();
 
   private:
+    struct Slot {
+        Block block;
+        std::unique_ptr<platform::Event> freeEvent; // manual reset, created set
+        std::unique_ptr<platform::Event> fullEvent; // manual reset, created not set
+    };
+
     int Start(std::int64_t position);
     void StopThread();
     void Run();
     std::size_t ReadSource(std::uint8_t* destination, std::size_t n);
     void Release();
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_stop = false;
-    bool m_finished = true;
-    bool m_suspended = false;
-    int m_delay = 0;
+    platform::EventGroup m_group;
+    platform::Event m_stop{m_group, false};
+    platform::Event m_running{m_group, true}; // reset while suspended
+    std::atomic<bool> m_finished{true};
+    std::atomic<int> m_delay{0};
     bool m_ownFile = true;
     std::FILE* m_stream = nullptr;
     std::int64_t m_streamStart = 0;
@@ -84,14 +90,14 @@ class CStreamReader {
     int m_size = 0;
     int m_count = 0;
     std::unique_ptr<std::uint8_t[]> m_buffer;
-    std::int64_t m_end = 0;
-    std::vector<Block> m_blocks;
+    std::atomic<std::int64_t> m_end{0};
+    std::vector<Slot> m_slots;
     std::thread m_thread;
-    std::int64_t m_readPosition = 0;
+    std::atomic<std::int64_t> m_readPosition{0};
     std::int64_t m_fillPosition = 0;
     int m_readIndex = 0;
     int m_fillIndex = 0;
-    int m_inRead = 0;
+    std::atomic<int> m_inRead{0};
     bool m_open = false;
 };
 
