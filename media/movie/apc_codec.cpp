@@ -1,5 +1,7 @@
 #include "media/movie/apc_codec.h"
 
+#include "media/movie/little_endian.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -43,29 +45,17 @@ const char* const ERROR_TEXTS[17] = {
     "szOutStr parameter must not be NULL.",
 };
 
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p[2] = std::uint8_t(v >> 16);
-    p[3] = std::uint8_t(v >> 24);
-}
-
-std::uint32_t Get32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
 void WriteHeader(std::uint8_t* image, std::uint32_t samples, std::uint32_t frequency, std::int32_t left,
                  std::int32_t right, bool stereo) {
     std::memcpy(image, APC_MAGIC, 8);
     char version[8];
     std::snprintf(version, sizeof version, "%1d.%02d", 1, 20);
     std::memcpy(image + 8, version, 4);
-    Put32(image + 12, samples);
-    Put32(image + 16, frequency);
-    Put32(image + 20, std::uint32_t(left));
-    Put32(image + 24, std::uint32_t(right));
-    Put32(image + 28, stereo ? 1u : 0u);
+    StoreLe32(image + 12, samples);
+    StoreLe32(image + 16, frequency);
+    StoreLe32(image + 20, std::uint32_t(left));
+    StoreLe32(image + 24, std::uint32_t(right));
+    StoreLe32(image + 28, stereo ? 1u : 0u);
 }
 
 struct ApcHeaderFields {
@@ -79,11 +69,11 @@ struct ApcHeaderFields {
 int ParseHeader(const std::uint8_t* image, std::uint32_t imageSize, ApcHeaderFields& h) {
     if (imageSize < APC_HEADER_SIZE || std::memcmp(image, APC_MAGIC, 8) != 0) return ADPCM_NOT_APC;
     if (std::memcmp(image + 8, "1.20", 4) != 0) return ADPCM_BAD_APC_VERSION;
-    h.samples = Get32(image + 12);
-    h.frequency = Get32(image + 16);
-    h.left = std::int32_t(Get32(image + 20));
-    h.right = std::int32_t(Get32(image + 24));
-    h.stereo = (Get32(image + 28) & 1) != 0;
+    h.samples = LoadLe32(image + 12);
+    h.frequency = LoadLe32(image + 16);
+    h.left = std::int32_t(LoadLe32(image + 20));
+    h.right = std::int32_t(LoadLe32(image + 24));
+    h.stereo = (LoadLe32(image + 28) & 1) != 0;
     if (h.frequency == 0) return ADPCM_NOT_APC;
     return ADPCM_OK;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "media/movie/little_endian.h"
 #include "media/movie/movie_errors.h"
 #include "media/movie/player_log.h"
 #include "media/movie/video_settings.h"
@@ -9,15 +10,6 @@
 namespace Zarngen {
 
 namespace {
-
-std::uint32_t Get32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-std::uint16_t Get16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] | p[1] << 8);
-}
 
 // Reads n bytes; -11 when they are not all there.
 int ReadExact(CStreamReader& reader, void* destination, std::size_t n) {
@@ -34,12 +26,12 @@ void HnmHeader::Parse(const std::uint8_t* h) {
     std::memcpy(magic, h, 4);
     soundFlags = h[6];
     bitsPerPixel = h[7];
-    width = std::int16_t(Get16(h + 8));
-    height = Get16(h + 10);
-    fileSize = Get32(h + 12);
-    frameCount = Get32(h + 16);
+    width = std::int16_t(LoadLe16(h + 8));
+    height = LoadLe16(h + 10);
+    fileSize = LoadLe32(h + 12);
+    frameCount = LoadLe32(h + 16);
     std::memcpy(tag, h + 20, 4);
-    requiredWord = Get32(h + 28);
+    requiredWord = LoadLe32(h + 28);
 }
 
 int HnmHeader::Read(CStreamReader& reader, std::int64_t& position) {
@@ -86,7 +78,7 @@ int HnmFrameHeader::Read(CStreamReader& reader, std::int64_t& position) {
     std::uint8_t b[4];
     const int rc = ReadExact(reader, b, sizeof b);
     if (rc != MOVIE_OK) return rc;
-    const std::uint32_t word = Get32(b);
+    const std::uint32_t word = LoadLe32(b);
     if (word == 0) return MOVIE_END;
     if (word < 4) return MOVIE_BAD_DATA;
     position += 4;
@@ -98,9 +90,9 @@ int HnmChunkHeader::Read(CStreamReader& reader, std::int64_t& position) {
     std::uint8_t b[8];
     const int rc = ReadExact(reader, b, sizeof b);
     if (rc != MOVIE_OK) return rc;
-    const std::uint32_t word = Get32(b);
+    const std::uint32_t word = LoadLe32(b);
     if (word == 0) return MOVIE_END;
-    tag = Get16(b + 4);
+    tag = LoadLe16(b + 4);
     unused = b[6];
     padCount = b[7];
     if (word < 8 || padCount > word - 8) return MOVIE_BAD_DATA;

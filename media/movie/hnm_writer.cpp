@@ -5,21 +5,12 @@
 
 #include "media/movie/apc_codec.h"
 #include "media/movie/hnm_file.h"
+#include "media/movie/little_endian.h"
 #include "platform/video/movie_codec.h"
 
 namespace Zarngen {
 
 namespace {
-
-void Put32At(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = std::uint8_t(v >> (8 * i));
-}
-
-void Put16At(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-    b[at] = std::uint8_t(v);
-    b[at + 1] = std::uint8_t(v >> 8);
-}
 
 std::vector<std::uint8_t> Fail(std::string* error, const char* text) {
     if (error) *error = text;
@@ -33,10 +24,10 @@ HnmWriter::HnmWriter(int width, int height, int bitsPerPixel, std::uint8_t sound
     std::memcpy(m_bytes.data(), "HNM6", 4);
     m_bytes[6] = soundFlags;
     m_bytes[7] = std::uint8_t(bitsPerPixel);
-    Put16At(m_bytes, 8, std::uint16_t(width));
-    Put16At(m_bytes, 10, std::uint16_t(height));
+    StoreLe16(m_bytes.data() + 8, std::uint16_t(width));
+    StoreLe16(m_bytes.data() + 10, std::uint16_t(height));
     std::memcpy(m_bytes.data() + 20, "V B3", 4);
-    Put32At(m_bytes, 28, 1);
+    StoreLe32(m_bytes.data() + 28, 1);
     if (codecTag) std::memcpy(m_bytes.data() + 32, codecTag, 4);
 }
 
@@ -49,20 +40,20 @@ void HnmWriter::AddChunk(std::uint16_t tag, std::span<const std::uint8_t> payloa
     const std::size_t padded = (payload.size() + 3) & ~std::size_t(3);
     const std::size_t at = m_bytes.size();
     m_bytes.resize(at + 8 + padded, 0);
-    Put32At(m_bytes, at, std::uint32_t(8 + padded));
-    Put16At(m_bytes, at + 4, tag);
+    StoreLe32(m_bytes.data() + at, std::uint32_t(8 + padded));
+    StoreLe16(m_bytes.data() + at + 4, tag);
     m_bytes[at + 7] = std::uint8_t(padded - payload.size());
     if (!payload.empty()) std::memcpy(m_bytes.data() + at + 8, payload.data(), payload.size());
 }
 
 void HnmWriter::EndFrame() {
-    Put32At(m_bytes, m_frameStart, std::uint32_t(m_bytes.size() - m_frameStart));
+    StoreLe32(m_bytes.data() + m_frameStart, std::uint32_t(m_bytes.size() - m_frameStart));
     ++m_frames;
 }
 
 std::vector<std::uint8_t> HnmWriter::Finish() {
-    Put32At(m_bytes, 12, std::uint32_t(m_bytes.size()));
-    Put32At(m_bytes, 16, m_frames);
+    StoreLe32(m_bytes.data() + 12, std::uint32_t(m_bytes.size()));
+    StoreLe32(m_bytes.data() + 16, m_frames);
     return m_bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "media/movie/little_endian.h"
 #include "platform/system/file_system.h"
 
 namespace Zarngen {
@@ -105,8 +106,7 @@ void CVideoSettings::LoadFromFile(const std::filesystem::path& path) {
     std::uint32_t words[17];
     const std::size_t count = got / 4;
     for (std::size_t i = 0; i < count; ++i)
-        words[i] = std::uint32_t(bytes[i * 4]) | std::uint32_t(bytes[i * 4 + 1]) << 8 |
-                   std::uint32_t(bytes[i * 4 + 2]) << 16 | std::uint32_t(bytes[i * 4 + 3]) << 24;
+        words[i] = LoadLe32(bytes + i * 4);
     SetSavedWords(words, count);
     ClampVideoSettings(*this);
 }
