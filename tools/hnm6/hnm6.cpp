@@ -110,9 +110,13 @@ int List(const std::filesystem::path& path) {
     if (rc != MOVIE_OK)
         throw std::runtime_error(path.string() + ": cannot open the movie (" + std::to_string(rc) + ")");
     const HnmHeader& h = file.Header();
-    std::printf("%s: %dx%d, %d bits, %u frames, %u bytes, codec %.4s", path.filename().c_str(), h.width,
-                h.height, h.bitsPerPixel, h.frameCount, h.fileSize,
-                reinterpret_cast<const char*>(h.bytes + 32));
+    char codec[5] = {};
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t c = h.bytes[32 + i];
+        codec[i] = c >= 0x20 && c < 0x7F ? char(c) : '.';
+    }
+    std::printf("%s: %dx%d, %d bits, %u frames, %u bytes, codec %s", path.filename().c_str(), h.width,
+                h.height, h.bitsPerPixel, h.frameCount, h.fileSize, codec);
     if (file.HasSound())
         std::printf(", sound %s %d Hz\n", file.Channels() == 2 ? "stereo" : "mono", file.Rate());
     else
