@@ -124,6 +124,7 @@ std::shared_ptr<AudioSession> AudioSession::Open(const AudioOpenParams& params) 
                                                           : "audio session: " + error);
         return nullptr;
     }
+    session->m_deviceName = deviceName;
     session->m_open = true;
     session->m_active = true;
     session->m_device->Pause(false);
@@ -476,11 +477,11 @@ bool AudioSession::SetSpeakerPlacement(std::uint32_t placement) {
     m_state.speakerPlacement = placement;
     UpdateAllTargets(m_state, true);
     std::string error;
-    if (!m_device->Open(m_state.rate, outputs, "", &AudioSession::RenderThunk, this, &error)) {
+    if (!m_device->Open(m_state.rate, outputs, m_deviceName, &AudioSession::RenderThunk, this, &error)) {
         // Fall back to two outputs, which every device offers.
         m_state.outputs = 2;
         UpdateAllTargets(m_state, true);
-        if (!m_device->Open(m_state.rate, 2, "", &AudioSession::RenderThunk, this, &error)) {
+        if (!m_device->Open(m_state.rate, 2, m_deviceName, &AudioSession::RenderThunk, this, &error)) {
             SetAudioError(AudioError::NoDevice, "audio session: " + error);
             Close();
             return false;

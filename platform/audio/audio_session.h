@@ -191,6 +191,7 @@ class AudioSession : public std::enable_shared_from_this<AudioSession> {
     void RefreshReverbOn();
 
     std::unique_ptr<AudioDeviceBackend> m_device;
+    std::string m_deviceName; // empty: the default device
     std::unique_ptr<ReverbState> m_reverb;
     MixState m_state;
     std::array<Slot, MAX_AUDIO_CHANNELS> m_slots{};

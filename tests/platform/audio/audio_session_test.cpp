@@ -36,6 +36,7 @@ const double C170 = std::cos(35.0 / 90 * std::numbers::pi / 2),
 TEST_F(AudioTest, GoldenMixesGiveTheExpectedRmsPerOutput) {
     const DistanceMapping near{100, 1100, 1};
     const AudioCone away{{0, 0, 1}, 90, 180, 0.25f}; // points away from a listener behind the source
+    const AudioCone tilted{{0.8660254f, 0, -0.5f}, 180, 40, 0.5f};
     const std::vector<Golden> cases = {
         {"centre", 0, AUDIO_OPTION_INTERPOLATE, 32767, true, 0, 0, {}, {}, {}, {C, C}},
         {"half volume", 0, AUDIO_OPTION_INTERPOLATE, 16384, true, 0, 0, {}, {}, {}, {C / 2, C / 2}},
@@ -50,7 +51,9 @@ TEST_F(AudioTest, GoldenMixesGiveTheExpectedRmsPerOutput) {
         {"3D right", 0, 0, 32767, false, 0, 0, {50, 0, 0}, near, {}, {0, 1}},
         {"cone outside", 0, 0, 32767, false, 0, 0, {0, 0, 50}, near, away, {0.25 * C, 0.25 * C}},
         {"cone inside", 0, 0, 32767, false, 0, 0, {0, 0, 50}, near, {{0, 0, -1}, 90, 180, 0.25f}, {C, C}},
-        {"cone inner above outer",
+        // 60 degrees off the axis: inside the inner half-angle of 90, past the outer one of 20.
+        {"cone inner above outer", 0, 0, 32767, false, 0, 0, {0, 0, 50}, near, tilted, {C, C}},
+        {"cone beyond both",
          0,
          0,
          32767,
@@ -158,8 +161,8 @@ TEST_F(AudioTest, LoopValuesPlayTheRightNumberOfTimes) {
     const auto wave = AudioWave::FromSamples(ones, 1, RATE);
     for (int loops : {0, 1, 3, -1}) {
         SCOPED_TRACE(loops);
+        int ends = 0; // outlives the session, whose close calls back
         auto session = OpenManual(RATE);
-        int ends = 0;
         session->Play(
             0, wave, loops, [](int, const AudioWave*, std::uintptr_t u) { ++*reinterpret_cast<int*>(u); },
             reinterpret_cast<std::uintptr_t>(&ends));
@@ -219,6 +222,14 @@ TEST_F(AudioTest, EndCallbacksOnePerPlay) {
     EXPECT_EQ(SoundingFrames(session->Capture(), 2), 0u);
     EXPECT_FALSE(session->IsDone(5));
     session->Stop(5);
+    EXPECT_EQ(calls.list.size(), 1u);
+
+    // An empty wave ends at once, through the pump like any natural end.
+    calls.list.clear();
+    session->Play(6, AudioWave::FromSamples({}, 1, RATE), 0, Record, 66);
+    EXPECT_TRUE(session->IsDone(6));
+    EXPECT_TRUE(calls.list.empty());
+    session->PumpEndCallbacks();
     EXPECT_EQ(calls.list.size(), 1u);
 
     // Close calls back every running play.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "audio_fixture.h"
 #include "platform/audio/audio_stream_buffer.h"
 
@@ -106,6 +109,32 @@ TEST_F(AudioTest, StreamBufferRefusesBadSizesAndEndsWithTheSession) {
     session.reset();
     EXPECT_FALSE(stream->Play());
     EXPECT_EQ(AudioLastError(), AudioError::NotOpen);
+}
+
+} // namespace
+
+} // namespace audio_test
+
+namespace audio_test {
+
+namespace {
+
+TEST_F(AudioTest, StreamEventsComeInRealTimeOnTheNullDevice) {
+    auto session = AudioSession::Open({}); // 22050 Hz, the device thread mixes
+    ASSERT_TRUE(session);
+    EventGroup group;
+    Event stop(group);
+    auto stream = session->CreateStreamBuffer(4, 441, 22050, 1, group); // 10 ms segments
+    ASSERT_TRUE(stream);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        stream->SegmentEvent(i).Reset();
+    stream->Play();
+    // The first segment has played after about 10 ms.
+    EXPECT_EQ(WaitAny({&stop, &stream->SegmentEvent(0)}, 2000), 1);
+    stream->Stop();
+    const std::uint32_t cursor = stream->PlayCursor();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(stream->PlayCursor(), cursor);
 }
 
 } // namespace
