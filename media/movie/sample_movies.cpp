@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "media/movie/hnm_writer.h"
@@ -28,34 +29,69 @@ struct Look {
     unsigned seed; // varies the look between movies of one style
 };
 
-void RenderFrame(const Look& look, int f, std::vector<std::uint16_t>& p) {
-    const double t = double(f) / FPS;
-    const double fade = std::min(1.0, std::min(t * 2.0, double(look.frames - f) / FPS * 2.0));
-    for (int y = 0; y < HEIGHT; ++y) {
-        for (int x = 0; x < WIDTH; ++x) {
-            double v = 0.0;
-            switch (look.style) {
-            case 0: { // bands drifting down with a square crossing the picture
-                v = 0.35 + 0.25 * std::sin((y + f * 6) * 0.03 + look.seed);
-                const int sx = 40 + f * 10 % (WIDTH - 120);
-                if (x >= sx && x < sx + 80 && y >= 200 && y < 280) v = 1.0;
-                break;
-            }
-            case 1: // diagonal stripes scrolling left
-                v = ((x + y / 2 + f * 8) / 32) % 2 ? 0.7 : 0.25;
-                if (y > 400 && y < 430 && x < WIDTH * f / look.frames) v = 1.0; // a progress bar
-                break;
-            default: { // a disc that grows, ringed
+std::uint8_t Level(double v) {
+    return std::uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+// What stays the same in every frame of a disc movie: each pixel's distance
+// from the centre and the shade of its ring.
+struct DiscCanvas {
+    std::vector<float> distance;
+    std::vector<std::uint8_t> ring;
+
+    explicit DiscCanvas(unsigned seed) : distance(std::size_t(WIDTH) * HEIGHT), ring(distance.size()) {
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x) {
                 const double dx = x - WIDTH / 2.0, dy = y - HEIGHT / 2.0;
                 const double d = std::sqrt(dx * dx + dy * dy);
-                const double radius = 20.0 + 200.0 * t / (double(look.frames) / FPS);
-                v = d < radius ? 0.9 - 0.3 * std::fmod(d / 24.0 + look.seed, 1.0) : 0.08;
-                break;
+                distance[std::size_t(y) * WIDTH + x] = float(d);
+                ring[std::size_t(y) * WIDTH + x] = Level(0.9 - 0.3 * std::fmod(d / 24.0 + seed, 1.0));
             }
-            }
-            v *= fade;
-            p[std::size_t(y) * WIDTH + x] = Rgb(int(look.r * v), int(look.g * v), int(look.b * v));
+    }
+};
+
+// Shades 0..255 of the main colour, faded.
+void FadedPalette(const Look& look, double fade, std::uint16_t (&palette)[256]) {
+    for (int i = 0; i < 256; ++i) {
+        const double v = i / 255.0 * fade;
+        palette[i] = Rgb(int(look.r * v), int(look.g * v), int(look.b * v));
+    }
+}
+
+void RenderFrame(const Look& look, int f, const DiscCanvas* disc, std::vector<std::uint16_t>& p) {
+    const double t = double(f) / FPS;
+    const double fade = std::min(1.0, std::min(t * 2.0, double(look.frames - f) / FPS * 2.0));
+    std::uint16_t palette[256];
+    FadedPalette(look, fade, palette);
+    switch (look.style) {
+    case 0: { // bands drifting down with a square crossing the picture
+        const int sx = 40 + f * 10 % (WIDTH - 120);
+        for (int y = 0; y < HEIGHT; ++y) {
+            const std::uint16_t band = palette[Level(0.35 + 0.25 * std::sin((y + f * 6) * 0.03 + look.seed))];
+            std::uint16_t* row = p.data() + std::size_t(y) * WIDTH;
+            for (int x = 0; x < WIDTH; ++x)
+                row[x] = (x >= sx && x < sx + 80 && y >= 200 && y < 280) ? palette[255] : band;
         }
+        break;
+    }
+    case 1: { // diagonal stripes scrolling left, and a progress bar
+        const std::uint16_t light = palette[Level(0.7)], dark = palette[Level(0.25)];
+        for (int y = 0; y < HEIGHT; ++y) {
+            std::uint16_t* row = p.data() + std::size_t(y) * WIDTH;
+            for (int x = 0; x < WIDTH; ++x) {
+                const bool bar = y > 400 && y < 430 && x < WIDTH * f / look.frames;
+                row[x] = bar ? palette[255] : ((x + y / 2 + f * 8) / 32) % 2 ? light : dark;
+            }
+        }
+        break;
+    }
+    default: { // a disc that grows, ringed
+        const float radius = float(20.0 + 200.0 * t / (double(look.frames) / FPS));
+        const std::uint16_t background = palette[Level(0.08)];
+        for (std::size_t i = 0; i < p.size(); ++i)
+            p[i] = disc->distance[i] < radius ? palette[disc->ring[i]] : background;
+        break;
+    }
     }
 }
 
@@ -122,8 +158,10 @@ std::vector<std::uint8_t> RenderSampleMovie(const std::string& name) {
     source.channels = 2;
     source.rate = RATE;
     source.frames.assign(std::size_t(look.frames), std::vector<std::uint16_t>(std::size_t(WIDTH) * HEIGHT));
+    const std::unique_ptr<DiscCanvas> disc =
+        look.style == 2 ? std::make_unique<DiscCanvas>(look.seed) : nullptr;
     for (int f = 0; f < look.frames; ++f)
-        RenderFrame(look, f, source.frames[std::size_t(f)]);
+        RenderFrame(look, f, disc.get(), source.frames[std::size_t(f)]);
     source.pcm = RenderSound(look);
     return WriteHnmMovie(source);
 }

@@ -13,16 +13,13 @@ std::uint16_t Get16(const std::uint8_t* p) {
     return std::uint16_t(p[0] | p[1] << 8);
 }
 
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
 std::vector<std::uint8_t> PixelBytes(int width, int height, const std::uint16_t* pixels) {
-    std::vector<std::uint8_t> bytes(std::size_t(width) * height * 2);
-    for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
-        bytes[i * 2] = std::uint8_t(pixels[i]);
-        bytes[i * 2 + 1] = std::uint8_t(pixels[i] >> 8);
+    const std::size_t n = std::size_t(width) * height;
+    std::vector<std::uint8_t> bytes(n * 2);
+    std::uint8_t* out = bytes.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i * 2] = std::uint8_t(pixels[i]);
+        out[i * 2 + 1] = std::uint8_t(pixels[i] >> 8);
     }
     return bytes;
 }
@@ -43,7 +40,15 @@ std::vector<std::uint8_t> Deflate(std::uint8_t type, const std::vector<std::uint
 // Skip and copy runs, each count below 65536.
 std::vector<std::uint8_t> EncodeRuns(std::size_t n, const std::uint16_t* current,
                                      const std::uint16_t* previous) {
-    std::vector<std::uint8_t> out{MOVIE_FRAME_RUNS};
+    // At most one 4-byte pair per pixel besides the pixels themselves.
+    std::vector<std::uint8_t> out(1 + n * 6);
+    std::uint8_t* o = out.data();
+    *o++ = MOVIE_FRAME_RUNS;
+    auto put16 = [&o](std::size_t v) {
+        o[0] = std::uint8_t(v);
+        o[1] = std::uint8_t(v >> 8);
+        o += 2;
+    };
     std::size_t i = 0;
     while (i < n) {
         std::size_t skip = 0;
@@ -59,12 +64,13 @@ std::vector<std::uint8_t> EncodeRuns(std::size_t n, const std::uint16_t* current
                 break;
             ++copy;
         }
-        Put16(out, std::uint16_t(skip));
-        Put16(out, std::uint16_t(copy));
+        put16(skip);
+        put16(copy);
         for (std::size_t k = 0; k < copy; ++k)
-            Put16(out, current[i + skip + k]);
+            put16(current[i + skip + k]);
         i += skip + copy;
     }
+    out.resize(std::size_t(o - out.data()));
     return out;
 }
 
