@@ -42,8 +42,14 @@ TEST_F(PlayerClockTest, StopwatchStopAndResume) {
     watch.Resume();
     At(3200);
     EXPECT_DOUBLE_EQ(watch.Measure(), 700000.0);
-    CStopwatchBase& base = *CreateStopwatch();
-    (void)base;
+    // Through the base interface, as made by the plain-function create.
+    std::unique_ptr<CStopwatchBase> made = CreateStopwatch();
+    made->Start();
+    At(3300);
+    EXPECT_DOUBLE_EQ(made->Measure(), 100000.0);
+    CStopwatchBase empty;
+    empty.Start();
+    EXPECT_DOUBLE_EQ(empty.Measure(), 0.0);
 }
 
 TEST_F(PlayerClockTest, PauseTakesTimeOutOfTheClock) {
