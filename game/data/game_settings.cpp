@@ -1,6 +1,5 @@
 #include "game/data/game_settings.h"
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -9,6 +8,7 @@
 #include <locale.h>
 #include <optional>
 
+#include "engine/core/path_utils.h"
 #include "frontend/menu/option_flags.h"
 #include "frontend/text/text_manager.h"
 #include "game/data/archive_set.h"
@@ -108,12 +108,7 @@ constexpr std::uint32_t kBloodMask = 0x2B00C7D4; // bits 16 to 23 clear
 static_assert((kBloodMask & 0x00FF0000u) == 0);
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
+    return text.size() >= prefix.size() && Zarngen::EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::optional<int> ChoiceOf(std::string_view value, const Choice* begin, const Choice* end) {
