@@ -17,6 +17,14 @@ using brask_test::WriteArchive;
 
 namespace {
 
+// Open file descriptors of the process.
+int OpenFiles() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
 class ArchiveSetTest : public DataTest {
   protected:
     void SetUp() override {
@@ -97,13 +105,16 @@ TEST_F(ArchiveSetTest, ReopeningAnEntryReplacesItsArchiveAndClosingTheCurrentOne
     SelectArchive(ARCHIVE_GENS);
     EXPECT_EQ(Load("Datas/GENs/Cut.gen"), "archive only");
     WriteArchive(folder, "Datas/Other.gtz", {{"Datas\\GENs\\Cut.gen", "second archive"}});
+    const int files = OpenFiles();
     OpenArchive(ArchiveId::Gens, "Datas/Other.gtz");
+    EXPECT_EQ(OpenFiles(), files); // the old data file was closed
     SelectArchive(ARCHIVE_GENS);
     EXPECT_EQ(Load("Datas/GENs/Cut.gen"), "second archive");
     EXPECT_EQ(Load("Datas/GENs/Packed.gen"), "<none>");
 
     // Closing the current archive leaves no dangling choice: lookups go to disk.
     CloseArchive(ArchiveId::Gens);
+    EXPECT_EQ(OpenFiles(), files - 1);
     EXPECT_EQ(ArchiveSet[ARCHIVE_GENS], nullptr);
     EXPECT_EQ(ArchiveSet[ARCHIVE_CURRENT], nullptr);
     EXPECT_EQ(Load("Datas/GENs/Cut.gen"), "disk copy");
