@@ -235,17 +235,27 @@ void CGtzDirectory::RemoveMatching(const std::string& upperText, int& count) {
     }
 }
 
+namespace {
+// Adds a packed size to a packed total; -1 on either side stays -1.
+void AddPacked(std::int64_t& total, std::int64_t packed) {
+    total = packed < 0 || total < 0 ? -1 : total + packed;
+}
+} // namespace
+
 void CGtzDirectory::GetTotals(std::uint64_t& totalSize, std::int64_t& totalPacked) const {
+    totalSize = 0;
+    totalPacked = 0;
     for (const auto& file : m_files) {
         totalSize += file->GetSize();
-        std::int64_t packed = file->GetPackedSize();
-        if (packed < 0 || totalPacked < 0)
-            totalPacked = -1;
-        else
-            totalPacked += packed;
+        AddPacked(totalPacked, file->GetPackedSize());
     }
-    for (const auto& child : m_children)
-        child->GetTotals(totalSize, totalPacked);
+    for (const auto& child : m_children) {
+        std::uint64_t size = 0;
+        std::int64_t packed = 0;
+        child->GetTotals(size, packed);
+        totalSize += size;
+        AddPacked(totalPacked, packed);
+    }
 }
 
 void CGtzDirectory::SetAllStored() {
@@ -383,8 +393,13 @@ void CGtzArchive::RemoveMatching(std::string_view text, int& count) {
 void CGtzArchive::GetTotals(std::uint64_t& totalSize, std::int64_t& totalPacked) const {
     totalSize = 0;
     totalPacked = 0;
-    for (const auto& root : m_roots)
-        root->GetTotals(totalSize, totalPacked);
+    for (const auto& root : m_roots) {
+        std::uint64_t size = 0;
+        std::int64_t packed = 0;
+        root->GetTotals(size, packed);
+        totalSize += size;
+        AddPacked(totalPacked, packed);
+    }
 }
 
 void CGtzArchive::SetAllStored() {

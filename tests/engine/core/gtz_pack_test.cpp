@@ -184,6 +184,15 @@ TEST(GtzPack, TotalsAndSetAllStored) {
     EXPECT_EQ(total, 1500u);
     EXPECT_GT(packed, 0);
     EXPECT_LT(packed, 100);
+    // A directory's totals start from zero, whatever the outputs held.
+    std::uint64_t folderTotal = 7;
+    std::int64_t folderPacked = 7;
+    archive.Roots()[0]->Children()[0]->GetTotals(folderTotal, folderPacked);
+    EXPECT_EQ(folderTotal, archive.Roots()[0]->Children()[0]->Files()[0]->GetSize());
+    EXPECT_EQ(folderPacked, archive.Roots()[0]->Children()[0]->Files()[0]->GetPackedSize());
+    archive.Roots()[0]->GetTotals(folderTotal, folderPacked);
+    EXPECT_EQ(folderTotal, 1500u);
+    EXPECT_EQ(folderPacked, packed);
 
     // Storing everything as plain bytes keeps the content.
     CGtzArchive loaded;

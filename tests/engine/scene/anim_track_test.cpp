@@ -208,9 +208,16 @@ TEST(AnimTrack, AnimEase) {
     struct Case {
         float t, easeTo, easeFrom, expected;
     } cases[] = {
-        {0.3f, 0, 0, 0.3f},          {0.25f, 0.5f, 0.5f, 0.125f}, {0.5f, 0.5f, 0.5f, 0.5f},
-        {0.75f, 0.5f, 0.5f, 0.875f}, {0.5f, 1, 1, 0.5f}, // sums above 1 are scaled down
+        {0.3f, 0, 0, 0.3f},
+        {0.25f, 0.5f, 0.5f, 0.125f},
+        {0.5f, 0.5f, 0.5f, 0.5f},
+        {0.75f, 0.5f, 0.5f, 0.875f},
+        {0.5f, 1, 1, 0.5f}, // sums above 1 are scaled down
         {1, 0.2f, 0.3f, 1},
+        // no ease-to: the curve still ends at 1
+        {1, 0, 0.5f, 1},
+        {1, 0, 1, 1},
+        {0.75f, 0, 0.5f, 0.6666667f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(AnimEase(c.t, c.easeTo, c.easeFrom), c.expected) << c.t;

@@ -259,6 +259,22 @@ TEST(SceneDbRebuild, RebuildOptions) {
     EXPECT_EQ(c.morphKeys.size(), 1u);
 }
 
+TEST(SceneDbRebuild, ABadMeshLeavesTheDatabaseAsItWas) {
+    CSceneDb db = AnimatedDb();
+    DbMesh bad = Cube();
+    bad.name = "zz";
+    bad.faceIndices[4] = 8;
+    db.meshes["zz"] = bad; // rebuilt after "cube"
+    db.version = 10;
+    EXPECT_THROW(db.Rebuild(1), CException);
+    EXPECT_EQ(db.version, 10u);
+    const DbMesh& cube = db.meshes["cube"];
+    EXPECT_EQ(cube.cornerNormals.size(), 36u) << "the mesh before the bad one was stripped";
+    EXPECT_TRUE(cube.renderVertexSources.empty());
+    EXPECT_EQ(db.animations["a"].positionKeys.size(), 2u);
+    EXPECT_EQ(db.animations["a"].positionSamples.size(), 1u);
+}
+
 std::string Dump(const CSceneDb& db) {
     std::ostringstream out;
     DumpSceneDb(out, db);
