@@ -304,6 +304,32 @@ void CGtzDirectory::ClearSourcePaths() {
         file->ClearSourcePath();
 }
 
+void CGtzDirectory::FillTreeView(GtzTreeItem& parent) const {
+    for (const auto& file : m_files) {
+        GtzTreeItem item;
+        item.text = file->Name();
+        item.image = GtzTreeItem::FILE_IMAGE;
+        item.selectedImage = GtzTreeItem::FILE_SELECTED_IMAGE;
+        item.file = file.get();
+        parent.InsertSorted(std::move(item));
+    }
+    for (const auto& child : m_children) {
+        GtzTreeItem item;
+        item.text = child->Name();
+        item.image = GtzTreeItem::DIRECTORY_IMAGE;
+        item.selectedImage = GtzTreeItem::DIRECTORY_SELECTED_IMAGE;
+        item.directory = child.get();
+        child->FillTreeView(parent.InsertSorted(std::move(item)));
+    }
+}
+
+GtzTreeItem& GtzTreeItem::InsertSorted(GtzTreeItem item) {
+    const auto later = std::upper_bound(
+        children.begin(), children.end(), item,
+        [](const GtzTreeItem& a, const GtzTreeItem& b) { return ToLowerCopy(a.text) < ToLowerCopy(b.text); });
+    return *children.insert(later, std::move(item));
+}
+
 // ---- CGtzArchive -----------------------------------------------------------------
 
 void CGtzArchive::MakeDirectory(std::string_view path) {
@@ -426,6 +452,11 @@ void CGtzArchive::RefreshAll(int& refreshed, int& removed, bool removeMissing) {
 void CGtzArchive::ClearSourcePaths() {
     for (auto& root : m_roots)
         root->ClearSourcePaths();
+}
+
+void CGtzArchive::FillTreeView(GtzTreeItem& parent) const {
+    for (const auto& root : m_roots)
+        root->FillTreeView(parent);
 }
 
 } // namespace Zarngen

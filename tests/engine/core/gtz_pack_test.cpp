@@ -289,3 +289,43 @@ TEST(GtzPack, RemoveMatchingPrunesOnlyDirectoriesItEmptied) {
     EXPECT_EQ(archive.CurrentDirectory(), nullptr);
     EXPECT_EQ(archive.RootCount(), 0u);
 }
+
+TEST(GtzPack, TreeViewSortsEveryLevelByName) {
+    brask_test::TempFolder folder;
+    const auto source = folder.Write("s", "abc");
+    CGtzArchive archive;
+    archive.MakeDirectory("Datas/maps");
+    archive.CurrentDirectory()->AddDiskFile(source, "b.map");
+    archive.CurrentDirectory()->AddDiskFile(source, "A.map");
+    archive.MakeDirectory("Datas/Sounds");
+    archive.MakeDirectory("Datas");
+    archive.CurrentDirectory()->AddDiskFile(source, "readme");
+    archive.CurrentDirectory()->AddDiskFile(source, "Intro");
+    archive.MakeDirectory("Other");
+    archive.CurrentDirectory()->AddDiskFile(source, "lone");
+
+    GtzTreeItem tree;
+    archive.FillTreeView(tree);
+    // Each root adds its own content under the item; entries and folders mix in name order.
+    auto names = [](const GtzTreeItem& item) {
+        std::vector<std::string> out;
+        for (const GtzTreeItem& child : item.children)
+            out.push_back(child.text);
+        return out;
+    };
+    EXPECT_EQ(names(tree), (std::vector<std::string>{"Intro", "lone", "maps", "readme", "Sounds"}));
+    const GtzTreeItem& maps = tree.children[2];
+    ASSERT_NE(maps.directory, nullptr);
+    EXPECT_EQ(maps.directory->Name(), "maps");
+    EXPECT_EQ(maps.file, nullptr);
+    EXPECT_EQ(maps.image, 0);
+    EXPECT_EQ(maps.selectedImage, 1);
+    EXPECT_EQ(names(maps), (std::vector<std::string>{"A.map", "b.map"}));
+    const GtzTreeItem& entry = maps.children[1];
+    ASSERT_NE(entry.file, nullptr);
+    EXPECT_EQ(entry.file->Name(), "b.map");
+    EXPECT_EQ(entry.directory, nullptr);
+    EXPECT_EQ(entry.image, 21);
+    EXPECT_EQ(entry.selectedImage, 22);
+    EXPECT_TRUE(tree.children[4].children.empty());
+}
