@@ -179,6 +179,12 @@ TEST(AnimTrack, BlendWeightsZeroAndOne) {
     const Pose h = PoseOf(half);
     EXPECT_FLOAT_EQ(h.position.x, 3.0f);
     EXPECT_FLOAT_EQ(h.scale, 2.0f);
+    // A blend that lands on scale 0 (1.5 x (1 - 3) + 3) gives 1.0.
+    CTransform flat(parent, CVector3{1, 0, 0}, CQuaternion{}, 3.0f);
+    track.EvaluateBlended(5.0f, 1.5f, flat, 31);
+    float scale = 0.0f;
+    flat.GetScale(scale, parent);
+    EXPECT_EQ(scale, 1.0f);
 }
 
 TEST(AnimTrack, EventAt) {
