@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/clip_rect.h"
+#include "engine/image/clip_rect.h"
 #include "engine/image/image.h"
 
 namespace Zarngen {
