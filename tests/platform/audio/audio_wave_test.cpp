@@ -145,7 +145,9 @@ TEST(AudioWave, SixteenBitWaveWithoutAWholeSampleLoadsEmpty) {
     Put32(image, image.size() - 5, 1); // the data chunk's size
     Put32(image, 4, static_cast<std::uint32_t>(image.size() - 8));
     const auto wave = AudioWave::FromBytes(image);
-    if (wave) EXPECT_EQ(wave->Frames(), 0u);
+    if (wave) {
+        EXPECT_EQ(wave->Frames(), 0u);
+    }
 }
 
 } // namespace
