@@ -108,14 +108,11 @@ const char* CWesternLineBreaker::FindBreak(const char* start, const char* positi
         q = Previous(start, q);
         if (!blank(q)) continue;
         const bool throughBreak = static_cast<std::uint8_t>(*q) == m_breakChar;
-        // The whole run of blanks around q.
+        // The whole run of blanks ending at q (what follows q up to the position is no blank).
         const char* first = q;
         while (first > start && blank(first - 1))
             --first;
-        const char* end = q + 1;
-        while (end < position && blank(end))
-            ++end;
-        outSkip = static_cast<std::int32_t>(end - first);
+        outSkip = static_cast<std::int32_t>(q + 1 - first);
         outSpaces = throughBreak ? outSkip : 0;
         result = first;
         break;

@@ -123,6 +123,13 @@ TEST_F(TextLayoutTest, LaysOutTheCasesOfTheTable) {
              l.tabStops = {25, 70};
          },
          "0,0:a | 25,0:b | 70,0:c", "0,0,80,20@0"},
+        {"tab stops count from the line start", "a\tb", 200, 100,
+         [](CTextLayout& l, CMockTextDevice&) {
+             l.boxLeft = 20;
+             l.marginLeft = 5;
+             l.tabStops = {25};
+         },
+         "25,0:a | 50,0:b", nullptr},
         {"tabs past the stops take the default step", "a\tb\tc", 200, 100,
          [](CTextLayout& l, CMockTextDevice&) { l.tabStops = {25}; }, "0,0:a | 25,0:b | 75,0:c", nullptr},
         {"a tab stops at the right edge", "aaa\t", 45, 100, none, "0,0:aaa | 45,0:", "0,0,45,20@0"},
