@@ -408,6 +408,30 @@ TEST_F(TextLayerTest, BytesAreWindows1252) {
     EXPECT_LT(topRow(currency), 40);
 }
 
+TEST_F(TextLayerTest, DoubleByteFontsMeasureAndDrawWholeCharacters) {
+    RegisterShow();
+    FontDesc d;
+    d.height = 24;
+    d.faceName = "Times New Roman";
+    d.charSet = 128;
+    Font* japanese = CreateFont(d);
+    fonts_.push_back(japanese);
+    Canvas c(200, 40), w(200, 40);
+    SelectFont(&c.dc, japanese);
+    SelectFont(&w.dc, Make("Times New Roman", 24));
+    const std::string kana = "\x82\xA0"; // one character of code page 932
+    EXPECT_EQ(Extent(c.dc, "a" + kana), Extent(c.dc, "a") + Extent(c.dc, kana));
+    EXPECT_EQ(Extent(c.dc, kana + kana), 2 * Extent(c.dc, kana));
+    EXPECT_NE(Extent(c.dc, kana), Extent(w.dc, kana)) << "two Windows-1252 characters there";
+    // A lead byte at the end of the run counts as one character.
+    const std::vector<char> cut = {'a', '\x82'};
+    TextSize size;
+    ASSERT_TRUE(GetTextExtent(&c.dc, cut.data(), 2, &size));
+    EXPECT_EQ(size.cx, Extent(c.dc, "a") + Extent(c.dc, "\x82"));
+    SetTextColor(&c.dc, 0xFFFFFF);
+    EXPECT_TRUE(TextOut(&c.dc, 0, 0, cut.data(), 2));
+}
+
 TEST_F(TextLayerTest, DeviceContextStateHasItsDefaultsAndGetters) {
     Canvas c(4, 4);
     EXPECT_EQ(GetTextColor(&c.dc), 0u);
