@@ -278,6 +278,11 @@ bool CTextLayout::BreakParagraph(const Paragraph& paragraph) {
             }
             p = after;
         }
+        // A break that leaves only the end behind ends the paragraph: no empty line follows.
+        if (next && isEnd(next)) {
+            line.lastOfParagraph = true;
+            next = nullptr;
+        }
         line.width = (line.pieces.empty() ? x0 : line.pieces.back().x + line.pieces.back().width) - x0;
         line.spaces = countSpaces(line);
         m_lines.push_back(std::move(line));

@@ -70,11 +70,18 @@ char32_t DecodePair(std::uint32_t codePage, std::uint8_t lead, std::uint8_t trai
     return code;
 }
 
+// The whole page: bytes to Unicode.
+constexpr std::array<char16_t, 256> kCp1252 = [] {
+    std::array<char16_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+    return table;
+}();
+
 } // namespace
 
 char32_t Cp1252ToUnicode(std::uint8_t byte) {
-    if (byte >= 0x80 && byte < 0xA0) return kCp1252High[byte - 0x80];
-    return byte;
+    return kCp1252[byte];
 }
 
 std::uint32_t CodePageOfCharSet(std::int32_t charSet) {
