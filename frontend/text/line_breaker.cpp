@@ -134,14 +134,33 @@ CDoubleByteLineBreaker::CDoubleByteLineBreaker(std::uint32_t codePage, std::uint
     Fill(m_neverAtStart, codePage, neverAtStart);
 }
 
+namespace {
+
+// Characters some code pages only hold as a look-alike: the middle dots and
+// the half-width comma.
+const char* LookAlike(const char* utf8) {
+    struct Pair {
+        const char* from;
+        const char* to;
+    };
+    static const Pair pairs[] = {{"・", "·"}, {"•", "‧"}, {"､", "、"}};
+    for (const Pair& p : pairs)
+        if (std::strcmp(utf8, p.from) == 0) return p.to;
+    return nullptr;
+}
+
+} // namespace
+
 void CDoubleByteLineBreaker::Fill(List& list, std::uint32_t codePage,
                                   const std::vector<const char*>& entries) {
     for (const char* e : entries) {
         std::string bytes;
-        if (e[0] == kRawBytes)
+        if (e[0] == kRawBytes) {
             bytes = e + 1;
-        else if (!platform::EncodeUtf8(codePage, e, bytes))
-            continue;
+        } else if (!platform::EncodeUtf8(codePage, e, bytes)) {
+            const char* alike = LookAlike(e);
+            if (!alike || !platform::EncodeUtf8(codePage, alike, bytes)) continue;
+        }
         if (!bytes.empty()) list.bytes.push_back(bytes);
     }
     for (const std::string& b : list.bytes)

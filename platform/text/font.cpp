@@ -156,7 +156,8 @@ bool MatchWithFontconfig(const FontDesc& desc, std::int32_t weight, std::string&
     static FcConfig* config = [] {
         FcConfig* c = FcInitLoadConfigAndFonts();
         // fontconfig's caches go at exit with the configuration.
-        if (c) std::atexit([] {
+        if (c)
+            std::atexit([] {
                 FcConfigDestroy(config);
                 FcFini();
             });

@@ -2,6 +2,7 @@
 // and the Western breaker's runs of blanks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "frontend/text/line_breaker.h"
@@ -75,17 +76,16 @@ TEST(LineBreakers, ListsHoldTheCodePagesBytes) {
     EXPECT_EQ(jp.BreakAfter().size(), 8u);
     EXPECT_EQ(jp.NeverAtEnd().size(), 20u);
     EXPECT_EQ(jp.NeverAtStart().size(), 81u);
-    EXPECT_TRUE(IsOneOf("\x81\x75x",
-                        [&] {
-                            static std::vector<const char*> e;
-                            e.clear();
-                            for (const std::string& s : jp.NeverAtEnd())
-                                e.push_back(s.c_str());
-                            e.push_back("");
-                            return e.data();
-                        }()))
+    const auto& atEnd = jp.NeverAtEnd();
+    EXPECT_NE(std::find(atEnd.begin(), atEnd.end(), "\x81\x75"), atEnd.end())
         << "「 is 81 75 in code page 932";
+    CSimplifiedChineseLineBreaker sc;
+    EXPECT_EQ(sc.BreakAfter().size(), 9u);
+    EXPECT_EQ(sc.NeverAtEnd().size(), 26u);
+    EXPECT_EQ(sc.NeverAtStart().size(), 44u);
     CTraditionalChineseLineBreaker tc;
+    EXPECT_EQ(tc.NeverAtEnd().size(), 26u);
+    EXPECT_EQ(tc.NeverAtStart().size(), 59u);
     bool twoCharacters = false;
     for (const std::string& s : tc.NeverAtStart())
         twoCharacters = twoCharacters || s == "\xA1\xA6\xA1\xA8";
