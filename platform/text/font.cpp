@@ -228,18 +228,20 @@ void SizeFont(RealizedFont& r, const FontDesc& desc) {
         descUnits = upem * 0.2;
     }
     const double cellUnits = ascUnits + descUnits;
+    // Sizes beyond any screen are held at a few thousand pixels.
+    constexpr double kMaxPixels = 4096;
     std::int32_t cell = 0;
     double em = 0;
     if (desc.height < 0) {
-        em = -double(desc.height);
+        em = std::min(-double(desc.height), kMaxPixels);
         cell = std::max(1, Round(cellUnits * em / upem));
     } else {
-        cell = desc.height > 0 ? desc.height : 12;
+        cell = desc.height > 0 ? std::min(desc.height, std::int32_t(kMaxPixels)) : 12;
         em = cell * upem / cellUnits;
     }
     double emX = em;
     if (desc.width > 0 && os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
-        emX = desc.width * upem / os2->xAvgCharWidth;
+        emX = std::min(desc.width * upem / os2->xAvgCharWidth, kMaxPixels * 4);
     FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(emX * 64)),
                      static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
     const double sy = em / upem, sx = emX / upem;
@@ -343,7 +345,9 @@ RealizedFont& Realize(Font* font) {
         SizeFont(*r, desc);
     } else {
         TextMetrics& m = r->metrics;
-        m.height = desc.height > 0 ? desc.height : desc.height < 0 ? -desc.height : 12;
+        m.height = desc.height > 0   ? std::min(desc.height, 4096)
+                   : desc.height < 0 ? std::min(-std::max(desc.height, -4096), 4096)
+                                     : 12;
         m.ascent = m.height * 4 / 5;
         m.descent = m.height - m.ascent;
         m.weight = weight;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,6 +175,24 @@ TEST_F(TextLayerTest, CellHeightIsTheRequestAndExtentsAdd) {
                 EXPECT_EQ(Extent(c.dc, std::string(a) + b), Extent(c.dc, a) + Extent(c.dc, b))
                     << face << " " << height << " " << a << b;
         }
+}
+
+TEST_F(TextLayerTest, OtherHeightsAreEmHeightsDefaultsOrHeldAtALimit) {
+    RegisterShow();
+    Canvas c(64, 64);
+    struct Case {
+        std::int32_t height;
+        std::int32_t low, high; // the cell height's range
+    };
+    for (const Case& k :
+         {Case{-24, 25, 32}, Case{0, 12, 12}, Case{INT32_MAX, 4096, 4096}, Case{INT32_MIN, 4096, 6000}}) {
+        SelectFont(&c.dc, Make("Times New Roman", k.height));
+        TextMetrics m;
+        ASSERT_TRUE(GetTextMetrics(&c.dc, &m));
+        EXPECT_GE(m.height, k.low) << k.height;
+        EXPECT_LE(m.height, k.high) << k.height;
+        EXPECT_TRUE(TextOut(&c.dc, 0, 0, "Hg", 2));
+    }
 }
 
 TEST_F(TextLayerTest, TallAndDeepGlyphsFillTheCellAndStayInside) {
