@@ -1,7 +1,10 @@
 #include "frontend/text/line_breaker.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/text/code_page.h"
 
@@ -12,6 +15,8 @@ namespace {
 // Entries that keep their bytes as they stand start with this byte.
 constexpr char kRawBytes = '\x01';
 
+// The lists are keyed by their address once encoded: each is a named global.
+const std::vector<const char*> kNone;
 const std::vector<const char*> kJapaneseBreakAfter = {",", ".", "｡", "､", "、", "。", "，", "．"};
 const std::vector<const char*> kJapaneseNeverAtEnd = {"$",  "(",  "[",  "\\", "{",  "｢",  "‘",
                                                       "“",  "（", "〔", "［", "｛", "〈", "《",
@@ -128,11 +133,9 @@ CDoubleByteLineBreaker::CDoubleByteLineBreaker(std::uint32_t codePage, std::uint
                                                const std::vector<const char*>& neverAtEnd,
                                                const std::vector<const char*>& neverAtStart,
                                                bool stepBackFirst)
-    : CLineBreaker(codePage, breakChar, tabChar), m_stepBackFirst(stepBackFirst) {
-    Fill(m_breakAfter, codePage, breakAfter);
-    Fill(m_neverAtEnd, codePage, neverAtEnd);
-    Fill(m_neverAtStart, codePage, neverAtStart);
-}
+    : CLineBreaker(codePage, breakChar, tabChar), m_breakAfter(&Encoded(codePage, breakAfter)),
+      m_neverAtEnd(&Encoded(codePage, neverAtEnd)), m_neverAtStart(&Encoded(codePage, neverAtStart)),
+      m_stepBackFirst(stepBackFirst) {}
 
 namespace {
 
@@ -151,8 +154,14 @@ const char* LookAlike(const char* utf8) {
 
 } // namespace
 
-void CDoubleByteLineBreaker::Fill(List& list, std::uint32_t codePage,
-                                  const std::vector<const char*>& entries) {
+const CDoubleByteLineBreaker::List& CDoubleByteLineBreaker::Encoded(std::uint32_t codePage,
+                                                                    const std::vector<const char*>& entries) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::uint32_t, const void*>, List> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto key = std::make_pair(codePage, static_cast<const void*>(&entries));
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    List& list = cache[key];
     for (const char* e : entries) {
         std::string bytes;
         if (e[0] == kRawBytes) {
@@ -166,6 +175,7 @@ void CDoubleByteLineBreaker::Fill(List& list, std::uint32_t codePage,
     for (const std::string& b : list.bytes)
         list.entries.push_back(b.c_str());
     list.entries.push_back("");
+    return list;
 }
 
 const char* CDoubleByteLineBreaker::FindBreak(const char* start, const char* position, std::int32_t* spaces,
@@ -173,14 +183,14 @@ const char* CDoubleByteLineBreaker::FindBreak(const char* start, const char* pos
     std::int32_t outSpaces = 0;
     const char* q = Previous(start, position);
     if (m_stepBackFirst) q = Previous(start, q);
-    if (!m_stepBackFirst && m_breakAfter.Has(q)) {
+    if (!m_stepBackFirst && m_breakAfter->Has(q)) {
         if (spaces) *spaces = 0;
         if (skip) *skip = 0;
         return Next(q);
     }
-    while (q > start && m_neverAtEnd.Has(Previous(start, q)))
+    while (q > start && m_neverAtEnd->Has(Previous(start, q)))
         q = Previous(start, q);
-    while (q > start && m_neverAtStart.Has(q)) {
+    while (q > start && m_neverAtStart->Has(q)) {
         if (static_cast<std::uint8_t>(*q) == m_breakChar) ++outSpaces;
         q = Previous(start, q);
     }
@@ -205,8 +215,8 @@ CTraditionalChineseLineBreaker::CTraditionalChineseLineBreaker(std::uint32_t cod
                              kTraditionalNeverAtStart, false) {}
 
 CKoreanLineBreaker::CKoreanLineBreaker(std::uint32_t codePage, std::uint8_t breakChar, std::uint8_t tabChar)
-    : CDoubleByteLineBreaker(codePage, breakChar, tabChar, {}, kKoreanNeverAtEnd, kKoreanNeverAtStart, true) {
-}
+    : CDoubleByteLineBreaker(codePage, breakChar, tabChar, kNone, kKoreanNeverAtEnd, kKoreanNeverAtStart,
+                             true) {}
 
 std::unique_ptr<CLineBreaker> MakeLineBreaker(std::int32_t scriptType, std::int32_t charSet,
                                               std::uint8_t breakChar, std::uint8_t tabChar) {

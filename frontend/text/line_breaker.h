@@ -54,9 +54,9 @@ class CDoubleByteLineBreaker : public CLineBreaker {
     const char* FindBreak(const char* start, const char* position, std::int32_t* spaces,
                           std::int32_t* skip) const override;
     // The lists as byte strings of the code page (entries it cannot encode are left out).
-    const std::vector<std::string>& BreakAfter() const { return m_breakAfter.bytes; }
-    const std::vector<std::string>& NeverAtEnd() const { return m_neverAtEnd.bytes; }
-    const std::vector<std::string>& NeverAtStart() const { return m_neverAtStart.bytes; }
+    const std::vector<std::string>& BreakAfter() const { return m_breakAfter->bytes; }
+    const std::vector<std::string>& NeverAtEnd() const { return m_neverAtEnd->bytes; }
+    const std::vector<std::string>& NeverAtStart() const { return m_neverAtStart->bytes; }
 
   protected:
     struct List {
@@ -70,8 +70,11 @@ class CDoubleByteLineBreaker : public CLineBreaker {
                            const std::vector<const char*>& neverAtEnd,
                            const std::vector<const char*>& neverAtStart, bool stepBackFirst);
 
-    static void Fill(List& list, std::uint32_t codePage, const std::vector<const char*>& entries);
-    List m_breakAfter, m_neverAtEnd, m_neverAtStart;
+    // The list in the code page's bytes, encoded once per list and code page.
+    static const List& Encoded(std::uint32_t codePage, const std::vector<const char*>& entries);
+    const List* m_breakAfter;
+    const List* m_neverAtEnd;
+    const List* m_neverAtStart;
     bool m_stepBackFirst;
 };
 
