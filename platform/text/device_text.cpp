@@ -65,6 +65,11 @@ class PixelBlender {
             if (channels_[i].bits <= 8)
                 for (std::uint32_t v = 0; v < (1u << channels_[i].bits); ++v)
                     widen_[i][v] = static_cast<std::uint8_t>(Widen(v, channels_[i].bits));
+        narrowOnly_ = true;
+        for (int i = 0; i < 3; ++i) {
+            narrowOnly_ = narrowOnly_ && channels_[i].bits <= 8;
+            narrow_[i] = channels_[i].bits <= 8 ? 8 - channels_[i].bits : 0;
+        }
     }
     bool Usable() const { return bytes_ >= 1 && bytes_ <= 4 && colourMask_ != 0; }
     std::uint32_t Bytes() const { return bytes_; }
@@ -90,6 +95,16 @@ class PixelBlender {
 
     std::uint32_t Mix(std::uint32_t old, const std::uint8_t rgb[3], std::uint32_t coverage) const {
         std::uint32_t out = old & ~colourMask_;
+        if (narrowOnly_) {
+            // Channels of 8 bits or fewer (every layout the game draws text into).
+            const std::uint32_t rest = 255 - coverage;
+            for (int i = 0; i < 3; ++i) {
+                const std::uint32_t v = (old & channels_[i].mask) >> channels_[i].shift;
+                const std::uint32_t t = rgb[i] * coverage + widen_[i][v] * rest + 128;
+                out |= (((t + (t >> 8)) >> 8) >> narrow_[i]) << channels_[i].shift;
+            }
+            return out;
+        }
         for (int i = 0; i < 3; ++i) {
             const pixels::Channel& ch = channels_[i];
             const std::uint32_t v = (old & ch.mask) >> ch.shift;
@@ -118,6 +133,8 @@ class PixelBlender {
     pixels::Channel channels_[3];
     std::uint32_t colourMask_ = 0;
     std::uint8_t widen_[3][256] = {};
+    std::uint32_t narrow_[3] = {};
+    bool narrowOnly_ = false;
 };
 
 void SplitColour(std::uint32_t colorRef, std::uint8_t rgb[3]) {
