@@ -41,6 +41,8 @@ class CGtzFile {
     // Packing.
     // A stored entry holding the whole disk file; CException when it cannot be read.
     static std::unique_ptr<CGtzFile> FromDiskFile(const std::filesystem::path& diskPath, std::string name);
+    // A stored entry holding the given bytes, with a fixed entry time.
+    static std::unique_ptr<CGtzFile> FromBytes(GtzBytes bytes, std::string name, std::uint32_t time);
     // Compresses the bytes at a zlib level (nothing when already packed at it).
     void Pack(int level);
     // Re-reads the source file when it is newer; false when it cannot be opened.

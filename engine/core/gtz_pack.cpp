@@ -87,6 +87,16 @@ std::unique_ptr<CGtzFile> CGtzFile::FromDiskFile(const std::filesystem::path& di
     return file;
 }
 
+std::unique_ptr<CGtzFile> CGtzFile::FromBytes(GtzBytes bytes, std::string name, std::uint32_t time) {
+    if (bytes.size() > 0xFFFFFFFFu) throw CException("ZE entry " + name + " is too large");
+    auto file = std::make_unique<CGtzFile>(std::move(name));
+    file->m_data = std::move(bytes);
+    file->m_time = time;
+    file->m_size = static_cast<std::uint32_t>(file->m_data.size());
+    file->m_loaded = true;
+    return file;
+}
+
 void CGtzFile::Compress(int level) {
     z_stream zs{};
     if (deflateInit(&zs, level) != Z_OK)

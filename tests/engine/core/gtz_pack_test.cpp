@@ -163,6 +163,23 @@ TEST(GtzPack, PackingZeroBytesAndRepacking) {
     EXPECT_TRUE(bytes->empty());
 }
 
+TEST(GtzPack, EntryFromBytesKeepsItsTimeAndPacks) {
+    CGtzArchive archive;
+    archive.MakeDirectory("Datas/Gens");
+    archive.CurrentDirectory()->AddFile(CGtzFile::FromBytes(GtzBytes{'a', 'b', 'c'}, "One.gen", 1234));
+    archive.CurrentDirectory()->AddFile(CGtzFile::FromBytes(GtzBytes(4000, 'z'), "Two.gen", 1234));
+    archive.PackAll(6);
+    CGtzArchive back;
+    LoadFull(back, StoreFull(archive));
+    EXPECT_EQ(Text(back.GetFile("Datas/Gens/One.gen", false)), "abc");
+    EXPECT_EQ(Text(back.GetFile("DATAS/GENS/TWO.GEN", false)), std::string(4000, 'z'));
+    const CGtzFile* two = back.Roots()[0]->Children()[0]->FindFile("Two.gen");
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->Time(), 1234u);
+    EXPECT_EQ(two->Kind(), CGtzFile::KIND_ZLIB);
+    EXPECT_TRUE(two->SourcePath().empty());
+}
+
 TEST(GtzPack, TotalsAndSetAllStored) {
     brask_test::TempFolder folder;
     CGtzArchive archive;
