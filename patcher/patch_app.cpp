@@ -40,8 +40,12 @@ bool ParsePatchOptions(const std::vector<std::string>& args, PatchOptions* optio
 
 bool CPatchApp::InitInstance() {
     const bool headless = m_options.headless || platform::CurrentBackend() == platform::Backend::Null;
+    // Headless, boxes become lines on standard error (unless a sink already takes them).
     platform::MessageBoxSink previous = nullptr;
-    if (headless) previous = platform::SetMessageBoxSink(MessageToStandardError);
+    if (headless) {
+        previous = platform::SetMessageBoxSink(MessageToStandardError);
+        if (previous) platform::SetMessageBoxSink(previous);
+    }
 
     CPatchPayload payload;
     if (!payload.ReadFile(m_options.self)) {
