@@ -181,3 +181,25 @@ TEST(PatchApp, ParsesItsOptions) {
 }
 
 } // namespace
+
+namespace {
+
+bool FailEveryCommit(const std::filesystem::path&, vorlpatch::WriteStep step) {
+    return step == vorlpatch::WriteStep::Commit;
+}
+
+TEST(ConsoleHost, StoppedSequenceEndsAsAFailure) {
+    vorlpatch::CPatchPayload payload;
+    ASSERT_TRUE(payload.Read(PackedFile()));
+    Installation install;
+    BoxLog log;
+    vorlpatch::SetWriteFaultHook(FailEveryCommit);
+    const HeadlessRun run = RunHeadless(payload, "", true, install.root);
+    vorlpatch::SetWriteFaultHook(nullptr);
+    EXPECT_EQ(run.outcome, PatchOutcome::Failed);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{vorlpatch::MSG_WRITE_FAILED});
+    EXPECT_EQ(install.Read("brask"), "old");
+    EXPECT_EQ(run.out.find("Progress: 10%"), std::string::npos);
+}
+
+} // namespace
