@@ -60,6 +60,8 @@ bool CPatchApp::InitInstance() {
         m_exitCode = static_cast<int>(dialog.Outcome());
     } else {
         CWindowHost host;
+        // The browser starts at the folder given, else the working folder.
+        if (m_options.target) host.SetStartFolder(*m_options.target);
         CPatchDialog dialog(payload, host);
         if (host.Open()) {
             dialog.DoModal();

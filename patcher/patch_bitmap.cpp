@@ -23,7 +23,7 @@ bool DecodeBitmap(std::span<const uint8_t> tga, CMemoryImage& out) {
     CMipImage image(header.width, header.height, format, 0, 1);
     if (paletted && (header.colorMapLength == 0 || !ReadTgaColorMap(stream, header, palette))) return false;
     if (!ReadTga(stream, header, image)) return false;
-    out.Create(header.width, header.height, PixelFormatFromId(PF_R5G6B5));
+    out.Create(header.width, header.height, PixelFormatFromId(PF_R5G5B5));
     if (paletted)
         CopyImagePaletted(out, image, palette);
     else

@@ -1,4 +1,4 @@
-// The main dialog's picture: a TGA file decoded into a 16-bit image.
+// The main dialog's picture: a TGA file decoded into an r5g5b5 image.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace vorlpatch {
 // Largest picture taken (pixels per side).
 constexpr uint32_t MAX_BITMAP_SIDE = 2048;
 
-// Decodes a TGA picture into `out` as r5g6b5; false for a file that is not a
+// Decodes a TGA picture into `out` as r5g5b5; false for a file that is not a
 // readable picture or is larger than MAX_BITMAP_SIDE.
 bool DecodeBitmap(std::span<const uint8_t> tga, Zarngen::CMemoryImage& out);
 
