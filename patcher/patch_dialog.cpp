@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/system/message_box.h"
+#include "platform/text/code_page.h"
 
 namespace vorlpatch {
 
@@ -89,21 +90,11 @@ PatchOutcome CPatchDialog::RunPatch() {
     return patcher.Apply(m_folder, m_progress) ? PatchOutcome::Done : PatchOutcome::Failed;
 }
 
-uint32_t Cp1252CodePoint(uint8_t byte) {
-    static constexpr uint16_t HIGH[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-    };
-    if (byte >= 0x80 && byte < 0xA0) return HIGH[byte - 0x80];
-    return byte;
-}
-
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) {
-        const uint32_t cp = Cp1252CodePoint(static_cast<uint8_t>(c));
+        const uint32_t cp = platform::Cp1252ToUnicode(static_cast<uint8_t>(c));
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp < 0x800) {

@@ -118,9 +118,7 @@ class CPatchDialog {
     PatchOutcome m_outcome = PatchOutcome::Declined;
 };
 
-// Windows-1252 bytes as UTF-8 (the five unassigned bytes as U+FFFD).
+// Windows-1252 bytes as UTF-8.
 std::string Cp1252ToUtf8(std::string_view bytes);
-// The Unicode code point of one Windows-1252 byte.
-uint32_t Cp1252CodePoint(uint8_t byte);
 
 } // namespace vorlpatch

@@ -55,7 +55,7 @@ TEST(ConsoleHost, ShowsTheLicenceByteForByteAsWindows1252) {
         uint8_t byte;
         const char* utf8;
     };
-    for (const Case& c : {Case{0x80, "\u20AC"}, Case{0x81, "\uFFFD"}, Case{0x9F, "\u0178"},
+    for (const Case& c : {Case{0x80, "\u20AC"}, Case{0x81, "\u0081"}, Case{0x9F, "\u0178"},
                           Case{0xA0, "\u00A0"}, Case{0xE9, "\u00E9"}, Case{0xFF, "\u00FF"}, Case{'A', "A"}})
         EXPECT_EQ(vorlpatch::Cp1252ToUtf8(std::string(1, static_cast<char>(c.byte))), c.utf8) << int(c.byte);
 }
