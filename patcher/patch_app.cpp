@@ -67,8 +67,9 @@ bool CPatchApp::InitInstance() {
             dialog.DoModal();
             m_exitCode = static_cast<int>(dialog.Outcome());
         } else {
-            platform::ShowMessageBox("The window cannot be opened", APP_TITLE,
-                                     platform::MessageBoxIcon::Error);
+            platform::ShowMessageBox(
+                "The window cannot be opened: run vorlpatch --headless to patch from the terminal", APP_TITLE,
+                platform::MessageBoxIcon::Error);
             m_exitCode = static_cast<int>(PatchOutcome::Failed);
         }
     }
