@@ -72,16 +72,33 @@ class PixelBlender {
     // coverage 0..255 of colour (r, g, b) over the pixel.
     void Blend(std::uint8_t* p, const std::uint8_t rgb[3], std::uint32_t coverage) const {
         const std::uint32_t old = pixels::ReadPixel(p, bytes_);
+        pixels::WritePixel(p, bytes_, Mix(old, rgb, coverage));
+    }
+
+    // One row of coverage blended at dst (bytes of B per pixel).
+    template <std::uint32_t B>
+    void BlendRow(std::uint8_t* dst, const std::uint8_t* coverage, std::int32_t count,
+                  const std::uint8_t rgb[3]) const {
+        const std::uint32_t solid = Mix(0, rgb, 255);
+        for (std::int32_t i = 0; i < count; ++i, dst += B) {
+            const std::uint32_t c = coverage[i];
+            if (!c) continue;
+            const std::uint32_t old = pixels::ReadPixel(dst, B);
+            pixels::WritePixel(dst, B, c == 255 ? (old & ~colourMask_) | solid : Mix(old, rgb, c));
+        }
+    }
+
+    std::uint32_t Mix(std::uint32_t old, const std::uint8_t rgb[3], std::uint32_t coverage) const {
         std::uint32_t out = old & ~colourMask_;
         for (int i = 0; i < 3; ++i) {
             const pixels::Channel& ch = channels_[i];
-            if (!ch.mask) continue;
             const std::uint32_t v = (old & ch.mask) >> ch.shift;
             const std::uint32_t d = ch.bits <= 8 ? widen_[i][v] : v >> (ch.bits - 8);
-            const std::uint32_t mixed = (rgb[i] * coverage + d * (255 - coverage) + 127) / 255;
+            const std::uint32_t t = rgb[i] * coverage + d * (255 - coverage) + 128;
+            const std::uint32_t mixed = (t + (t >> 8)) >> 8; // rounded division by 255
             out |= (Narrow(mixed, ch.bits) << ch.shift) & ch.mask;
         }
-        pixels::WritePixel(p, bytes_, out);
+        return out;
     }
 
   private:
@@ -236,8 +253,19 @@ bool TextOut(DeviceContext* dc, std::int32_t x, std::int32_t y, const char* text
         for (std::int32_t row = cy0; row < cy1; ++row) {
             const std::uint8_t* cov = g.coverage.data() + std::ptrdiff_t(row) * g.width;
             std::uint8_t* dst = dc->bits + std::ptrdiff_t(gy + row) * dc->pitch;
-            for (std::int32_t col = cx0; col < cx1; ++col)
-                if (cov[col]) blender.Blend(dst + std::size_t(gx + col) * blender.Bytes(), rgb, cov[col]);
+            std::uint8_t* first = dst + std::size_t(gx + cx0) * blender.Bytes();
+            switch (blender.Bytes()) {
+            case 2:
+                blender.BlendRow<2>(first, cov + cx0, cx1 - cx0, rgb);
+                break;
+            case 4:
+                blender.BlendRow<4>(first, cov + cx0, cx1 - cx0, rgb);
+                break;
+            default:
+                for (std::int32_t col = cx0; col < cx1; ++col)
+                    if (cov[col]) blender.Blend(dst + std::size_t(gx + col) * blender.Bytes(), rgb, cov[col]);
+                break;
+            }
         }
         pen += g.advance;
         if (isBreak) pen += JustifyShare(*dc, breaks++);

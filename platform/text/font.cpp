@@ -153,7 +153,15 @@ const char* FallbackFile(const std::string& lowerName) {
 
 // fontconfig's file for a family, weight and slant; false when it has none.
 bool MatchWithFontconfig(const FontDesc& desc, std::int32_t weight, std::string& path, int& index) {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
+    static FcConfig* config = [] {
+        FcConfig* c = FcInitLoadConfigAndFonts();
+        // fontconfig's caches go at exit with the configuration.
+        if (c) std::atexit([] {
+                FcConfigDestroy(config);
+                FcFini();
+            });
+        return c;
+    }();
     if (!config) return false;
     FcPattern* pattern = FcPatternCreate();
     if (!desc.faceName.empty())

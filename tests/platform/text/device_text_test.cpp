@@ -2,6 +2,7 @@
 // measuring and drawing into surface memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,6 +173,30 @@ TEST_F(TextLayerTest, CellHeightIsTheRequestAndExtentsAdd) {
                  {std::pair{"Wave", "Form"}, {"G", " H"}, {"fi", "ll"}, {"Ta", "\xe8\xa4"}})
                 EXPECT_EQ(Extent(c.dc, std::string(a) + b), Extent(c.dc, a) + Extent(c.dc, b))
                     << face << " " << height << " " << a << b;
+        }
+}
+
+TEST_F(TextLayerTest, TallAndDeepGlyphsFillTheCellAndStayInside) {
+    RegisterShow();
+    for (const char* face : {"Impact", "Times New Roman", "Coronet MT Bold"})
+        for (int height : {16, 30, 42}) {
+            Canvas c(400, 120);
+            SelectFont(&c.dc, Make(face, height));
+            SetBkMode(&c.dc, bk_mode::Transparent);
+            SetTextColor(&c.dc, 0xFFFFFF);
+            const int y = 30;
+            ASSERT_TRUE(TextOut(&c.dc, 10, y, "\xc5\xc9gjpy|", 7));
+            int top = 120, bottom = -1;
+            for (int py = 0; py < 120; ++py)
+                for (int px = 0; px < 400; ++px)
+                    if (c.At(px, py) & 0xFFFFFF) {
+                        top = std::min(top, py);
+                        bottom = std::max(bottom, py);
+                    }
+            // Anti-aliased edges may reach one row past the cell.
+            EXPECT_GE(top, y - 1) << face << " " << height;
+            EXPECT_LE(bottom, y + height) << face << " " << height;
+            EXPECT_GE(bottom - top + 1, height * 4 / 5) << face << " " << height;
         }
 }
 
