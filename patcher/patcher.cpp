@@ -1,8 +1,5 @@
 #include "patcher/patcher.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <system_error>
 
@@ -56,25 +53,28 @@ std::filesystem::path CPatcher::TargetPath(const std::filesystem::path& folder, 
 }
 
 bool CPatcher::Exists(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
 bool CPatcher::CheckWritable(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || status.type() == fs::file_type::not_found) {
         Box(MSG_MISSING, platform::MessageBoxIcon::Warning);
         return false;
     }
     // Only a plain file inside the folder is replaced; a link could point anywhere.
-    bool allowed = S_ISREG(info.st_mode);
+    bool allowed = status.type() == fs::file_type::regular;
     if (allowed && !m_folder.empty()) {
-        std::error_code ec;
-        const auto parent = std::filesystem::canonical(path.parent_path(), ec);
+        const auto parent = fs::canonical(path.parent_path(), ec);
         allowed = !ec && Inside(m_folder, parent);
     }
     // A file without any write bit is read-only even for the superuser.
-    allowed = allowed && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && ::access(path.c_str(), W_OK) == 0;
+    const fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    allowed =
+        allowed && (status.permissions() & writeBits) != fs::perms::none && platform::HasWriteAccess(path);
     if (!allowed) {
         Box(MSG_NOT_ALLOWED, platform::MessageBoxIcon::Warning);
         return false;
@@ -84,8 +84,10 @@ bool CPatcher::CheckWritable(const std::filesystem::path& path) {
 
 bool CPatcher::WriteResource(const std::filesystem::path& path, uint32_t id, const char* type) {
     const PayloadEntry* entry = m_payload.Find(id, type);
-    struct stat info {};
-    const unsigned mode = ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    const unsigned mode =
+        ec ? 0644u : static_cast<unsigned>(status.permissions() & std::filesystem::perms::mask);
     platform::CAtomicFile file;
     bool ok = entry && !Faulted(path, WriteStep::Create) && file.Open(path, mode);
     if (ok) {

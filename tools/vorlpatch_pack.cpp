@@ -3,8 +3,6 @@
 // optional picture.
 //
 //   vorlpatch_pack INSTALLER FOLDER LICENCE OUTPUT [--bitmap TGA] [--store]
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>

@@ -155,6 +155,10 @@ std::optional<std::filesystem::path> ResolvePathUnder(const std::filesystem::pat
     return current;
 }
 
+bool HasWriteAccess(const std::filesystem::path& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
 std::optional<std::int64_t> FileModificationTime(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;

@@ -39,6 +39,9 @@ std::optional<std::filesystem::path> ResolvePathUnder(const std::filesystem::pat
 // Forgets every cached folder listing.
 void ClearPathCache();
 
+// True when this process may write the file (the system's access test).
+bool HasWriteAccess(const std::filesystem::path& path);
+
 // The modification time of a file in seconds since 1970, or nothing.
 std::optional<std::int64_t> FileModificationTime(const std::filesystem::path& path);
 
