@@ -93,6 +93,8 @@ class CFolderBrowser {
 class CPatchDialog {
   public:
     CPatchDialog(const CPatchPayload& payload, CPatchHost& host);
+    CPatchDialog(const CPatchDialog&) = delete;
+    CPatchDialog& operator=(const CPatchDialog&) = delete;
     static constexpr const char* VERSION_TEXT = "Vorlpatch v1.00.000";
 
     void DoModal() { m_host.RunMain(*this); }
