@@ -112,7 +112,12 @@ TEST_F(WindowHostTest, LicenceScreenMatchesItsReferenceAndScrolls) {
             EXPECT_EQ(frame.height, 349);
             Zarngen::test::ReferenceFrame ref{548, 348, "tests/patcher/data"};
             Zarngen::test::ReferenceImage::Check(Crop(h.Canvas(), 548, 348), "licence.tga", ref);
-            EXPECT_EQ(frame.Pixel(350, 300), Widened(CanvasPixel(h, 350, 300))); // presented as drawn
+            // Presented as drawn, pixel for pixel.
+            int differ = 0;
+            for (int32_t y = 0; y < frame.height; ++y)
+                for (int32_t x = 0; x < frame.width; ++x)
+                    differ += frame.Pixel(x, y) != Widened(CanvasPixel(h, x, y));
+            EXPECT_EQ(differ, 0);
             EXPECT_GT(h.LicenceLines().size(), 30u);
             EXPECT_EQ(h.LicenceTop(), 0u);
 
@@ -261,22 +266,27 @@ void XvfbChild() {
     CWindowHost host;
     ASSERT_TRUE(host.Open()) << "no window on the X display";
     vorlpatch::CLicenceDialog dialog(payload, host);
-    uint32_t got = 0, want = 0;
-    int attempts = 0;
+    // Every pixel of the Yes button (bevel, face and label) as drawn.
+    int differ = -1, attempts = 0;
     host.onIdle = [&](CWindowHost& h) {
         EXPECT_EQ(h.CurrentScreen(), Screen::Licence);
         const auto yes = h.ControlRect(Control::Yes);
-        // A point of the button's face away from its label.
-        const int32_t x = yes.left + 4, y = yes.top + 4;
-        want = Widened(CanvasPixel(h, x, y));
+        EXPECT_EQ(Widened(CanvasPixel(h, yes.left, yes.top)), 0xFFFFFFu);
+        EXPECT_EQ(Widened(CanvasPixel(h, yes.right - 1, yes.bottom - 1)), 0u);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const platform::WindowPoint at = platform::ClientToScreen(h.Window(), {x, y});
-        test_support::XwdPixel(test_support::CaptureScreen(), at.x, at.y, &got);
-        return got != want && ++attempts < 40;
+        const auto screen = test_support::CaptureScreen();
+        differ = 0;
+        for (int32_t y = yes.top; y < yes.bottom; ++y)
+            for (int32_t x = yes.left; x < yes.right; ++x) {
+                const platform::WindowPoint at = platform::ClientToScreen(h.Window(), {x, y});
+                uint32_t pixel = 0;
+                differ += !test_support::XwdPixel(screen, at.x, at.y, &pixel) ||
+                          pixel != Widened(CanvasPixel(h, x, y));
+            }
+        return differ != 0 && ++attempts < 40;
     };
     EXPECT_EQ(dialog.DoModal(), vorlpatch::IDCANCEL);
-    EXPECT_EQ(want, 0xC6C6C6u);
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(VorlpatchWindowUnderXvfb, OpensOnTheLicenceScreen) {
