@@ -231,16 +231,17 @@ bool CWindowHost::RunBrowser(CFolderBrowser& browser) {
     m_selection = browser.Subfolders().empty() ? 0 : 1;
     m_browserTop = 0;
     m_pressed = -1;
+    m_browserAnswer = 0;
     m_input.clear();
     Show(Screen::Browser);
     bool ended = false, chosen = false;
     Loop([&] { return ended; },
          [&](const Input& in) {
              HandleBrowser(in);
-             if (m_pressed == -2) { // OK
+             if (m_browserAnswer == IDOK) {
                  browser.Choose(browser.Current());
                  chosen = ended = true;
-             } else if (m_pressed == -3) { // Cancel
+             } else if (m_browserAnswer == IDCANCEL) {
                  ended = true;
              }
          },
@@ -402,7 +403,7 @@ void CWindowHost::HandleBrowser(const Input& in) {
             SelectRow(m_browser->Subfolders().empty() ? 0 : 1);
             break;
         case KEY_ESCAPE:
-            m_pressed = -3;
+            m_browserAnswer = IDCANCEL;
             break;
         default:
             break;
@@ -430,8 +431,8 @@ void CWindowHost::HandleBrowser(const Input& in) {
         } else {
             const int pressed = m_pressed;
             m_pressed = -1;
-            if (pressed == PRESS_OK && ok.Contains(x, y)) m_pressed = -2;
-            if (pressed == PRESS_CANCEL && cancel.Contains(x, y)) m_pressed = -3;
+            if (pressed == PRESS_OK && ok.Contains(x, y)) m_browserAnswer = IDOK;
+            if (pressed == PRESS_CANCEL && cancel.Contains(x, y)) m_browserAnswer = IDCANCEL;
         }
     }
 }

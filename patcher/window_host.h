@@ -128,7 +128,8 @@ class CWindowHost final : public CPatchHost {
     size_t m_selection = 0;
     size_t m_browserTop = 0;
     std::filesystem::path m_browserFolder;
-    int m_pressed = -1; // the control a button press started on
+    int m_pressed = -1;      // the control a button press started on
+    int m_browserAnswer = 0; // IDOK or IDCANCEL once the browser is answered
 };
 
 } // namespace vorlpatch

@@ -132,10 +132,12 @@ TEST_F(WindowHostTest, LicenceScreenMatchesItsReferenceAndScrolls) {
             ClickAt(h, edit.right - 10, edit.bottom - 8);
             return true;
         }
-        default:
+        case 2:
             EXPECT_EQ(h.LicenceTop(), paged + 1);
             Click(h, Control::No);
             return true;
+        default:
+            return false; // No did not end the dialog
         }
     };
     EXPECT_EQ(dialog.DoModal(), vorlpatch::IDCANCEL);
@@ -154,6 +156,7 @@ TEST_F(WindowHostTest, YesOpensTheBrowserKeysEnterASubfolderAndOkPatchesIt) {
     std::vector<fs::path> folders;
     host.onIdle = [&](CWindowHost& h) {
         screens.push_back(h.CurrentScreen());
+        if (screens.size() > 50) return false; // the script went wrong
         if (h.CurrentScreen() == Screen::Licence) {
             Click(h, Control::Yes);
             return true;
@@ -219,10 +222,11 @@ TEST_F(WindowHostTest, MainDialogShowsThePictureOfThePayload) {
     ASSERT_TRUE(host.Open());
     host.SetStartFolder(install.root);
     vorlpatch::CPatchDialog dialog(withPicture, host);
+    int rounds = 0;
     host.onIdle = [&](CWindowHost& h) {
         if (h.CurrentScreen() == Screen::Licence) Click(h, Control::Yes);
         if (h.CurrentScreen() == Screen::Browser) Click(h, Control::Ok);
-        return true;
+        return ++rounds < 50;
     };
     dialog.DoModal();
     EXPECT_EQ(dialog.Outcome(), vorlpatch::PatchOutcome::Done);
@@ -243,10 +247,11 @@ TEST_F(WindowHostTest, NoAndCancelWriteNothing) {
         ASSERT_TRUE(host.Open());
         host.SetStartFolder(install.root);
         vorlpatch::CPatchDialog dialog(payload, host);
+        int rounds = 0;
         host.onIdle = [&](CWindowHost& h) {
             if (h.CurrentScreen() == Screen::Licence) Click(h, decline ? Control::No : Control::Yes);
             if (h.CurrentScreen() == Screen::Browser) Click(h, Control::Cancel);
-            return true;
+            return ++rounds < 50;
         };
         dialog.DoModal();
         EXPECT_EQ(dialog.Outcome(), vorlpatch::PatchOutcome::Declined);
