@@ -256,10 +256,11 @@ TEST_F(WindowHostTest, NoAndCancelWriteNothing) {
         dialog.DoModal();
         EXPECT_EQ(dialog.Outcome(), vorlpatch::PatchOutcome::Declined);
         EXPECT_EQ(install.Read("brask"), "old");
-        if (decline)
+        if (decline) {
             EXPECT_TRUE(log.boxes.empty());
-        else
+        } else {
             EXPECT_EQ(log.Texts(), std::vector<std::string>{vorlpatch::MSG_INTERRUPTED});
+        }
     }
 }
 
