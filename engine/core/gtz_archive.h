@@ -49,6 +49,9 @@ class CGtzFile {
     // or destroyed). Stored entries answer a copy unless discardPacked.
     // A damaged compressed entry raises CException naming context and entry.
     const GtzBytes& Unpack(bool discardPacked, std::string_view context = {});
+    // Frees the bytes Unpack answered, keeping what lets a later Unpack
+    // answer them again (the source offset, the packed or stored bytes).
+    void ReleaseAnswer();
     void Destroy();
 
     // Packing.
@@ -143,6 +146,9 @@ class CGtzDirectory {
     void UnpackAll(bool discardPacked);
     void RefreshAll(int& refreshed, int& removed, bool removeMissing);
     void ClearSourcePaths();
+    // Adds an item under parent for every entry and every directory (with its
+    // content), each at its sorted place.
+    void FillTreeView(GtzTreeItem& parent) const;
 
     const std::string& Name() const { return m_name; }
     CGtzDirectory* Parent() const { return m_parent; }
@@ -185,6 +191,8 @@ class CGtzArchive {
     const GtzBytes* GetLocalFile(std::string_view name, bool discardPacked);
     const GtzBytes* GetFile(std::string_view path, bool discardPacked);
     std::uint32_t GetFileSize(std::string_view path);
+    // Releases the bytes GetFile answered for the path (see CGtzFile::ReleaseAnswer).
+    void ReleaseFile(std::string_view path);
     // Prepends a root, renamed with a counter while a root of its exact name exists.
     CGtzDirectory* AddRoot(std::unique_ptr<CGtzDirectory> root);
 
@@ -202,6 +210,8 @@ class CGtzArchive {
     void UnpackAll(bool discardPacked);
     void RefreshAll(int& refreshed, int& removed, bool removeMissing);
     void ClearSourcePaths();
+    // The content of every root under parent, as each root would add it.
+    void FillTreeView(GtzTreeItem& parent) const;
 
     std::uint32_t RootCount() const { return static_cast<std::uint32_t>(m_roots.size()); }
     const std::vector<std::unique_ptr<CGtzDirectory>>& Roots() const { return m_roots; }
