@@ -151,8 +151,8 @@ TEST(BoxTree, TiedDirectionsKeepTheEarlierOne) {
     BoxTreeHolder root;
     BuildBoxTreeFromBoxes(boxes, root, 2);
     ASSERT_TRUE(root && !root->IsLeaf());
-    EXPECT_EQ(Leaf(root->left.get()).elements, (std::vector<uint16_t>{0, 1}));
-    EXPECT_EQ(Leaf(root->right.get()).elements, (std::vector<uint16_t>{2, 3}));
+    EXPECT_EQ(Elements(root->left.get()), (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(Elements(root->right.get()), (std::vector<uint16_t>{2, 3}));
 }
 
 TEST(BoxTree, QueriesMatchBruteForceScan) {
