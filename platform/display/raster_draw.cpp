@@ -287,7 +287,7 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     if (job.workers == 1) {
         DrawTriangles(job, job.stats[0], 0, 1, c.viewport.y1, c.viewport.y2);
     } else {
-        if (r.workers_ == nullptr || r.workers_->Count() != job.workers)
+        if (r.workers_ == nullptr || r.workers_->Asked() != job.workers)
             r.workers_ = std::make_unique<Workers>(job.workers);
         // Few triangles: an item is a band. Many: an item is every Nth band.
         const RasterRect& vp = c.viewport;

@@ -1,6 +1,7 @@
 #include "platform/display/raster_workers.h"
 
 #include <cstdlib>
+#include <system_error>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -37,10 +38,20 @@ template <typename T> T WaitChange(const std::atomic<T>& value, T seen) {
 
 } // namespace
 
-Workers::Workers(int count) : count_(count < 1 ? 1 : count > MAX_THREADS ? MAX_THREADS : count) {
+Workers::Workers(int count)
+    : asked_(count < 1             ? 1
+             : count > MAX_THREADS ? MAX_THREADS
+                                   : count),
+      count_(asked_) {
     threads_.reserve(static_cast<size_t>(count_ - 1));
-    for (int k = 1; k < count_; ++k)
-        threads_.emplace_back([this, k] { Loop(k); });
+    for (int k = 1; k < count_; ++k) {
+        try {
+            threads_.emplace_back([this, k] { Loop(k); });
+        } catch (const std::system_error&) {
+            break; // the system refused a thread: draw with those there are
+        }
+    }
+    count_ = static_cast<int>(threads_.size()) + 1;
 }
 
 Workers::~Workers() {

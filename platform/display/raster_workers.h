@@ -24,7 +24,8 @@ class Workers {
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    int Count() const { return count_; }
+    int Count() const { return count_; } // fewer than asked when the system refused threads
+    int Asked() const { return asked_; }
     // Runs job for every item in [0, items), each once, on whichever
     // workers come.
     void ForEach(int items, Job job, void* context);
@@ -33,6 +34,7 @@ class Workers {
     void Loop(int worker);
     void Work(int worker);
 
+    int asked_;
     int count_;
     std::vector<std::thread> threads_;
     Job job_ = nullptr;
