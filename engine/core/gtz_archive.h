@@ -44,6 +44,8 @@ class CGtzFile {
     // Packing.
     // A stored entry holding the whole disk file; CException when it cannot be read.
     static std::unique_ptr<CGtzFile> FromDiskFile(const std::filesystem::path& diskPath, std::string name);
+    // A stored entry holding the given bytes, with a fixed entry time.
+    static std::unique_ptr<CGtzFile> FromBytes(GtzBytes bytes, std::string name, std::uint32_t time);
     // Compresses the bytes at a zlib level (nothing when already packed at it).
     void Pack(int level);
     // Re-reads the source file when it is newer; false when it cannot be opened.
@@ -126,6 +128,9 @@ class CGtzDirectory {
     void UnpackAll(bool discardPacked);
     void RefreshAll(int& refreshed, int& removed, bool removeMissing);
     void ClearSourcePaths();
+    // Adds an item under parent for every entry and every directory (with its
+    // content), each at its sorted place.
+    void FillTreeView(GtzTreeItem& parent) const;
 
     const std::string& Name() const { return m_name; }
     CGtzDirectory* Parent() const { return m_parent; }
@@ -187,6 +192,8 @@ class CGtzArchive {
     void UnpackAll(bool discardPacked);
     void RefreshAll(int& refreshed, int& removed, bool removeMissing);
     void ClearSourcePaths();
+    // The content of every root under parent, as each root would add it.
+    void FillTreeView(GtzTreeItem& parent) const;
 
     std::uint32_t RootCount() const { return static_cast<std::uint32_t>(m_roots.size()); }
     const std::vector<std::unique_ptr<CGtzDirectory>>& Roots() const { return m_roots; }

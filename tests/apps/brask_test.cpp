@@ -47,6 +47,13 @@ TEST(BraskProgram, InAnEmptyFolderEndsWithOneNamingTheArchive) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Config.ini"));
 }
 
+TEST(BraskProgram, RunsInTheBuiltShow) {
+    const std::string show = BRASK_SHOW_DIR;
+    const Outcome run = RunProgram("cd '" + show + "' && BRASK_PLATFORM=null BRASK_CD_ROOT='" + show +
+                                   "/CD' " + Program("apps/brask"));
+    EXPECT_EQ(run.exitCode, 0);
+}
+
 TEST(AppHooks, RunInOrderAndEndWithTheRightCode) {
     struct Case {
         const char* args;

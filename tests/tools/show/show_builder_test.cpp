@@ -1,0 +1,383 @@
+// The sample show as the game will read it: archives, level 11's scene and
+// script data, determinism, and what a rebuild leaves alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/archive_stream.h"
+#include "engine/core/gtz_archive.h"
+#include "engine/core/path_utils.h"
+#include "engine/core/stream_device.h"
+#include "engine/image/memory_image.h"
+#include "engine/image/tga.h"
+#include "engine/render/render_mesh.h"
+#include "engine/scene/scene_db.h"
+#include "game/data/level_files_layout.h"
+#include "game/data/script_assembler.h"
+#include "platform/system/file_system.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tools/show/level11_scene.h"
+#include "tools/show/show_builder.h"
+
+namespace fs = std::filesystem;
+using namespace Zarngen;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const fs::path& path) {
+    std::optional<std::string> text = platform::ReadWholeFile(path);
+    if (!text) return {};
+    return Bytes(text->begin(), text->end());
+}
+
+// Every file below the folder by relative path.
+std::map<std::string, Bytes> Tree(const fs::path& folder) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadBytes(entry.path());
+    return files;
+}
+
+void Build(const fs::path& output) {
+    BraskShow::ShowOptions options;
+    options.output = output;
+    BraskShow::BuildShow(options);
+}
+
+// One archive read in full, with its bytes kept.
+class Archive {
+  public:
+    explicit Archive(const fs::path& path) : m_bytes(ReadBytes(path)), m_device(m_bytes, path.string()) {
+        CArchiveStream stream(m_device, CArchiveStream::Mode::Load);
+        m_archive.Serialize(stream);
+    }
+    // The entry's bytes, or empty when the archive lacks it.
+    Bytes File(const std::string& path) {
+        const GtzBytes* bytes = m_archive.GetFile(path, false);
+        return bytes ? Bytes(bytes->begin(), bytes->end()) : Bytes{};
+    }
+    bool Has(const std::string& path) { return m_archive.GetFile(path, false) != nullptr; }
+
+  private:
+    Bytes m_bytes;
+    CMemoryDevice m_device;
+    CGtzArchive m_archive;
+};
+
+template <class F> void Load(const Bytes& bytes, F read) {
+    CMemoryDevice device(bytes, "entry");
+    CArchiveStream stream(device, CArchiveStream::Mode::Load);
+    read(stream);
+}
+
+// The tag word the level loader gives a mesh by its name.
+std::uint32_t NamingRuleTag(const std::string& name) {
+    const std::string part = name.size() >= 6 ? name.substr(3, 3) : "";
+    std::uint32_t tag = part == "TOI" ? 0x2 : 0x3;
+    if (part == "CCC") tag &= ~0x2u;
+    if (name.compare(3, 2, "MI") == 0 || part == "CA3" || part == "CA4") tag |= 0x80;
+    if (name.compare(0, 2, "SU") == 0) tag |= 0x40;
+    static const std::set<std::string> twoRooms{"ENC", "MEU", "POR", "PCL", "PBL", "PSE",
+                                                "PSC", "PGR", "PAC", "PSR", "PST"};
+    if (twoRooms.count(part)) tag |= 0x8;
+    return tag;
+}
+
+// Whether the segment crosses a face of the mesh.
+bool SegmentHits(const DbMesh& mesh, const CVector3& a, const CVector3& b) {
+    auto sub = [](const CVector3& p, const CVector3& q) { return CVector3{p.x - q.x, p.y - q.y, p.z - q.z}; };
+    auto cross = [](const CVector3& p, const CVector3& q) {
+        return CVector3{p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
+    };
+    auto dot = [](const CVector3& p, const CVector3& q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
+    const CVector3 d = sub(b, a);
+    for (std::uint32_t f = 0; f < mesh.faceCount; ++f) {
+        const CVector3& p0 = mesh.positions[mesh.faceIndices[3 * f]];
+        const CVector3 e1 = sub(mesh.positions[mesh.faceIndices[3 * f + 1]], p0);
+        const CVector3 e2 = sub(mesh.positions[mesh.faceIndices[3 * f + 2]], p0);
+        const CVector3 h = cross(d, e2);
+        const float det = dot(e1, h);
+        if (std::fabs(det) < 1e-6f) continue;
+        const CVector3 s = sub(a, p0);
+        const float u = dot(s, h) / det;
+        const CVector3 q = cross(s, e1);
+        const float v = dot(d, q) / det;
+        const float t = dot(e2, q) / det;
+        if (u >= 0 && v >= 0 && u + v <= 1 && t >= 0 && t <= 1) return true;
+    }
+    return false;
+}
+
+// One show built for the whole suite.
+class ShowFixture : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_folder = new brask_test::TempFolder;
+        Build(s_folder->Path());
+    }
+    static void TearDownTestSuite() {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    static fs::path Datas() { return s_folder->Path() / "Datas"; }
+
+    static brask_test::TempFolder* s_folder;
+};
+brask_test::TempFolder* ShowFixture::s_folder = nullptr;
+
+} // namespace
+
+TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
+    struct Case {
+        const char* name;
+        bool pair;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"Books", true, true},    {"Level11", false, false},  {"persos", true, true},
+        {"objects", false, true}, {"Trajects", false, false}, {"Gens", false, false},
+        {"sound", true, true},    {"Us", true, true},         {"UsTxt", false, true},
+        {"Menus", false, true},
+    };
+    const Bytes empty{0, 0, 0, 0};
+    for (const Case& c : cases) {
+        const Bytes gtz = ReadBytes(Datas() / (std::string(c.name) + ".gtz"));
+        ASSERT_FALSE(gtz.empty()) << c.name;
+        EXPECT_EQ(gtz == empty, c.empty) << c.name;
+        EXPECT_EQ(fs::exists(Datas() / (std::string(c.name) + ".str")), c.pair) << c.name;
+        if (c.pair) EXPECT_EQ(ReadBytes(Datas() / (std::string(c.name) + ".str")), empty) << c.name;
+    }
+    for (const char* font : {"Impact.ttf", "Times.ttf", "Corb____.ttf"})
+        EXPECT_GT(fs::file_size(Datas() / "fonts" / font), 10000u) << font;
+    EXPECT_TRUE(fs::is_directory(s_folder->Path() / BraskShow::SHOW_CD_FOLDER));
+    // One top folder: every spelling of "Datas" the game uses resolves to it.
+    std::size_t tops = 0;
+    for (const auto& entry : fs::directory_iterator(s_folder->Path()))
+        tops += entry.is_directory() && EqualsNoCase(entry.path().filename().string(), "datas");
+    EXPECT_EQ(tops, 1u);
+}
+
+TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
+    Archive gens(Datas() / "Gens.gtz");
+    const Bytes levels = gens.File("DATAS/GENs/LEVELS.GEN");
+    const std::string text(levels.begin(), levels.end());
+    ASSERT_NE(text.find("LEVEL_11 :\r\nL_FILENAME : DATAS/LEVEL11/LEVEL11\r\n"), std::string::npos) << text;
+
+    Archive level(Datas() / "Level11.gtz");
+    const Bytes dbBytes = level.File("DATAS\\LEVEL11\\LEVEL11.DB");
+    ASSERT_FALSE(dbBytes.empty());
+    CSceneDb db;
+    test::ByteInput input(dbBytes);
+    db.Load(input);
+    EXPECT_EQ(db.version, kDbVersion);
+
+    std::map<std::string, std::uint32_t> tags;
+    std::set<std::string> rooms;
+    for (const auto& [name, node] : db.nodes) {
+        ASSERT_EQ(node.meshName, name);
+        EXPECT_TRUE(node.parentName.empty()) << name;
+        ASSERT_EQ(db.meshes.count(name), 1u) << name;
+        ASSERT_GE(name.size(), 6u) << name;
+        EXPECT_EQ(name[2], '_') << name;
+        tags[name] = NamingRuleTag(name);
+        if (name.find("PART") != std::string::npos) rooms.insert(name.substr(0, 2));
+    }
+    EXPECT_EQ(rooms, (std::set<std::string>{"AA", "BB", "CC"}));
+    for (const auto& [name, tag] : tags) {
+        EXPECT_EQ(rooms.count(name.substr(0, 2)), 1u) << name << " lies in no room";
+        if (tag & 0x8) EXPECT_EQ(rooms.count(name.substr(7, 2)), 1u) << name << ": no second room";
+    }
+    // One of each kind of piece.
+    const std::pair<const char*, std::uint32_t> kinds[] = {
+        {"AA_ENC_BB", 0xB}, {"BB_MEU_CC", 0xB}, {"AA_POR_BB", 0xB},
+        {"BB_CCC1", 0x1},   {"CC_TOI1", 0x2},   {"AA_MIR1", 0x83},
+    };
+    for (const auto& [name, tag] : kinds)
+        EXPECT_EQ(tags[name], tag) << name;
+    EXPECT_EQ(db.lights.size(), 3u);
+
+    // Every texture a material names is a TGA file beside the scene.
+    for (const auto& [name, material] : db.materials) {
+        if (material.names[2].empty()) continue;
+        const Bytes tga = level.File("DATAS/LEVEL11/" + material.names[2]);
+        ASSERT_FALSE(tga.empty()) << material.names[2];
+        test::ByteInput picture(tga);
+        TgaHeader header;
+        ASSERT_TRUE(ReadTgaHeader(picture, header)) << material.names[2];
+        CMemoryImage image(header.width, header.height, TgaImageFormat(header));
+        EXPECT_TRUE(ReadTga(picture, header, image)) << material.names[2];
+        EXPECT_EQ(header.width, 64u);
+    }
+    // The level loader builds render meshes (flags 2) and collision meshes (flags 1) from every mesh.
+    for (const auto& [name, mesh] : db.meshes) {
+        EXPECT_EQ(CheckDbMesh(mesh, 2), "") << name;
+        EXPECT_EQ(CheckDbMesh(mesh, 1), "") << name;
+        EXPECT_FALSE(mesh.normals.empty()) << name;
+    }
+    for (const auto& [name, mesh] : db.meshes)
+        for (const std::string& material : mesh.materialNames)
+            EXPECT_EQ(db.materials.count(material), 1u) << name << " uses " << material;
+
+    // The new game starts on room AA's floor, y 0 pointing down.
+    const DbMesh& floor = db.meshes.at("AA_PART1");
+    const float* start = BraskShow::LEVEL11_START;
+    const float lo[3] = {floor.bounds.centre.x - floor.bounds.halfExtent[0],
+                         floor.bounds.centre.y - floor.bounds.halfExtent[1],
+                         floor.bounds.centre.z - floor.bounds.halfExtent[2]};
+    const float hi[3] = {floor.bounds.centre.x + floor.bounds.halfExtent[0], 0,
+                         floor.bounds.centre.z + floor.bounds.halfExtent[2]};
+    EXPECT_LT(lo[0], start[0]);
+    EXPECT_GT(hi[0], start[0]);
+    EXPECT_LT(lo[2], start[2]);
+    EXPECT_GT(hi[2], start[2]);
+    EXPECT_EQ(lo[1], 0.0f);
+    EXPECT_EQ(start[1], 0.0f);
+}
+
+TEST_F(ShowFixture, TheHeroCanWalkThroughTheDoorsButNotTheWalls) {
+    Archive level(Datas() / "Level11.gtz");
+    const Bytes dbBytes = level.File("DATAS/LEVEL11/LEVEL11.DB");
+    CSceneDb db;
+    test::ByteInput input(dbBytes);
+    db.Load(input);
+    auto blocked = [&](const CVector3& a, const CVector3& b) {
+        for (const auto& [name, mesh] : db.meshes)
+            if ((NamingRuleTag(name) & 0x1) && SegmentHits(mesh, a, b)) return true;
+        return false;
+    };
+    const float* s = BraskShow::LEVEL11_START;
+    const CVector3 start{s[0], -100.0f, s[2]};
+    const CVector3 inBB{-300.0f, -100.0f, s[2]};
+    const CVector3 inCC{-300.0f, -100.0f, -1200.0f};
+    EXPECT_FALSE(blocked(start, inBB)) << "door AA to BB";
+    EXPECT_FALSE(blocked(inBB, inCC)) << "door BB to CC";
+    EXPECT_TRUE(blocked(start, CVector3{-2500.0f, -100.0f, s[2]})) << "west wall of AA";
+    EXPECT_TRUE(blocked(CVector3{0.0f, -100.0f, -2300.0f}, CVector3{0.0f, -100.0f, -2600.0f}))
+        << "stage barrier";
+    EXPECT_TRUE(blocked(start, CVector3{s[0], 100.0f, s[2]})) << "floor";
+}
+
+TEST_F(ShowFixture, LevelFilesAgreeWithEachOther) {
+    Archive level(Datas() / "Level11.gtz");
+    std::vector<std::vector<std::string>> lists;
+    for (int i = 0; i < Brask::LEVEL_LIST_COUNT; ++i) {
+        const Bytes bytes = level.File(Brask::LevelListPath(11, static_cast<Brask::LevelList>(i)));
+        ASSERT_FALSE(bytes.empty()) << i;
+        Load(bytes, [&](CArchiveStream& stream) { lists.push_back(stream.ReadStringList()); });
+    }
+    const Bytes cfg = level.File(Brask::LevelConfigPath(11));
+    ASSERT_EQ(cfg.size(), 67u);
+    Load(cfg, [&](CArchiveStream& stream) {
+        EXPECT_EQ(stream.ReadString(), Brask::LEVEL_CONFIG_VERSION);
+        EXPECT_GE(stream.ReadInt32(), 0);
+        for (const Brask::LevelConfigCount& count : Brask::LEVEL_CONFIG_COUNTS)
+            EXPECT_EQ(stream.ReadInt32(),
+                      static_cast<std::int32_t>(lists[static_cast<int>(count.list)].size()))
+                << count.mismatch;
+        EXPECT_GE(stream.ReadInt32(), 0);
+    });
+
+    // Every listed script is there, Main first, with the words of its text.
+    const auto& scripts = lists[static_cast<int>(Brask::LevelList::Script)];
+    ASSERT_FALSE(scripts.empty());
+    EXPECT_EQ(scripts[0], "Main");
+    for (const std::string& name : scripts)
+        EXPECT_TRUE(level.Has(Brask::ScriptFilePath("Level11", name))) << name;
+    Brask::LevelDescription again;
+    again.List(Brask::LevelList::Script) = {"Main"};
+    const fs::path mainText = BraskShow::DefaultScriptFolder() / "Level11" / "Main.txt";
+    const std::optional<std::string> text = platform::ReadWholeFile(mainText);
+    ASSERT_TRUE(text);
+    const std::vector<std::int32_t> words = Brask::ScriptAssembler(again).Assemble("Main.txt", *text);
+    Load(level.File("DATAS/Level11/Main.qjo"), [&](CArchiveStream& stream) {
+        const std::vector<std::uint32_t> stored = stream.ReadWordArray();
+        EXPECT_EQ(std::vector<std::int32_t>(stored.begin(), stored.end()), words);
+    });
+
+    // Each trajectory of the list is a valid file in the trajectories archive.
+    Archive trajects(Datas() / "Trajects.gtz");
+    const auto& names = lists[static_cast<int>(Brask::LevelList::Trajectory)];
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        const Bytes trj = trajects.File("DATAS/TRAJECT/" + name + ".TRJ");
+        ASSERT_GE(trj.size(), 306u) << name;
+        std::int32_t version = 0, keys = 0;
+        std::memcpy(&version, trj.data() + 22, 4);
+        std::memcpy(&keys, trj.data() + 286, 4);
+        EXPECT_EQ(version, 1006) << name;
+        EXPECT_EQ(trj.size(), 306u + 88u * static_cast<std::size_t>(keys)) << name;
+    }
+}
+
+TEST(ShowBuild, TwoBuildsGiveIdenticalTrees) {
+    brask_test::TempFolder first, second;
+    Build(first.Path());
+    Build(second.Path());
+    const auto a = Tree(first.Path());
+    const auto b = Tree(second.Path());
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.size(), b.size());
+    for (const auto& [path, bytes] : a) {
+        auto it = b.find(path);
+        ASSERT_NE(it, b.end()) << path;
+        EXPECT_TRUE(it->second == bytes) << path;
+    }
+}
+
+TEST(ShowBuild, ARebuildKeepsWhatTheGameWroteAndRestoresItsOwnFiles) {
+    brask_test::TempFolder folder;
+    Build(folder.Path());
+    const Bytes gens = ReadBytes(folder.Path() / "Datas" / "Gens.gtz");
+    folder.Write("Config.ini", "Language = Us\r\n");
+    folder.Write("Slot1.kvx", "saved game");
+    folder.Write("Datas/Gens.gtz", "damaged");
+    Build(folder.Path());
+    EXPECT_EQ(ReadBytes(folder.Path() / "Config.ini"),
+              (Bytes{'L', 'a', 'n', 'g', 'u', 'a', 'g', 'e', ' ', '=', ' ', 'U', 's', '\r', '\n'}));
+    EXPECT_EQ(ReadBytes(folder.Path() / "Slot1.kvx"),
+              (Bytes{'s', 'a', 'v', 'e', 'd', ' ', 'g', 'a', 'm', 'e'}));
+    EXPECT_EQ(ReadBytes(folder.Path() / "Datas" / "Gens.gtz"), gens);
+}
+
+TEST(ShowBuild, FaultsNameTheFile) {
+    struct Case {
+        const char* script; // Level11/Main.txt, or none
+        bool fonts;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, true, "Main.txt: the level has no Main script"},
+        {"YIELD\nFLY\n", true, "Main.txt:2: unknown command FLY"},
+        {"START_SCRIPT Door\n", true, "Door.txt: a script names it, but it is missing"},
+        {"YIELD\n", false, "missing font "},
+    };
+    for (const Case& c : cases) {
+        brask_test::TempFolder source, output;
+        fs::create_directories(source.Path() / "scripts" / "Level11");
+        if (c.script) source.Write("scripts/Level11/Main.txt", c.script);
+        BraskShow::ShowOptions options;
+        options.output = output.Path();
+        options.scriptFolder = source.Path() / "scripts";
+        if (!c.fonts) options.fontFolder = source.Path() / "no-fonts";
+        try {
+            BraskShow::BuildShow(options);
+            ADD_FAILURE() << c.message;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            if (!c.fonts)
+                EXPECT_NE(std::string(e.what()).find("DejaVuSansCondensed-Bold.ttf"), std::string::npos);
+        }
+    }
+}

@@ -1,0 +1,242 @@
+#include "tools/show/level11_scene.h"
+
+#include <string>
+
+#include "tools/show/mesh_builder.h"
+
+namespace BraskShow {
+
+namespace {
+
+using Zarngen::CSceneDb;
+using Zarngen::DbLight;
+using Zarngen::DbMaterial;
+using Zarngen::DbNode;
+
+constexpr float HEIGHT = 500.0f;    // floor at 0, ceiling at -HEIGHT
+constexpr float WALL = 10.0f;       // each room's half of a wall
+constexpr float DOOR_TOP = -300.0f; // top of the door openings
+constexpr float SLAB = 20.0f;       // floor and ceiling thickness
+constexpr float TILE = 200.0f;      // world units per texture repeat
+
+struct Extent {
+    float x0, x1, z0, z1;
+};
+
+// An opening in one of a room's walls: which wall, and its span along it.
+enum class Side { West, East, South, North };
+struct Opening {
+    Side side;
+    float from, to;
+};
+
+class SceneBuilder {
+  public:
+    LevelScene Take() {
+        m_scene.db.Rebuild(0);
+        return std::move(m_scene);
+    }
+
+    void Material(const std::string& name, const std::string& texture, TexturePattern pattern,
+                  std::uint32_t colour, float transparency = 0.0f) {
+        DbMaterial material;
+        material.names[0] = name;
+        material.colours[0] = 0xFFFFFFFF;
+        material.colours[1] = 0xFFFFFFFF;
+        material.transparency = transparency;
+        material.flags = Zarngen::DBMAT_TILE;
+        if (!texture.empty()) {
+            material.names[2] = texture;
+            m_scene.textures.push_back(TextureSpec{texture, pattern, colour,
+                                                   static_cast<std::uint32_t>(m_scene.textures.size() + 1)});
+        } else {
+            material.colours[1] = 0xFF000000 | colour;
+        }
+        m_scene.db.materials[name] = material;
+    }
+
+    // The mesh, and a node of the same name at the origin under the scene root.
+    void Add(MeshBuilder& builder) {
+        Zarngen::DbMesh mesh = builder.Finish();
+        DbNode node;
+        node.name = mesh.name;
+        node.meshName = mesh.name;
+        m_scene.db.nodes[node.name] = node;
+        m_scene.db.meshes[mesh.name] = std::move(mesh);
+    }
+
+    void Light(const std::string& name, const CVector3& at, std::uint32_t colour) {
+        DbLight light;
+        light.name = name;
+        light.position = at;
+        light.ambient = 0xFF202020;
+        light.diffuse = 0xFF000000 | colour;
+        light.specular = 0xFF000000;
+        light.range = 1600.0f;
+        light.intensity = 1.0f;
+        light.flags = 0x8; // point light
+        m_scene.db.lights[name] = light;
+    }
+
+  private:
+    LevelScene m_scene;
+};
+
+// One wall of a room as boxes around its openings.
+void AddWall(MeshBuilder& mesh, int material, const Extent& room, Side side,
+             const std::vector<Opening>& openings) {
+    const bool alongZ = side == Side::West || side == Side::East;
+    const float start = alongZ ? room.z0 : room.x0;
+    const float end = alongZ ? room.z1 : room.x1;
+    auto box = [&](float a, float b, float top, float bottom) {
+        if (b <= a) return;
+        CVector3 lo{}, hi{};
+        switch (side) {
+        case Side::West:
+            lo = {room.x0, top, a};
+            hi = {room.x0 + WALL, bottom, b};
+            break;
+        case Side::East:
+            lo = {room.x1 - WALL, top, a};
+            hi = {room.x1, bottom, b};
+            break;
+        case Side::South:
+            lo = {a, top, room.z0};
+            hi = {b, bottom, room.z0 + WALL};
+            break;
+        case Side::North:
+            lo = {a, top, room.z1 - WALL};
+            hi = {b, bottom, room.z1};
+            break;
+        }
+        mesh.Box(lo, hi, material, TILE);
+    };
+    float at = start;
+    for (const Opening& o : openings) {
+        if (o.side != side) continue;
+        box(at, o.from, -HEIGHT, 0.0f);
+        box(o.from, o.to, -HEIGHT, DOOR_TOP);
+        at = o.to;
+    }
+    box(at, end, -HEIGHT, 0.0f);
+}
+
+void AddRoom(SceneBuilder& scene, const std::string& code, const Extent& room,
+             const std::vector<Opening>& openings, TexturePattern wallPattern, std::uint32_t wallColour,
+             std::uint32_t floorColour, std::uint32_t lightColour) {
+    scene.Material(code + "_FLOOR", code + "_Floor.tga", TexturePattern::Tiles, floorColour);
+    scene.Material(code + "_WALL", code + "_Wall.tga", wallPattern, wallColour);
+    scene.Material(code + "_CEIL", code + "_Ceiling.tga", TexturePattern::Plaster, 0xD8D4CC);
+
+    MeshBuilder floor(code + "_PART1");
+    floor.Box({room.x0, 0.0f, room.z0}, {room.x1, SLAB, room.z1}, floor.Material(code + "_FLOOR"), TILE);
+    scene.Add(floor);
+
+    MeshBuilder shell(code + "_PART2");
+    const int wall = shell.Material(code + "_WALL");
+    for (Side side : {Side::West, Side::East, Side::South, Side::North})
+        AddWall(shell, wall, room, side, openings);
+    shell.Box({room.x0, -HEIGHT - SLAB, room.z0}, {room.x1, -HEIGHT, room.z1}, shell.Material(code + "_CEIL"),
+              TILE);
+    scene.Add(shell);
+
+    scene.Light(code + "_LIGHT", {(room.x0 + room.x1) / 2, -420.0f, (room.z0 + room.z1) / 2}, lightColour);
+}
+
+// A portal lines the opening between two rooms (a wall along x = at when
+// alongZ, else along z = at): its box covers the opening, and its faces stay
+// on the edges so that nothing stands in the way.
+void AddPortal(SceneBuilder& scene, const std::string& name, const std::string& material, bool alongZ,
+               float at, float from, float to) {
+    MeshBuilder portal(name);
+    const int m = portal.Material(material);
+    const float a = from + 1.0f, b = to - 1.0f, top = DOOR_TOP + 1.0f;
+    auto point = [&](float across, float along, float y) {
+        return alongZ ? CVector3{at + across, y, along} : CVector3{along, y, at + across};
+    };
+    const float w = WALL;
+    const CVector3 acrossAxis = alongZ ? CVector3{1, 0, 0} : CVector3{0, 0, 1};
+    const CVector3 alongAxis{acrossAxis.z, 0, acrossAxis.x};
+    portal.PlanarQuad({point(-w, a, top), point(w, a, top), point(w, a, 0.0f), point(-w, a, 0.0f)}, alongAxis,
+                      m, TILE);
+    portal.PlanarQuad({point(-w, b, top), point(w, b, top), point(w, b, 0.0f), point(-w, b, 0.0f)},
+                      CVector3{-alongAxis.x, 0, -alongAxis.z}, m, TILE);
+    portal.PlanarQuad({point(-w, a, top), point(w, a, top), point(w, b, top), point(-w, b, top)}, {0, 1, 0},
+                      m, TILE);
+    scene.Add(portal);
+}
+
+// Posts and a lintel around an opening, standing out of the wall on both sides.
+void AddDoorFrame(SceneBuilder& scene, const std::string& name, bool alongZ, float at, float from, float to) {
+    MeshBuilder frame(name);
+    const int m = frame.Material("DOOR_WOOD");
+    const float depth = WALL + 4.0f, post = 15.0f;
+    auto box = [&](float a0, float a1, float top, float bottom) {
+        if (alongZ)
+            frame.Box({at - depth, top, a0}, {at + depth, bottom, a1}, m, TILE);
+        else
+            frame.Box({a0, top, at - depth}, {a1, bottom, at + depth}, m, TILE);
+    };
+    box(from - post, from, DOOR_TOP, 0.0f);
+    box(to, to + post, DOOR_TOP, 0.0f);
+    box(from - post, to + post, DOOR_TOP - post, DOOR_TOP);
+    scene.Add(frame);
+}
+
+} // namespace
+
+LevelScene BuildLevel11Scene() {
+    SceneBuilder scene;
+    const Extent aa{-2200.0f, -1000.0f, -2900.0f, -1700.0f};
+    const Extent bb{-1000.0f, 400.0f, -2900.0f, -1700.0f};
+    const Extent cc{-1000.0f, 400.0f, -1700.0f, -300.0f};
+    const float doorAB[2] = {-2400.0f, -2200.0f}; // along z, on x = -1000
+    const float doorBC[2] = {-400.0f, -200.0f};   // along x, on z = -1700
+
+    AddRoom(scene, "AA", aa, {{Side::East, doorAB[0], doorAB[1]}}, TexturePattern::Panels, 0x6E8CB4, 0xB0A890,
+            0xFFE8C8);
+    AddRoom(scene, "BB", bb, {{Side::West, doorAB[0], doorAB[1]}, {Side::North, doorBC[0], doorBC[1]}},
+            TexturePattern::Bricks, 0xA05A46, 0x8C8C8C, 0xFFFFFF);
+    AddRoom(scene, "CC", cc, {{Side::South, doorBC[0], doorBC[1]}}, TexturePattern::Panels, 0x5A9664,
+            0x9C8C70, 0xC8D8FF);
+
+    scene.Material("DOOR_WOOD", "Door_Wood.tga", TexturePattern::Wood, 0x8C5A32);
+    scene.Material("MIRROR", "Mirror.tga", TexturePattern::Mirror, 0xC8D2DC);
+    scene.Material("METAL", "Metal.tga", TexturePattern::Metal, 0x9098A0);
+    scene.Material("STAGE", "Stage.tga", TexturePattern::Wood, 0x64463C);
+    scene.Material("INVISIBLE", "", TexturePattern::Plaster, 0x000000, 1.0f);
+
+    AddPortal(scene, "AA_ENC_BB", "AA_WALL", true, aa.x1, doorAB[0], doorAB[1]);
+    AddDoorFrame(scene, "AA_POR_BB", true, aa.x1, doorAB[0], doorAB[1]);
+    AddPortal(scene, "BB_MEU_CC", "BB_WALL", false, bb.z1, doorBC[0], doorBC[1]);
+
+    MeshBuilder mirror("AA_MIR1");
+    mirror.Box({-1800.0f, -350.0f, aa.z1 - WALL - 2.0f}, {-1400.0f, -100.0f, aa.z1 - WALL},
+               mirror.Material("MIRROR"), 400.0f);
+    scene.Add(mirror);
+
+    MeshBuilder stage("BB_DEC1");
+    stage.BevelledSlab({-200.0f, -40.0f, -2800.0f}, {300.0f, 0.0f, -2400.0f}, 10.0f, stage.Material("STAGE"),
+                       TILE);
+    scene.Add(stage);
+
+    // Keeps the hero off the stage.
+    MeshBuilder barrier("BB_CCC1");
+    barrier.Box({-210.0f, -200.0f, -2405.0f}, {310.0f, 0.0f, -2395.0f}, barrier.Material("INVISIBLE"), TILE);
+    scene.Add(barrier);
+
+    MeshBuilder column("CC_DEC1");
+    column.Cylinder({-300.0f, 0.0f, -1000.0f}, 60.0f, -HEIGHT, 0.0f, 16, column.Material("METAL"), TILE);
+    scene.Add(column);
+
+    // A lamp hanging from the ceiling: seen, never touched.
+    MeshBuilder lamp("CC_TOI1");
+    const int metal = lamp.Material("METAL");
+    lamp.Cylinder({100.0f, 0.0f, -700.0f}, 6.0f, -HEIGHT, -380.0f, 8, metal, TILE);
+    lamp.BevelledSlab({60.0f, -380.0f, -740.0f}, {140.0f, -340.0f, -660.0f}, 12.0f, metal, TILE);
+    scene.Add(lamp);
+
+    return scene.Take();
+}
+
+} // namespace BraskShow
