@@ -170,6 +170,21 @@ const GtzBytes& CGtzFile::Unpack(bool discardPacked, std::string_view context) {
     return m_packed;
 }
 
+void CGtzFile::ReleaseAnswer() {
+    if (m_source != nullptr) {
+        GtzBytes().swap(m_data);
+        GtzBytes().swap(m_packed);
+        m_loaded = false;
+        m_inflated = false;
+    } else if (m_kind == KIND_ZLIB) {
+        if (m_packed.empty()) return; // the inflated bytes are all that is left
+        GtzBytes().swap(m_data);
+        m_inflated = false;
+    } else {
+        GtzBytes().swap(m_packed); // the answer was a copy of the stored bytes
+    }
+}
+
 void CGtzFile::Destroy() {
     GtzBytes().swap(m_data);
     GtzBytes().swap(m_packed);
@@ -402,6 +417,14 @@ std::uint32_t CGtzArchive::GetFileSize(std::string_view path) {
     if (!SplitLast(path, folder, name)) return 0;
     ChangeDirectory(folder);
     return m_current == nullptr ? 0 : m_current->FindFileSize(name);
+}
+
+void CGtzArchive::ReleaseFile(std::string_view path) {
+    std::string_view folder, name;
+    if (!SplitLast(path, folder, name)) return;
+    ChangeDirectory(folder);
+    if (m_current == nullptr) return;
+    if (CGtzFile* file = m_current->FindLocalFile(name)) file->ReleaseAnswer();
 }
 
 CGtzDirectory* CGtzArchive::AddRoot(std::unique_ptr<CGtzDirectory> root) {

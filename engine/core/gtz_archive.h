@@ -36,6 +36,9 @@ class CGtzFile {
     // or destroyed). Stored entries answer a copy unless discardPacked.
     // A damaged compressed entry raises CException naming context and entry.
     const GtzBytes& Unpack(bool discardPacked, std::string_view context = {});
+    // Frees the bytes Unpack answered, keeping what lets a later Unpack
+    // answer them again (the source offset, the packed or stored bytes).
+    void ReleaseAnswer();
     void Destroy();
 
     // Packing.
@@ -167,6 +170,8 @@ class CGtzArchive {
     const GtzBytes* GetLocalFile(std::string_view name, bool discardPacked);
     const GtzBytes* GetFile(std::string_view path, bool discardPacked);
     std::uint32_t GetFileSize(std::string_view path);
+    // Releases the bytes GetFile answered for the path (see CGtzFile::ReleaseAnswer).
+    void ReleaseFile(std::string_view path);
     // Prepends a root, renamed with a counter while a root of its exact name exists.
     CGtzDirectory* AddRoot(std::unique_ptr<CGtzDirectory> root);
 

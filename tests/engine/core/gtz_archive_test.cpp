@@ -462,3 +462,41 @@ TEST(GtzArchive, ClearEmptiesTheArchive) {
     EXPECT_EQ(archive.GetFile("\\Sfx.gen", false), nullptr);
     EXPECT_EQ(StoreFull(archive), (Bytes{0, 0, 0, 0}));
 }
+
+TEST(GtzArchive, ReleasedAnswersAreReadAgain) {
+    brask_test::TempFolder folder;
+    Bytes str;
+    const Bytes gtz = BuildGtz({kSample[0]}, &str);
+    const auto path = folder.Write("Release.gtz", std::string(gtz.begin(), gtz.end()));
+    const std::string weapons = std::string(3000, 'w') + "end";
+
+    CGtzArchive full;
+    LoadFull(full, gtz);
+    platform::CFile file;
+    ASSERT_TRUE(file.OpenRead(path));
+    CFileDevice device(file);
+    CGtzArchive lazy;
+    {
+        CMemoryDevice strDevice(str, "Release.str");
+        CArchiveStream stream(strDevice, CArchiveStream::Mode::Load);
+        lazy.Serialize(stream, &device);
+    }
+    for (CGtzArchive* archive : {&full, &lazy}) {
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Text(archive->GetFile("Datas/GENs/Sfx.gen", false)), "sfx");
+            EXPECT_EQ(Text(archive->GetFile("Datas/GENs/Weapons.Gen", false)), weapons);
+            archive->ReleaseFile("Datas/GENs/Sfx.gen");
+            archive->ReleaseFile("Datas/GENs/Weapons.Gen");
+        }
+        archive->ReleaseFile("Datas/GENs/Missing");
+        archive->ReleaseFile("NoSeparator");
+    }
+    // A lazy entry released goes back to its file.
+    lazy.ChangeDirectory("Datas/GENs");
+    ASSERT_NE(lazy.CurrentDirectory(), nullptr);
+    EXPECT_FALSE(lazy.CurrentDirectory()->FindLocalFile("Sfx.gen")->IsLoaded());
+    // A packed entry whose packed bytes were discarded keeps its inflated bytes.
+    full.GetFile("Datas/GENs/Weapons.Gen", true);
+    full.ReleaseFile("Datas/GENs/Weapons.Gen");
+    EXPECT_EQ(Text(full.GetFile("Datas/GENs/Weapons.Gen", false)), weapons);
+}

@@ -1,0 +1,17 @@
+// The game text manager: the current language's text table and the fonts.
+#pragma once
+
+#include <string>
+
+namespace Brask {
+
+class TextManager {
+  public:
+    // Adds the fonts, creates them and, unless fontsOnly, loads the text
+    // table of the current language.
+    static void Init(int fontsOnly);
+    // A copy of the text of the id; empty when the table does not hold it.
+    static std::string GetTextCopy(int textId);
+};
+
+} // namespace Brask

@@ -1,0 +1,8 @@
+// Stand-in until scene drawing lands: the drawn-rooms string, never rebuilt.
+#include "game/view/scene_drawing.h"
+
+namespace Brask {
+
+char GlobalTagString[GLOBAL_TAG_STRING_SIZE] = "XX-";
+
+} // namespace Brask

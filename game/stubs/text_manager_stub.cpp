@@ -1,0 +1,12 @@
+// Stand-in until the game text manager lands: no fonts, an empty table.
+#include "frontend/text/text_manager.h"
+
+namespace Brask {
+
+void TextManager::Init(int) {}
+
+std::string TextManager::GetTextCopy(int) {
+    return {};
+}
+
+} // namespace Brask
