@@ -9,4 +9,7 @@ std::string TextManager::GetTextCopy(int) {
     return {};
 }
 
+void TextManager::Release() {}
+void TextManager::Restore() {}
+
 } // namespace Brask
