@@ -64,7 +64,7 @@ TEST_F(ObjectSlotsTest, ASharedSlotEmptiesOnItsLastReleaseOnly) {
     EXPECT_TRUE(record.textures.Empty());
     EXPECT_TRUE(record.materials.Empty());
     EXPECT_LT(platform::Object::LiveObjects(), live); // the texture's surface went
-    EXPECT_EQ(record.directory, "DATAS/OBJ/");       // folder and archive stay
+    EXPECT_EQ(record.directory, "DATAS/OBJ/");        // folder and archive stay
     EXPECT_EQ(record.archive, ArchiveSet[ARCHIVE_OBJECTS]);
 
     ReleaseObject3D(slot);
@@ -107,10 +107,10 @@ TEST_F(ObjectSlotsTest, PathHashWrapsOverSignedBytes) {
     } cases[] = {
         {"", 0},
         {"Z", 1},
-        {"AB", 2 + 189 * 66},                             // i = 1: (255 - 66) x 66
-        {"ABC", 3 + 189 * 66 + 188 * 67 * 2},             // 37678
-        {"a\xE9", 2 + (255 + 23) * -23},                  // 0xE9 reads as -23
-        {"\xFF\xFF", 2 + 256 * -1},                       // -1 at position 1
+        {"AB", 2 + 189 * 66},                 // i = 1: (255 - 66) x 66
+        {"ABC", 3 + 189 * 66 + 188 * 67 * 2}, // 37678
+        {"a\xE9", 2 + (255 + 23) * -23},      // 0xE9 reads as -23
+        {"\xFF\xFF", 2 + 256 * -1},           // -1 at position 1
     };
     for (const Case& c : cases)
         EXPECT_EQ(PathHash(c.text), c.hash) << c.text;
@@ -126,7 +126,8 @@ TEST_F(ObjectSlotsTest, TheSkeletonIsTheFlagOrTheExactKindName) {
         const char* kind;
         int skeleton;
     } cases[] = {
-        {0, "", 0}, {1, "", 1}, {0, "skeleton", 1}, {0, "Skeleton", 0}, {0, "skeletons", 0}, {3, "Skeleton", 1},
+        {0, "", 0},         {1, "", 1},          {0, "skeleton", 1},
+        {0, "Skeleton", 0}, {0, "skeletons", 0}, {3, "Skeleton", 1},
     };
     for (const Case& c : cases) {
         const DbNode node = brask_test::NodeOf("N", "", "", c.flags, c.kind);
