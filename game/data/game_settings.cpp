@@ -1,6 +1,5 @@
 #include "game/data/game_settings.h"
 
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -142,7 +141,6 @@ class Scanner {
             ++i;
         if (i == digits) return false;
         const std::string number(m_text.substr(m_pos, i - m_pos));
-        errno = 0;
         const long long n = std::strtoll(number.c_str(), nullptr, 10);
         out = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
         m_pos = i;
@@ -239,7 +237,6 @@ void ReadValue(const ConfigKey& key, std::string_view line, std::size_t equals) 
         scan.Word(s.Language, CONFIG_TEXT_MAX);
         break;
     case Kind::Lock: {
-        ParentalLockWords words;
         int a = 0, b = 0, c = 0;
         auto dash = [&] {
             scan.SkipSpace();
@@ -248,8 +245,7 @@ void ReadValue(const ConfigKey& key, std::string_view line, std::size_t equals) 
             return true;
         };
         if (scan.Int(a) && dash() && scan.Int(b) && dash() && scan.Int(c)) {
-            words = {a, b, c};
-            DecodeParentalLock(words, s.LockPassword, s.BloodLevel);
+            DecodeParentalLock({a, b, c}, s.LockPassword, s.BloodLevel);
         }
         break;
     }

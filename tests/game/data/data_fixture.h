@@ -30,16 +30,14 @@ struct ArchiveFile {
 inline void WriteArchive(const TempFolder& folder, const std::string& gtzPath,
                          const std::vector<ArchiveFile>& files, const std::string& indexPath = {}) {
     Zarngen::CGtzArchive archive;
-    int n = 0;
     for (const ArchiveFile& f : files) {
-        const std::string name = Zarngen::SplitPath(f.path);
         std::string dir = Zarngen::DirectoryOf(f.path);
         dir.pop_back();
-        const auto source = folder.Write("sources/" + std::to_string(n++), f.bytes);
         archive.MakeDirectory(dir);
-        Zarngen::CGtzFile* file = archive.CurrentDirectory()->AddDiskFile(source, name);
-        file->ClearSourcePath();
+        auto file = Zarngen::CGtzFile::FromBytes(Zarngen::GtzBytes(f.bytes.begin(), f.bytes.end()),
+                                                 Zarngen::SplitPath(f.path), 0);
         if (f.packed) file->Pack(9);
+        archive.CurrentDirectory()->AddFile(std::move(file));
     }
     Zarngen::CMemoryDevice gtz("out.gtz");
     {

@@ -379,3 +379,14 @@ TEST_F(StartupTest, WriteConfigReplacesTheFileOnlyWhenCommitted) {
     ReadSettingsAndOpenArchives();
     EXPECT_EQ(GameSettings.Language, "Fr");
 }
+
+TEST_F(StartupTest, TheStoredBloodLevelBecomesOneToThree) {
+    for (auto [stored, applied] : {std::pair{0, 3}, {1, 1}, {2, 2}, {3, 3}, {7, 3}}) {
+        const ParentalLockWords words = EncodeParentalLock("Empty", stored);
+        folder.Write("Config.ini", "ParentalLock = " + std::to_string(words.password1) + " - " +
+                                       std::to_string(words.bloodLevel) + " - " +
+                                       std::to_string(words.password2) + "\r\n");
+        ReadSettingsAndOpenArchives();
+        EXPECT_EQ(GameSettings.BloodLevel, applied) << stored;
+    }
+}
