@@ -1,7 +1,20 @@
-// Bullets, damage, deaths and the difficulty factors.
+// Bullets in flight, damage, deaths and the difficulty factors.
 #pragma once
 
+#include <cstdint>
+
 namespace Brask {
+
+constexpr int MAX_BULLETS = 100;
+
+struct Bullet {
+    std::int32_t state = 0; // 0 free
+};
+
+extern Bullet TabBullet[MAX_BULLETS];
+
+// Frees a bullet with its effects and lights.
+void FreeBullet(int slot);
 
 void UpdateBullets();
 void UpdateCharacterDeaths();
