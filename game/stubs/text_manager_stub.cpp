@@ -9,4 +9,9 @@ std::string TextManager::GetTextCopy(int) {
     return {};
 }
 
+void TextManager::ClearMessages() {}
+void TextManager::Shutdown() {}
+void TextManager::Release() {}
+void TextManager::Restore() {}
+
 } // namespace Brask
