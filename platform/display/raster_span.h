@@ -151,4 +151,26 @@ inline int64_t SpanDepth(const TriangleSetup& t, int y, int x0) {
     return static_cast<int64_t>(d > LIMIT ? LIMIT : d < -LIMIT ? -LIMIT : d);
 }
 
+// The depth and alpha test of one pixel.
+RASTER_INLINE bool Compare(uint32_t func, uint32_t a, uint32_t b) {
+    switch (func) {
+    case CompareFunc::Never:
+        return false;
+    case CompareFunc::Less:
+        return a < b;
+    case CompareFunc::Equal:
+        return a == b;
+    case CompareFunc::LessEqual:
+        return a <= b;
+    case CompareFunc::Greater:
+        return a > b;
+    case CompareFunc::NotEqual:
+        return a != b;
+    case CompareFunc::GreaterEqual:
+        return a >= b;
+    default:
+        return true;
+    }
+}
+
 } // namespace platform::raster

@@ -16,27 +16,6 @@ namespace platform::raster {
 
 namespace {
 
-RASTER_INLINE bool Compare(uint32_t func, uint32_t a, uint32_t b) {
-    switch (func) {
-    case CompareFunc::Never:
-        return false;
-    case CompareFunc::Less:
-        return a < b;
-    case CompareFunc::Equal:
-        return a == b;
-    case CompareFunc::LessEqual:
-        return a <= b;
-    case CompareFunc::Greater:
-        return a > b;
-    case CompareFunc::NotEqual:
-        return a != b;
-    case CompareFunc::GreaterEqual:
-        return a >= b;
-    default:
-        return true;
-    }
-}
-
 // Per-channel round(a * b / 255) of the RGB of two colours.
 RASTER_INLINE uint32_t ModulateRgb(uint32_t a, uint32_t b) {
     return (Mul255((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16) |

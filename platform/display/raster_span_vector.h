@@ -433,27 +433,6 @@ RASTER_INLINE __m128i PackTarget(__m128i c, ColourFormat format) {
     return _mm_packs_epi32(p, p);
 }
 
-RASTER_INLINE bool Compare(uint32_t func, uint32_t a, uint32_t b) {
-    switch (func) {
-    case CompareFunc::Never:
-        return false;
-    case CompareFunc::Less:
-        return a < b;
-    case CompareFunc::Equal:
-        return a == b;
-    case CompareFunc::LessEqual:
-        return a <= b;
-    case CompareFunc::Greater:
-        return a > b;
-    case CompareFunc::NotEqual:
-        return a != b;
-    case CompareFunc::GreaterEqual:
-        return a >= b;
-    default:
-        return true;
-    }
-}
-
 // The alpha test of four pixels as bits.
 RASTER_INLINE unsigned AlphaTest(const Quad& q, uint32_t func, uint32_t ref) {
     if (func == CompareFunc::Greater || func == CompareFunc::GreaterEqual) {
