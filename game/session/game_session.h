@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/clip_rect.h"
+#include "engine/image/clip_rect.h"
 #include "engine/core/task.h"
 
 namespace Zarngen {
