@@ -13,9 +13,6 @@ void FreeAllSfx() {}
 void FreeAllItems() {}
 void FreeAllWeapons() {}
 void FreeRealTimeLights() {}
-void FreeAllAnimations() {}
-void FreeAllObject3D() {}
-void ReleaseAllTextureSurfaces() {}
 void RebuildAllTextures() {}
 
 } // namespace Brask
