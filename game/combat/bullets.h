@@ -1,10 +1,22 @@
 // Bullets, damage, deaths and the difficulty factors.
 #pragma once
 
+#include <cstdint>
+
 namespace Brask {
+
+constexpr int MAX_BULLETS = 100;
+
+struct Bullet {
+    std::int32_t state = 0; // 0 free
+};
+
+extern Bullet TabBullet[MAX_BULLETS];
 
 void UpdateBullets();
 void UpdateCharacterDeaths();
 void SetDifficultyFactors(int difficulty);
+// Frees a bullet with its effects and lights.
+void FreeBullet(int slot);
 
 } // namespace Brask

@@ -31,6 +31,9 @@ namespace {
 
 constexpr std::uint32_t CHECKER_SIZE = 32;
 constexpr std::uint32_t CHECKER_CELL = 2;
+// Run-length packets give at most 128 pixels for 2 bytes: a header claiming
+// more pixels than that for the file's size describes no picture.
+constexpr std::uint64_t MAX_PIXELS_PER_BYTE = 64;
 
 std::string_view FileNameOf(std::string_view name) {
     const std::size_t cut = name.find_last_of("/\\");
@@ -92,6 +95,7 @@ bool DecodePicture(const std::string& bytes, std::string_view name, CDirectDrawS
     TgaHeader header;
     if (!ReadTgaHeader(stream, header)) return false;
     if (header.width == 0 || header.height == 0) return false;
+    if (std::uint64_t(header.width) * header.height > MAX_PIXELS_PER_BYTE * bytes.size()) return false;
     const CPixelFormat imageFormat = TgaImageFormat(header);
     if (imageFormat.bitsPerPixel == 0) return false;
 

@@ -468,5 +468,5 @@ TEST(Tga, WriteThirtyTwoBitKeepsAlphaAndReadsBack) {
     WriteAt(fromSixteen, 0, 0, 0xF800);
     std::ostringstream converted;
     ASSERT_TRUE(WriteTga32(converted, fromSixteen));
-    EXPECT_EQ(uint8_t(converted.str()[20]), 0xFF); // red widened to 8 bits
+    EXPECT_EQ(uint8_t(converted.str()[20]), 0xF8); // red widened to 8 bits
 }

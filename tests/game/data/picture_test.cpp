@@ -83,9 +83,13 @@ TEST_F(PictureTest, SizeAndFormatFollowTheSourceTheNameAndTheDepth) {
 TEST_F(PictureTest, MissingOrDamagedPicturesGiveTheCheckerboard) {
     std::string cut = TgaOf(8, 8, PF_R5G5B5, 0x7C00);
     cut[2] = 3; // an image type the reader does not take
-    OpenObjects({{"DATAS/TEX/BAD.TGA", cut}, {"DATAS/TEX/SHORT.TGA", cut.substr(0, 10)}});
+    std::string huge = TgaOf(8, 8, PF_R5G5B5, 0x7C00);
+    huge[12] = huge[13] = huge[14] = huge[15] = char(0xFF); // 65535 x 65535 over 128 bytes
+    OpenObjects({{"DATAS/TEX/BAD.TGA", cut},
+                 {"DATAS/TEX/SHORT.TGA", cut.substr(0, 10)},
+                 {"DATAS/TEX/HUGE.TGA", huge}});
     DataDirectory = "DATAS/TEX/";
-    for (const char* name : {"NONE.TGA", "BAD.TGA", "SHORT.TGA", ""}) {
+    for (const char* name : {"NONE.TGA", "BAD.TGA", "SHORT.TGA", "HUGE.TGA", ""}) {
         SelectArchive(ARCHIVE_OBJECTS);
         CDirectDrawSurface texture;
         LoadPicture(name, texture, 1);
