@@ -1,13 +1,15 @@
 // Object and animation slots, and the definition tables of the game.
 #pragma once
 
+#include <string_view>
+
 namespace Brask {
 
 void InitAllBullets();
 void InitAllSfx();
 void InitAllItems();
 void InitAllWeapons();
-void LoadRealTimeLights(const char* path);
+void LoadRealTimeLights(std::string_view path);
 void FreeAllBullets();
 void FreeAllSfx();
 void FreeAllItems();
@@ -16,6 +18,7 @@ void FreeRealTimeLights();
 void FreeAllAnimations();
 void FreeAllObject3D();
 void ReleaseAllTextureSurfaces();
-void RebuildAllTextures();
+// Loads every texture again unless restore (then only lost surfaces).
+void RebuildAllTextures(bool restore = false);
 
 } // namespace Brask
