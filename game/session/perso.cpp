@@ -2,6 +2,8 @@
 // written little-endian; the checks a restored image must pass.
 #include "game/session/perso.h"
 
+#include "game/session/record_bytes.h"
+
 #include <bit>
 #include <cstring>
 
@@ -141,33 +143,16 @@ static_assert(FieldsCoverTheImage(), "the Perso fields must cover the saved imag
 static_assert(sizeof(AttackDef::used) * 12 + 4 == ATTACK_DEF_SIZE);
 static_assert(sizeof(float) == 4 && sizeof(std::uint32_t) == 4);
 
-void Put32(std::uint8_t* out, std::uint32_t v) {
-    out[0] = static_cast<std::uint8_t>(v);
-    out[1] = static_cast<std::uint8_t>(v >> 8);
-    out[2] = static_cast<std::uint8_t>(v >> 16);
-    out[3] = static_cast<std::uint8_t>(v >> 24);
-}
-std::uint32_t Get32(const std::uint8_t* in) {
-    return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
-           static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
-}
-void PutFloat(std::uint8_t* out, float v) {
-    Put32(out, std::bit_cast<std::uint32_t>(v));
-}
-float GetFloat(const std::uint8_t* in) {
-    return std::bit_cast<float>(Get32(in));
-}
-
 // A 32-bit word in memory (int, unsigned or float) as its bit pattern.
 void PutWords(std::uint8_t* out, const void* words, std::size_t count) {
     const auto* w = static_cast<const std::uint32_t*>(words);
     for (std::size_t i = 0; i < count; ++i)
-        Put32(out + 4 * i, w[i]);
+        PutLe32(out + 4 * i, w[i]);
 }
 void GetWords(void* words, const std::uint8_t* in, std::size_t count) {
     auto* w = static_cast<std::uint32_t*>(words);
     for (std::size_t i = 0; i < count; ++i)
-        w[i] = Get32(in + 4 * i);
+        w[i] = GetLe32(in + 4 * i);
 }
 
 void PutAttack(std::uint8_t* out, const AttackDef& a) {
@@ -179,39 +164,39 @@ void PutAttack(std::uint8_t* out, const AttackDef& a) {
         std::bit_cast<std::uint32_t>(a.distMax),  std::bit_cast<std::uint32_t>(a.animEnd),
         std::bit_cast<std::uint32_t>(a.freqFire), std::bit_cast<std::uint32_t>(a.freqMove)};
     PutWords(out, words, 12);
-    Put32(out + 48, 0); // the fire point is a node: rebuilt on load
+    PutLe32(out + 48, 0); // the fire point is a node: rebuilt on load
 }
 void GetAttack(AttackDef& a, const std::uint8_t* in) {
-    a.used = static_cast<std::int32_t>(Get32(in));
-    a.group = static_cast<std::int32_t>(Get32(in + 4));
-    a.anim = static_cast<std::int32_t>(Get32(in + 8));
-    a.type = static_cast<std::int32_t>(Get32(in + 12));
-    a.frameId = static_cast<std::int32_t>(Get32(in + 16));
-    a.bullet = static_cast<std::int32_t>(Get32(in + 20));
-    a.hit = static_cast<std::int32_t>(Get32(in + 24));
-    a.distMin = GetFloat(in + 28);
-    a.distMax = GetFloat(in + 32);
-    a.animEnd = static_cast<std::int32_t>(Get32(in + 36));
-    a.freqFire = static_cast<std::int32_t>(Get32(in + 40));
-    a.freqMove = static_cast<std::int32_t>(Get32(in + 44));
+    a.used = static_cast<std::int32_t>(GetLe32(in));
+    a.group = static_cast<std::int32_t>(GetLe32(in + 4));
+    a.anim = static_cast<std::int32_t>(GetLe32(in + 8));
+    a.type = static_cast<std::int32_t>(GetLe32(in + 12));
+    a.frameId = static_cast<std::int32_t>(GetLe32(in + 16));
+    a.bullet = static_cast<std::int32_t>(GetLe32(in + 20));
+    a.hit = static_cast<std::int32_t>(GetLe32(in + 24));
+    a.distMin = GetLeFloat(in + 28);
+    a.distMax = GetLeFloat(in + 32);
+    a.animEnd = static_cast<std::int32_t>(GetLe32(in + 36));
+    a.freqFire = static_cast<std::int32_t>(GetLe32(in + 40));
+    a.freqMove = static_cast<std::int32_t>(GetLe32(in + 44));
     a.firePoint = nullptr;
 }
 
 void PutPerception(std::uint8_t* out, const PerceptionEntry& e) {
-    PutFloat(out, e.distance);
-    Put32(out + 4, static_cast<std::uint32_t>(e.slot));
-    Put32(out + 8, static_cast<std::uint32_t>(e.kind));
-    Put32(out + 12, e.direction);
-    Put32(out + 16, static_cast<std::uint32_t>(e.unused));
-    PutFloat(out + 20, e.memory);
+    PutLeFloat(out, e.distance);
+    PutLe32(out + 4, static_cast<std::uint32_t>(e.slot));
+    PutLe32(out + 8, static_cast<std::uint32_t>(e.kind));
+    PutLe32(out + 12, e.direction);
+    PutLe32(out + 16, static_cast<std::uint32_t>(e.unused));
+    PutLeFloat(out + 20, e.memory);
 }
 void GetPerception(PerceptionEntry& e, const std::uint8_t* in) {
-    e.distance = GetFloat(in);
-    e.slot = static_cast<std::int32_t>(Get32(in + 4));
-    e.kind = static_cast<std::int32_t>(Get32(in + 8));
-    e.direction = Get32(in + 12);
-    e.unused = static_cast<std::int32_t>(Get32(in + 16));
-    e.memory = GetFloat(in + 20);
+    e.distance = GetLeFloat(in);
+    e.slot = static_cast<std::int32_t>(GetLe32(in + 4));
+    e.kind = static_cast<std::int32_t>(GetLe32(in + 8));
+    e.direction = GetLe32(in + 12);
+    e.unused = static_cast<std::int32_t>(GetLe32(in + 16));
+    e.memory = GetLeFloat(in + 20);
 }
 
 } // namespace
@@ -237,17 +222,17 @@ void SerializePersoImage(const Perso& perso, std::uint8_t out[PERSO_IMAGE_SIZE])
             break;
         case FieldKind::Vec3: {
             const auto* v = static_cast<const Zarngen::CVector3*>(m);
-            PutFloat(o, v->x);
-            PutFloat(o + 4, v->y);
-            PutFloat(o + 8, v->z);
+            PutLeFloat(o, v->x);
+            PutLeFloat(o + 4, v->y);
+            PutLeFloat(o + 8, v->z);
             break;
         }
         case FieldKind::Quat: {
             const auto* q = static_cast<const Zarngen::CQuaternion*>(m);
-            PutFloat(o, q->x);
-            PutFloat(o + 4, q->y);
-            PutFloat(o + 8, q->z);
-            PutFloat(o + 12, q->w);
+            PutLeFloat(o, q->x);
+            PutLeFloat(o + 4, q->y);
+            PutLeFloat(o + 8, q->z);
+            PutLeFloat(o + 12, q->w);
             break;
         }
         case FieldKind::Attacks:
@@ -278,12 +263,12 @@ void DeserializePersoImage(Perso& perso, const std::uint8_t in[PERSO_IMAGE_SIZE]
             break;
         case FieldKind::Vec3: {
             auto* v = static_cast<Zarngen::CVector3*>(m);
-            v->Set(GetFloat(s), GetFloat(s + 4), GetFloat(s + 8));
+            v->Set(GetLeFloat(s), GetLeFloat(s + 4), GetLeFloat(s + 8));
             break;
         }
         case FieldKind::Quat: {
             auto* q = static_cast<Zarngen::CQuaternion*>(m);
-            q->Set(GetFloat(s), GetFloat(s + 4), GetFloat(s + 8), GetFloat(s + 12));
+            q->Set(GetLeFloat(s), GetLeFloat(s + 4), GetLeFloat(s + 8), GetLeFloat(s + 12));
             break;
         }
         case FieldKind::Attacks:
@@ -301,7 +286,7 @@ void DeserializePersoImage(Perso& perso, const std::uint8_t in[PERSO_IMAGE_SIZE]
 namespace {
 
 std::int32_t IntAt(const std::uint8_t* in, std::size_t offset) {
-    return static_cast<std::int32_t>(Get32(in + offset));
+    return static_cast<std::int32_t>(GetLe32(in + offset));
 }
 
 // -1 (none) or 0..count-1.
