@@ -19,4 +19,7 @@ void SetDifficultyFactors(int difficulty);
 // Frees a bullet with its effects and lights.
 void FreeBullet(int slot);
 
+// Frees the bullets stuck to an owner (kind 1 a level object, 2 a character).
+void FreeBulletsOf(int ownerKind, int owner);
+
 } // namespace Brask

@@ -223,6 +223,9 @@ struct Perso {
     std::vector<AnimBinding> PositionTracks;
     std::vector<AnimBinding> RotationTracks;
     std::int32_t BoundAnimSlot = -1;
+    // The same for the animation a cross-fade leaves.
+    std::vector<AnimBinding> PrevAnimTracks;
+    std::int32_t PrevBoundAnimSlot = -1;
     std::int32_t LastAttacker = -1;
     // The per-character map container and the model's node map.
     std::map<std::string, std::int32_t> Maps;
