@@ -1,4 +1,4 @@
-// Bullets, damage, deaths and the difficulty factors.
+// Bullets in flight, damage, deaths and the difficulty factors.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,12 @@ struct Bullet {
 
 extern Bullet TabBullet[MAX_BULLETS];
 
+// Frees a bullet with its effects and lights.
+void FreeBullet(int slot);
+
 void UpdateBullets();
 void UpdateCharacterDeaths();
 void SetDifficultyFactors(int difficulty);
-// Frees a bullet with its effects and lights.
-void FreeBullet(int slot);
 
 // Frees the bullets stuck to an owner (kind 1 a level object, 2 a character).
 void FreeBulletsOf(int ownerKind, int owner);

@@ -5,11 +5,12 @@ namespace Brask {
 
 Bullet TabBullet[MAX_BULLETS];
 
-void UpdateBullets() {}
-void UpdateCharacterDeaths() {}
-void SetDifficultyFactors(int) {}
 void FreeBullet(int slot) {
     if (slot >= 0 && slot < MAX_BULLETS) TabBullet[slot].state = 0;
 }
+
+void UpdateBullets() {}
+void UpdateCharacterDeaths() {}
+void SetDifficultyFactors(int) {}
 
 } // namespace Brask

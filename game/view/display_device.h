@@ -1,8 +1,8 @@
 // Display device selection: the driver, the 3D device and the game window.
 #pragma once
 
-#include <array>
 #include "engine/image/pixel_format.h"
+#include <array>
 
 namespace Brask {
 
