@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "engine/core/debug_trace.h"
 #include "engine/core/math_helpers.h"
@@ -646,8 +648,8 @@ void UpdateAllCharacters() {
         Perso& p = TabPerso[slot];
         if (!IsCharacterActive(p)) continue;
         int mode = 1;
-        if (IsPersoStateGroupA(p) || slot == CurrentHeroForm ||
-            GlobalTagsContain(std::string_view(p.Room, 2)))
+        const std::string_view room(p.Room, strnlen(p.Room, sizeof p.Room));
+        if (IsPersoStateGroupA(p) || slot == CurrentHeroForm || (!room.empty() && GlobalTagsContain(room)))
             mode = 0;
         if (p.AnimTime > p.AnimLength - 1.0f) OnCharacterAnimEnd(slot);
         if (p.AnimTime >= 0.0f)

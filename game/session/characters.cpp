@@ -404,6 +404,8 @@ void ReleaseCharacter(int slot) {
                 entry = -1;
             }
     ReleaseObject3D(p.Model);
+    // A released slot may be taken by another model: forget it.
+    p.Model = -1;
     ResumeGameClock();
 }
 

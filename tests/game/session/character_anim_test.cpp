@@ -22,6 +22,10 @@ TEST_F(CharacterTest, RequestsBelowTheRunningPriorityAreRefused) {
     EXPECT_EQ(p.Anim, A_DEADING);
     EXPECT_EQ(RequestCharacterAnim(2, 81, 1.0f), -1);
     EXPECT_EQ(RequestCharacterAnim(64, 0, 1.0f), -1);
+    p.AnimPriority = 0;
+    p.AnimGroup = 30; // from a script: nothing
+    EXPECT_EQ(PlayCharacterAnim(2, A_STAT, 0.0f), 0);
+    EXPECT_EQ(p.Anim, A_DEADING);
 }
 
 TEST_F(CharacterTest, AMissingIdPlaysTheGroupsStatWithAOneFrameBlend) {

@@ -185,7 +185,12 @@ TEST_F(CharacterLoaderTest, ReleasingFreesTheSlotAndOnlyALiveOneStallsTheClock) 
     const int walk = p.AnimTable[0][A_WALK];
     ASSERT_EQ(TabAnimation[walk].refCount, 1);
     CameramanSlot = 10;
+    p.Model = FindSlotMeshTexture();
+    TabObject3D[p.Model].refCount = 1;
+    const int model = p.Model;
     ReleaseCharacter(10);
+    EXPECT_EQ(TabObject3D[model].refCount, 0);
+    EXPECT_EQ(p.Model, -1); // the freed object slot is no longer the character's
     EXPECT_NE(GameClock.Base, base);
     EXPECT_EQ(p.Life, 0);
     EXPECT_TRUE(p.Root.parts.empty());
