@@ -20,4 +20,7 @@ void UpdateBullets();
 void UpdateCharacterDeaths();
 void SetDifficultyFactors(int difficulty);
 
+// Frees the bullets stuck to an owner (kind 1 a level object, 2 a character).
+void FreeBulletsOf(int ownerKind, int owner);
+
 } // namespace Brask

@@ -18,4 +18,7 @@ extern RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];
 // Frees one light at once.
 void FreeRealTimeLight(int light);
 
+// Fades out every light attached to the owner.
+void FadeOutRealTimeLightsOf(int attachMode, int owner);
+
 } // namespace Brask

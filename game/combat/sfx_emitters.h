@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/core/transform.h"
+
 namespace Brask {
 
 constexpr int MAX_SFX_EMITTERS = 500;
@@ -17,5 +19,12 @@ extern SfxEmitter TabSfx[MAX_SFX_EMITTERS];
 void ResetAllSfxEmitters();
 // Frees one emitter at once.
 void KillSfxEmitter(int emitter);
+
+// Stops every emitter attached to the owner.
+void StopSfxEmittersOf(int attachMode, int owner);
+// Starts an emitter of the definition attached as the arguments say; the
+// emitter index or -1.
+int SpawnSfx(int sfxDef, int attachMode, int owner, const char* room, Zarngen::CTransform* node, float time,
+             const char* nodeName);
 
 } // namespace Brask
