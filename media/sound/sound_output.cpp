@@ -33,7 +33,7 @@ void CSoundSystem::Start() {
     if (platform::GetAudioLayerInfo().version < 4) FatalError(TEXT_SOUND_LAYER_TOO_OLD, "Sound layer too old");
     MixerDevice = std::make_unique<CMixerDevice>(0, true);
     if (MixerDeviceCount() == 0) {
-        TraceMessage("Sound: no mixer device, the game runs without sound\n");
+        Zarngen::TraceMessage("Sound: no mixer device, the game runs without sound\n");
         return;
     }
     if (!OpenMixer()) return;

@@ -48,7 +48,7 @@ bool AcceptableName(const char* name) {
               text[0] != '/' && text[0] != '\\' && !(text.size() >= 2 && text[1] == ':');
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7F) ok = false;
-    if (!ok) TraceMessage("Sound: sample name refused: %.64s\n", name);
+    if (!ok) Zarngen::TraceMessage("Sound: sample name refused: %.64s\n", name);
     return ok;
 }
 
@@ -108,7 +108,7 @@ int Load(const char* name, int mode, bool voice) {
         wave = platform::AudioWave::FromBytes(*bytes);
         archive->ReleaseFile(path);
         if (!wave) {
-            TraceMessage("Sound: %s: %s\n", path.c_str(), platform::AudioLastErrorText().c_str());
+            Zarngen::TraceMessage("Sound: %s: %s\n", path.c_str(), platform::AudioLastErrorText().c_str());
             return -1;
         }
     } else {

@@ -12,12 +12,12 @@
 
 #include "engine/core/matrix3.h"
 #include "engine/core/vector3.h"
+#include "media/sound/mixer_device.h"
 #include "platform/audio/audio_session.h"
 #include "platform/audio/audio_wave.h"
 
 namespace Brask {
 
-class CMixerDevice;
 
 // A listener or camera pose in the world.
 struct ListenerPose {
