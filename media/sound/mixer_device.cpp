@@ -35,7 +35,8 @@ std::array<bool, 1 + SOURCES.size()> g_rawRead{};
 
 std::uint32_t& RawOf(std::uint32_t id) {
     if (!g_rawRead[id]) {
-        g_raw[id] = static_cast<std::uint32_t>(std::lround(platform::AudioLineGain(LineById(id).gain) * CONTROL_MAX));
+        g_raw[id] =
+            static_cast<std::uint32_t>(std::lround(platform::AudioLineGain(LineById(id).gain) * CONTROL_MAX));
         g_rawRead[id] = true;
     }
     return g_raw[id];
@@ -150,7 +151,8 @@ int CMixerDevice::Open(int mixerId, bool restore) {
         const CMixerLine& destination = *m_destinationLines[i];
         const int connections = std::min(destination.Connections(), MIXER_MAX_SOURCES);
         for (int j = 0; j < connections; ++j) {
-            m_sourceLines[i][j] = std::make_unique<CMixerLine>(mixerId, i, j, restore, destination.IsSpeakers());
+            m_sourceLines[i][j] =
+                std::make_unique<CMixerLine>(mixerId, i, j, restore, destination.IsSpeakers());
             if (m_sourceLines[i][j]->IsCd() && m_sourceLines[i][j]->IsSpeakers()) ++m_cdLines;
         }
     }

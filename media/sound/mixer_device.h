@@ -117,7 +117,8 @@ class CMixerDevice {
     int m_versionMajor = 0;
     int m_versionMinor = 0;
     std::array<std::unique_ptr<CMixerLine>, MIXER_MAX_DESTINATIONS> m_destinationLines;
-    std::array<std::array<std::unique_ptr<CMixerLine>, MIXER_MAX_SOURCES>, MIXER_MAX_DESTINATIONS> m_sourceLines;
+    std::array<std::array<std::unique_ptr<CMixerLine>, MIXER_MAX_SOURCES>, MIXER_MAX_DESTINATIONS>
+        m_sourceLines;
     int m_cdLines = 0;
 };
 

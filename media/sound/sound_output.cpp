@@ -30,7 +30,8 @@ void ResetChannelsAndSlots() {
 } // namespace
 
 void CSoundSystem::Start() {
-    if (platform::GetAudioLayerInfo().version < 4) FatalError(TEXT_SOUND_LAYER_TOO_OLD, "Sound layer too old");
+    if (platform::GetAudioLayerInfo().version < 4)
+        FatalError(TEXT_SOUND_LAYER_TOO_OLD, "Sound layer too old");
     MixerDevice = std::make_unique<CMixerDevice>(0, true);
     if (MixerDeviceCount() == 0) {
         Zarngen::TraceMessage("Sound: no mixer device, the game runs without sound\n");
@@ -59,12 +60,7 @@ int CSoundSystem::OpenMixer() {
     platform::AudioOpenParams params;
     params.rate = Settings.mixerRate;
     params.channels = SOUND_CHANNELS;
-    if (GameSettings.SoundOutput == 1) {
-        DeviceList.Clear();
-        for (const platform::AudioDeviceEntry& e : platform::ListAudioDevices())
-            DeviceList.Add({e.id, e.description, e.module});
-        if (DeviceList.Count() > 0) params.device = DeviceList.Entry(DeviceList.Count() - 1).id;
-    }
+    params.device = ChooseOutputDevice();
     Mixer = platform::AudioSession::Open(params);
     if (!Mixer) FatalError(TEXT_SOUND_MIXER_FAILED, platform::AudioLastErrorText());
     Mixer->Activate(true);
@@ -97,6 +93,14 @@ int CSoundSystem::OpenMixer() {
     // The sound clock goes on from where the last opening left it.
     OpenTime = Zarngen::ClockNow();
     return 1;
+}
+
+platform::AudioDeviceId CSoundSystem::ChooseOutputDevice() {
+    if (GameSettings.SoundOutput != 1) return {};
+    DeviceList.Clear();
+    for (const platform::AudioDeviceEntry& e : platform::ListAudioDevices())
+        DeviceList.Add({e.id, e.description, e.module});
+    return DeviceList.Count() > 0 ? DeviceList.Entry(DeviceList.Count() - 1).id : platform::AudioDeviceId{};
 }
 
 void CSoundSystem::CloseMixer() {

@@ -256,6 +256,12 @@ std::uint32_t PitchedRate(std::uint32_t rate, int level) {
     return static_cast<std::uint32_t>(std::lround(static_cast<float>(rate) * PITCH_FACTORS[level]));
 }
 
+ScreenPolar PolarOfScreenPoint(std::uint32_t x, std::uint32_t y) {
+    const double fx = x, fy = y;
+    return {static_cast<float>(std::atan2(fx, fy) * DEGREES_PER_RADIAN),
+            static_cast<float>(std::hypot(fx, fy))};
+}
+
 void CSoundSystem::Reset() {
     if (Mixer) Mixer->Close();
     Mixer.reset();
@@ -359,8 +365,9 @@ void CSoundSystem::PlaySoundRandomPitch(const char* name, const Zarngen::CVector
     FinishPlay(play, looping ? -1 : 0, -1, -1);
 }
 
-void CSoundSystem::PlaySound3DMapped(std::uint32_t percent, const char* name, const Zarngen::CVector3& position,
-                                     int loops, int ownerKind, int ownerIndex, float innerAngle, float outerAngle,
+void CSoundSystem::PlaySound3DMapped(std::uint32_t percent, const char* name,
+                                     const Zarngen::CVector3& position, int loops, int ownerKind,
+                                     int ownerIndex, float innerAngle, float outerAngle,
                                      const DistanceMapping& mapping) {
     Play play;
     if (!BeginPlay(&play, name, false, false, SOUND_3D, percent, &OnMappedSoundDone)) return;
@@ -380,9 +387,8 @@ void CSoundSystem::PlaySoundAtScreen(std::uint32_t percent, const char* name, in
     if (!BeginPlay(&play, name, false, false, SOUND_2D, percent, &OnSoundDone)) return;
     SetEffectFrequency(play, play.rate);
     EffectVolume(play, percent);
-    const double fx = x, fy = y;
-    Mixer->SetPolar(play.channel, static_cast<float>(std::atan2(fx, fy) * DEGREES_PER_RADIAN),
-                    static_cast<float>(std::hypot(fx, fy)), 0.0f);
+    const ScreenPolar polar = PolarOfScreenPoint(x, y);
+    Mixer->SetPolar(play.channel, polar.azimuth, polar.range, 0.0f);
     SetReverbMix(play.channel, -1.0f);
     FinishPlay(play, loops - 1, -1, -1);
 }
@@ -391,7 +397,8 @@ float CSoundSystem::PlayVoice(const char* name, int voiceTag) {
     Update();
     if (!MixerOpen || !Mixer) return 2.0f;
     Play play;
-    if (!BeginPlay(&play, name, true, false, SOUND_VOICE_2D, Settings.voiceVolume, &OnVoiceDone)) return -1.0f;
+    if (!BeginPlay(&play, name, true, false, SOUND_VOICE_2D, Settings.voiceVolume, &OnVoiceDone))
+        return -1.0f;
     Channels[play.channel].voiceTag = voiceTag;
     LastVoiceRate = PitchedRate(play.rate, TimeScaleLevel);
     Mixer->SetFrequency(play.channel, LastVoiceRate, platform::FrequencyWhen::NextPlay);
@@ -525,7 +532,8 @@ void CSoundSystem::UpdateListener(const Zarngen::CVector3& position, const Zarng
     if (level == 0 || ScaledLevel(level))
         for (int ch = 0; ch < SOUND_CHANNELS; ++ch)
             if (Channels[ch].inUse && Channels[ch].wave)
-                Mixer->SetFrequency(ch, PitchedRate(Channels[ch].wave->Rate(), level), platform::FrequencyWhen::Now);
+                Mixer->SetFrequency(ch, PitchedRate(Channels[ch].wave->Rate(), level),
+                                    platform::FrequencyWhen::Now);
     LastTimeScaleLevel = level;
 }
 
@@ -600,7 +608,8 @@ void CSoundSystem::ChannelOwner(int slot, int channel, int* kind, int* id) {
     *id = TabSamples[slot].links[channel].ownerIndex;
 }
 
-void CSoundSystem::SetChannelPlacement(int, int channel, const Zarngen::CVector3& position, const ListenerPose&) {
+void CSoundSystem::SetChannelPlacement(int, int channel, const Zarngen::CVector3& position,
+                                       const ListenerPose&) {
     Update();
     if (!Mixer || channel < 0 || channel >= SOUND_CHANNELS || !Channels[channel].inUse) return;
     const platform::AudioVec3 o = Mixer->Cone(channel).orientation;

@@ -18,7 +18,6 @@
 
 namespace Brask {
 
-
 // A listener or camera pose in the world.
 struct ListenerPose {
     Zarngen::CVector3 position;
@@ -125,6 +124,13 @@ float TimeScalePitchFactor(int level);
 // round-to-nearest(rate x factor) at levels 1 to 4, else the rate.
 std::uint32_t PitchedRate(std::uint32_t rate, int level);
 
+// Where a point of the screen plays: azimuth in degrees, range.
+struct ScreenPolar {
+    float azimuth;
+    float range;
+};
+ScreenPolar PolarOfScreenPoint(std::uint32_t x, std::uint32_t y);
+
 // Where a character speaks from: its first speech node in the world and its
 // facing (normalised, zero when it has none). False when the slot holds no
 // character. Provided by the characters.
@@ -173,14 +179,15 @@ class CSoundSystem {
 
     // --- plays (percent of the effects volume; loops 1 once, 0 forever) -----
     static void PlaySound2D(std::uint32_t percent, const char* name, int loops);
-    static void PlaySound3D(std::uint32_t percent, const char* name, const Zarngen::CVector3& position, int loops);
+    static void PlaySound3D(std::uint32_t percent, const char* name, const Zarngen::CVector3& position,
+                            int loops);
     static void PlaySound3DCone(std::uint32_t percent, const char* name, const Zarngen::CVector3& position,
                                 const Zarngen::CVector3& orientation, float scale);
     static void PlaySoundRandomPitch(const char* name, const Zarngen::CVector3& position,
                                      const Zarngen::CVector3& orientation, int looping);
     static void PlaySound3DMapped(std::uint32_t percent, const char* name, const Zarngen::CVector3& position,
-                                  int loops, int ownerKind, int ownerIndex, float innerAngle, float outerAngle,
-                                  const DistanceMapping& mapping);
+                                  int loops, int ownerKind, int ownerIndex, float innerAngle,
+                                  float outerAngle, const DistanceMapping& mapping);
     static void PlaySoundAtScreen(std::uint32_t percent, const char* name, int loops, std::uint32_t x,
                                   std::uint32_t y);
     // The voice's length in whole seconds; 2.0 while the mixer is closed,
@@ -236,6 +243,9 @@ class CSoundSystem {
     // The session movie sound streams on; null while the mixer is closed.
     static std::shared_ptr<platform::AudioSession> GetDirectSound();
 
+    // The output device OpenMixer asks for: with SoundOutput 1 the last
+    // device of the enumeration (filling DeviceList), else the default.
+    static platform::AudioDeviceId ChooseOutputDevice();
     // The sound clock: seconds the mixer has been open.
     static double SoundClock();
 
