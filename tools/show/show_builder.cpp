@@ -18,6 +18,7 @@
 #include "media/movie/sample_movies.h"
 #include "platform/system/file_system.h"
 #include "tools/show/level11_scene.h"
+#include "tools/show/show_sounds.h"
 
 namespace BraskShow {
 
@@ -189,6 +190,12 @@ void BuildShow(const ShowOptions& options) {
     levels.Section("LEVEL", NEW_GAME_LEVEL).Key("L_FILENAME", "DATAS/LEVEL11/LEVEL11");
     gens.Add("DATAS/GENs/LEVELS.GEN", ToBytes(levels.Text()));
 
+    ArchiveContent sound, voices;
+    for (ShowSound& sample : ShowSamples())
+        sound.Add("datas/sound/" + sample.name + ".wav", std::move(sample.bytes));
+    for (ShowSound& voice : ShowVoices())
+        voices.Add("datas/voices/" + voice.name + ".wav", std::move(voice.bytes));
+
     const ArchiveContent none;
     WriteArchive(datas, "Books", none, true);
     WriteArchive(datas, "Level11", level11, false);
@@ -196,8 +203,8 @@ void BuildShow(const ShowOptions& options) {
     WriteArchive(datas, "objects", none, false);
     WriteArchive(datas, "Trajects", trajects, false);
     WriteArchive(datas, "Gens", gens, false);
-    WriteArchive(datas, "sound", none, true);
-    WriteArchive(datas, "Us", none, true);
+    WriteArchive(datas, "sound", sound, true);
+    WriteArchive(datas, "Us", voices, true);
     WriteArchive(datas, "UsTxt", none, false);
     WriteArchive(datas, "Menus", none, false);
 
