@@ -37,6 +37,7 @@ void CSoundSystem::Start() {
         Zarngen::TraceMessage("Sound: no mixer device, the game runs without sound\n");
         return;
     }
+    OpenCdMusic();
     if (!OpenMixer()) return;
     ResetChannelsAndSlots();
 }
@@ -51,6 +52,11 @@ void CSoundSystem::Shutdown() {
         }
     CloseMixer();
     MixerDevice.reset();
+    const std::uint32_t mode = CdDevice.GetMode();
+    if (CdDevice.IsReady() || mode == MCI_MODE_PLAY || mode == MCI_MODE_PAUSE) {
+        CdDevice.Stop();
+        CdDevice.Close();
+    }
 }
 
 int CSoundSystem::OpenMixer() {
@@ -64,6 +70,7 @@ int CSoundSystem::OpenMixer() {
     Mixer = platform::AudioSession::Open(params);
     if (!Mixer) FatalError(TEXT_SOUND_MIXER_FAILED, platform::AudioLastErrorText());
     Mixer->Activate(true);
+    CdPlayer().SetSession(Mixer);
     MixerOpen = 1;
     LastTimeScaleLevel = 0;
 
@@ -107,6 +114,7 @@ void CSoundSystem::CloseMixer() {
     if (!Mixer) return;
     // Running plays get their end callbacks here; the waves stay loaded.
     SummedOpenTime += Zarngen::ClockNow() - OpenTime;
+    CdPlayer().SetSession(nullptr);
     Mixer->Close();
     Mixer.reset();
     MixerOpen = 0;

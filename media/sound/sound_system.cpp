@@ -286,6 +286,14 @@ void CSoundSystem::Reset() {
     ReverbEnvironment = 0;
     ReverbAvailable = 0;
     DefaultDistanceMapping = {1.0f, 3000.0f, 1.0f};
+    CdDevice.SetReportErrors(false);
+    if (CdDevice.DeviceId()) CdDevice.Close();
+    ResetCdEmulation();
+    CdTrackByte = 0;
+    CdEndPosition = 0;
+    CdCurrentTrack = CD_NO_TRACK;
+    CdPausedPosition = 0;
+    CdResumeEnd = 0;
 }
 
 double CSoundSystem::SoundClock() {
@@ -501,14 +509,17 @@ void CSoundSystem::PauseAllChannels() {
                 Mixer->Pause(ch);
                 Channels[ch].state = CHANNEL_PAUSED;
             }
+    PauseCdMusic();
 }
 
 void CSoundSystem::ResumeAllChannels() {
     Update();
-    if (!Mixer) return;
-    for (SoundChannel& ch : Channels)
-        if (ch.inUse) ch.state = CHANNEL_PLAYING;
-    Mixer->RestartAll();
+    if (Mixer) {
+        for (SoundChannel& ch : Channels)
+            if (ch.inUse) ch.state = CHANNEL_PLAYING;
+        Mixer->RestartAll();
+    }
+    ResumeCdMusic();
 }
 
 void CSoundSystem::SetChannelPlacement(int channel, const Zarngen::CVector3& position,

@@ -12,6 +12,7 @@
 
 #include "engine/core/matrix3.h"
 #include "engine/core/vector3.h"
+#include "media/sound/cd_audio_device.h"
 #include "media/sound/mixer_device.h"
 #include "platform/audio/audio_session.h"
 #include "platform/audio/audio_wave.h"
@@ -136,6 +137,9 @@ ScreenPolar PolarOfScreenPoint(std::uint32_t x, std::uint32_t y);
 // character. Provided by the characters.
 bool GetCharacterSpeechPose(int slot, Zarngen::CVector3* position, Zarngen::CVector3* facing);
 
+// The current CD track when none was asked for.
+constexpr std::uint32_t CD_NO_TRACK = 0xFFFF;
+
 class CSoundSystem {
   public:
     static constexpr int SAMPLE_SLOTS = SAMPLE_SLOT_COUNT;
@@ -143,10 +147,12 @@ class CSoundSystem {
 
     // --- state (one global) -------------------------------------------------
     static inline std::int32_t MixerOpen = 0;
-    static inline std::shared_ptr<platform::AudioSession> Mixer;
     static inline CSoundDeviceList DeviceList;
     static inline std::array<SoundChannel, SOUND_CHANNELS> Channels{};
     static inline std::array<SampleSlot, SAMPLE_SLOT_COUNT> TabSamples{};
+    // Declared after the tables: destroyed first, its end callbacks still
+    // find them at exit.
+    static inline std::shared_ptr<platform::AudioSession> Mixer;
     static inline SoundSettingsBlock Settings{};
     static inline DistanceMapping MappedMapping{1.0f, 2000.0f, 1.0f};
     static inline Zarngen::CVector3 ConeOrientation{0, 1, 0};
@@ -163,6 +169,13 @@ class CSoundSystem {
     static inline std::int32_t ReverbEnvironment = 0;
     static inline std::int32_t ReverbAvailable = 0;
     static inline std::unique_ptr<CMixerDevice> MixerDevice;
+    // CD music.
+    static inline CCdAudioDevice CdDevice;
+    static inline std::uint8_t CdTrackByte = 0;
+    static inline std::uint32_t CdEndPosition = 0; // TMSF
+    static inline std::uint32_t CdCurrentTrack = CD_NO_TRACK;
+    static inline std::uint32_t CdPausedPosition = 0; // TMSF, 0: none
+    static inline std::uint32_t CdResumeEnd = 0;      // TMSF, 0: none
 
     // Back to the state before Start: the session closed and dropped, the
     // mixer device deleted, every channel and slot free (tests).
@@ -246,6 +259,16 @@ class CSoundSystem {
     // The output device OpenMixer asks for: with SoundOutput 1 the last
     // device of the enumeration (filling DeviceList), else the default.
     static platform::AudioDeviceId ChooseOutputDevice();
+    // --- CD music (track n is CD track n + 1) --------------------------------
+    static void OpenCdMusic();
+    static void PlayCdTrack(int n);
+    // Plays without becoming the current track.
+    static void PlayCdTrackOnce(int n);
+    static void StopCdMusic();
+    static void StopCd();
+    static void PauseCdMusic();
+    static void ResumeCdMusic();
+
     // The sound clock: seconds the mixer has been open.
     static double SoundClock();
 
