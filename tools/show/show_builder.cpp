@@ -1,6 +1,7 @@
 #include "tools/show/show_builder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "game/data/script_file.h"
 #include "game/data/trajectory_writer.h"
 #include "media/movie/sample_movies.h"
+#include "platform/audio/audio_wave.h"
 #include "platform/system/file_system.h"
 #include "tools/show/level11_scene.h"
 #include "tools/show/show_sounds.h"
@@ -214,6 +216,14 @@ void BuildShow(const ShowOptions& options) {
     fs::create_directories(options.output / SHOW_CD_FOLDER / "Music", error);
     if (error)
         throw std::runtime_error((options.output / SHOW_CD_FOLDER).string() + ": cannot create the folder");
+    for (const ShowTrack& track : ShowCdTracks()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Track%02d.wav", track.number);
+        const fs::path path = options.output / SHOW_CD_FOLDER / "Music" / name;
+        if (!platform::WriteWav(path, track.samples, 2, track.rate,
+                                track.adpcm ? platform::WavEncoding::ImaAdpcm : platform::WavEncoding::Pcm16))
+            throw std::runtime_error(path.string() + ": cannot write");
+    }
 
     // The movies: the intro of each language, the generic movie and the three logos.
     const std::vector<std::string> languages = {"Us"};

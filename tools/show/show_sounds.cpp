@@ -81,6 +81,27 @@ std::vector<std::int16_t> Speech(double seconds, std::uint32_t rate, double pitc
     return s;
 }
 
+// Music: an arpeggio over a four-chord progression with a bass line.
+std::vector<std::int16_t> Music(double seconds, std::uint32_t rate, double tempo, double root) {
+    static constexpr int CHORDS[4][3] = {{0, 4, 7}, {9, 12, 16}, {5, 9, 12}, {7, 11, 14}};
+    const std::size_t n = static_cast<std::size_t>(seconds * rate);
+    std::vector<std::int16_t> s(n * 2);
+    const double beat = 60.0 / tempo;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const int step = static_cast<int>(t / (beat / 2));
+        const int* chord = CHORDS[(step / 8) % 4];
+        const double note = root * std::pow(2.0, chord[step % 3] / 12.0);
+        const double bass = root / 2 * std::pow(2.0, chord[0] / 12.0);
+        const double local = std::fmod(t, beat / 2);
+        const double lead = std::sin(TWO_PI * note * t) * std::exp(-6.0 * local);
+        const double low = std::sin(TWO_PI * bass * t) * 0.5;
+        s[2 * i] = Clip(7000.0 * (0.8 * lead + low));
+        s[2 * i + 1] = Clip(7000.0 * (0.6 * lead + low));
+    }
+    return s;
+}
+
 ShowSound Make(std::string name, const std::vector<std::int16_t>& samples, std::uint32_t channels,
                std::uint32_t rate, WavEncoding encoding) {
     return {std::move(name), platform::EncodeWav(samples, channels, rate, encoding)};
@@ -100,6 +121,13 @@ std::vector<ShowSound> ShowSamples() {
             Make(std::string("show/Chirp3D_") + e.suffix, Chirp(1.2, 22050, seed++), 2, 22050, e.encoding));
     }
     return sounds;
+}
+
+std::vector<ShowTrack> ShowCdTracks() {
+    std::vector<ShowTrack> tracks;
+    tracks.push_back({2, Music(6.0, 22050, 120.0, 261.63), 22050, false});
+    tracks.push_back({3, Music(8.0, 22050, 96.0, 220.0), 22050, true});
+    return tracks;
 }
 
 std::vector<ShowSound> ShowVoices() {

@@ -27,6 +27,8 @@
 #include "media/movie/sample_movies.h"
 #include "media/movie/video_settings.h"
 #include "media/sound/sound_system.h"
+#include "platform/audio/audio_wave.h"
+#include "platform/audio/cd_track_player.h"
 #include "platform/system/file_system.h"
 #include "platform/video/frame_decoder.h"
 #include "tests/support/db_fixture.h"
@@ -458,4 +460,19 @@ TEST_F(ShowFixture, EverySoundLoadsFromTheShowArchives) {
     CSoundSystem::Reset();
     Brask::CloseAllArchives();
     platform::SetRootFolder(platform::PathRoot::Data, {});
+}
+
+TEST_F(ShowFixture, TheCdFolderHoldsTheMusicTracks) {
+    platform::SetRootFolder(platform::PathRoot::Cd, s_folder->Path() / BraskShow::SHOW_CD_FOLDER);
+    platform::CdTrackPlayer player;
+    EXPECT_EQ(player.TrackCount(), 3u);
+    EXPECT_EQ(player.TrackLength(1), 0u);
+    EXPECT_EQ(player.TrackLength(2), 6u * 75);
+    EXPECT_NEAR(player.TrackLength(3), 8.0 * 75, 2.0); // whole ADPCM blocks
+    const Bytes track3 = ReadBytes(s_folder->Path() / BraskShow::SHOW_CD_FOLDER / "Music" / "Track03.wav");
+    platform::WaveFormatInfo format;
+    std::string error;
+    ASSERT_TRUE(platform::ReadWaveHeader(track3, &format, &error)) << error;
+    EXPECT_EQ(format.formatTag, platform::WAVE_TAG_IMA_ADPCM);
+    platform::SetRootFolder(platform::PathRoot::Cd, {});
 }
