@@ -10,67 +10,59 @@
 namespace Brask {
 
 // Commands.
-enum : std::uint32_t {
-    MCI_OPEN = 0x0803,
-    MCI_CLOSE = 0x0804,
-    MCI_PLAY = 0x0806,
-    MCI_SEEK = 0x0807,
-    MCI_STOP = 0x0808,
-    MCI_PAUSE = 0x0809,
-    MCI_INFO = 0x080A,
-    MCI_GETDEVCAPS = 0x080B,
-    MCI_SET = 0x080D,
-    MCI_STATUS = 0x0814,
-};
+constexpr std::uint32_t MCI_OPEN = 0x0803;
+constexpr std::uint32_t MCI_CLOSE = 0x0804;
+constexpr std::uint32_t MCI_PLAY = 0x0806;
+constexpr std::uint32_t MCI_SEEK = 0x0807;
+constexpr std::uint32_t MCI_STOP = 0x0808;
+constexpr std::uint32_t MCI_PAUSE = 0x0809;
+constexpr std::uint32_t MCI_INFO = 0x080A;
+constexpr std::uint32_t MCI_GETDEVCAPS = 0x080B;
+constexpr std::uint32_t MCI_SET = 0x080D;
+constexpr std::uint32_t MCI_STATUS = 0x0814;
 
 // Flags.
-enum : std::uint32_t {
-    MCI_NOTIFY = 0x1,
-    MCI_WAIT = 0x2,
-    MCI_FROM = 0x4,
-    MCI_TO = 0x8,
-    MCI_TRACK = 0x10,
-    MCI_OPEN_SHAREABLE = 0x100,
-    MCI_OPEN_TYPE_ID = 0x1000,
-    MCI_OPEN_TYPE = 0x2000,
-    MCI_STATUS_ITEM = 0x100,
-    MCI_GETDEVCAPS_ITEM = 0x100,
-    MCI_SET_DOOR_OPEN = 0x100,
-    MCI_SET_DOOR_CLOSED = 0x200,
-    MCI_SET_TIME_FORMAT = 0x400,
-    MCI_SEEK_TO_START = 0x100,
-    MCI_SEEK_TO_END = 0x200,
-};
+constexpr std::uint32_t MCI_NOTIFY = 0x1;
+constexpr std::uint32_t MCI_WAIT = 0x2;
+constexpr std::uint32_t MCI_FROM = 0x4;
+constexpr std::uint32_t MCI_TO = 0x8;
+constexpr std::uint32_t MCI_TRACK = 0x10;
+constexpr std::uint32_t MCI_OPEN_SHAREABLE = 0x100;
+constexpr std::uint32_t MCI_OPEN_TYPE_ID = 0x1000;
+constexpr std::uint32_t MCI_OPEN_TYPE = 0x2000;
+constexpr std::uint32_t MCI_STATUS_ITEM = 0x100;
+constexpr std::uint32_t MCI_GETDEVCAPS_ITEM = 0x100;
+constexpr std::uint32_t MCI_SET_DOOR_OPEN = 0x100;
+constexpr std::uint32_t MCI_SET_DOOR_CLOSED = 0x200;
+constexpr std::uint32_t MCI_SET_TIME_FORMAT = 0x400;
+constexpr std::uint32_t MCI_SEEK_TO_START = 0x100;
+constexpr std::uint32_t MCI_SEEK_TO_END = 0x200;
 
 // Status items, modes, formats and the CD-audio type.
-enum : std::uint32_t {
-    MCI_STATUS_LENGTH = 1,
-    MCI_STATUS_POSITION = 2,
-    MCI_STATUS_NUMBER_OF_TRACKS = 3,
-    MCI_STATUS_MODE = 4,
-    MCI_STATUS_TIME_FORMAT = 6,
-    MCI_STATUS_READY = 7,
-    MCI_STATUS_CURRENT_TRACK = 8,
-    MCI_CDA_STATUS_TYPE_TRACK = 0x4001,
-    MCI_CDA_TRACK_AUDIO = 1088,
-    MCI_MODE_NOT_READY = 524,
-    MCI_MODE_STOP = 525,
-    MCI_MODE_PLAY = 526,
-    MCI_MODE_PAUSE = 529,
-    MCI_MODE_OPEN = 530,
-    MCI_FORMAT_MSF = 2,
-    MCI_FORMAT_TMSF = 10,
-    MCI_DEVTYPE_CD_AUDIO = 516,
-};
+constexpr std::uint32_t MCI_STATUS_LENGTH = 1;
+constexpr std::uint32_t MCI_STATUS_POSITION = 2;
+constexpr std::uint32_t MCI_STATUS_NUMBER_OF_TRACKS = 3;
+constexpr std::uint32_t MCI_STATUS_MODE = 4;
+constexpr std::uint32_t MCI_STATUS_TIME_FORMAT = 6;
+constexpr std::uint32_t MCI_STATUS_READY = 7;
+constexpr std::uint32_t MCI_STATUS_CURRENT_TRACK = 8;
+constexpr std::uint32_t MCI_CDA_STATUS_TYPE_TRACK = 0x4001;
+constexpr std::uint32_t MCI_CDA_TRACK_AUDIO = 1088;
+constexpr std::uint32_t MCI_MODE_NOT_READY = 524;
+constexpr std::uint32_t MCI_MODE_STOP = 525;
+constexpr std::uint32_t MCI_MODE_PLAY = 526;
+constexpr std::uint32_t MCI_MODE_PAUSE = 529;
+constexpr std::uint32_t MCI_MODE_OPEN = 530;
+constexpr std::uint32_t MCI_FORMAT_MSF = 2;
+constexpr std::uint32_t MCI_FORMAT_TMSF = 10;
+constexpr std::uint32_t MCI_DEVTYPE_CD_AUDIO = 516;
 
 // Errors.
-enum : std::uint32_t {
-    MCIERR_INVALID_DEVICE_ID = 257,
-    MCIERR_UNRECOGNIZED_COMMAND = 261,
-    MCIERR_UNSUPPORTED_FUNCTION = 274,
-    MCIERR_DEVICE_NOT_READY = 276,
-    MCIERR_OUTOFRANGE = 282,
-};
+constexpr std::uint32_t MCIERR_INVALID_DEVICE_ID = 257;
+constexpr std::uint32_t MCIERR_UNRECOGNIZED_COMMAND = 261;
+constexpr std::uint32_t MCIERR_UNSUPPORTED_FUNCTION = 274;
+constexpr std::uint32_t MCIERR_DEVICE_NOT_READY = 276;
+constexpr std::uint32_t MCIERR_OUTOFRANGE = 282;
 
 // The parameter block of every command (the fields each one reads).
 struct MciParams {
