@@ -166,8 +166,9 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
         ASSERT_FALSE(gtz.empty()) << c.name;
         EXPECT_EQ(gtz == empty, c.empty) << c.name;
         EXPECT_EQ(fs::exists(Datas() / (std::string(c.name) + ".str")), c.pair) << c.name;
-        if (c.pair && c.empty)
+        if (c.pair && c.empty) {
             EXPECT_EQ(ReadBytes(Datas() / (std::string(c.name) + ".str")), empty) << c.name;
+        }
     }
     for (const char* font : {"Impact.ttf", "Times.ttf", "Corb____.ttf"})
         EXPECT_GT(fs::file_size(Datas() / "fonts" / font), 10000u) << font;
