@@ -19,6 +19,7 @@
 #include "media/movie/sample_movies.h"
 #include "platform/audio/audio_wave.h"
 #include "platform/system/file_system.h"
+#include "tools/show/definitions_content.h"
 #include "tools/show/level11_scene.h"
 #include "tools/show/show_sounds.h"
 
@@ -198,11 +199,19 @@ void BuildShow(const ShowOptions& options) {
     for (ShowSound& voice : ShowVoices())
         voices.Add("datas/voices/" + voice.name + ".wav", std::move(voice.bytes));
 
+    // Effects, bullets, weapons and items with their models, and the light templates.
+    ArchiveContent objects;
+    DefinitionFiles definitions = BuildDefinitionFiles();
+    for (ShowFile& file : definitions.gens)
+        gens.Add(file.path, std::move(file.bytes));
+    for (ShowFile& file : definitions.objects)
+        objects.Add(file.path, std::move(file.bytes));
+
     const ArchiveContent none;
     WriteArchive(datas, "Books", none, true);
     WriteArchive(datas, "Level11", level11, false);
     WriteArchive(datas, "persos", none, true);
-    WriteArchive(datas, "objects", none, false);
+    WriteArchive(datas, "objects", objects, false);
     WriteArchive(datas, "Trajects", trajects, false);
     WriteArchive(datas, "Gens", gens, false);
     WriteArchive(datas, "sound", sound, true);
