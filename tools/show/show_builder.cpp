@@ -1,6 +1,7 @@
 #include "tools/show/show_builder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -16,9 +17,11 @@
 #include "game/data/script_file.h"
 #include "game/data/trajectory_writer.h"
 #include "media/movie/sample_movies.h"
+#include "platform/audio/audio_wave.h"
 #include "platform/system/file_system.h"
 #include "tools/show/definitions_content.h"
 #include "tools/show/level11_scene.h"
+#include "tools/show/show_sounds.h"
 
 namespace BraskShow {
 
@@ -190,6 +193,12 @@ void BuildShow(const ShowOptions& options) {
     levels.Section("LEVEL", NEW_GAME_LEVEL).Key("L_FILENAME", "DATAS/LEVEL11/LEVEL11");
     gens.Add("DATAS/GENs/LEVELS.GEN", ToBytes(levels.Text()));
 
+    ArchiveContent sound, voices;
+    for (ShowSound& sample : ShowSamples())
+        sound.Add("datas/sound/" + sample.name + ".wav", std::move(sample.bytes));
+    for (ShowSound& voice : ShowVoices())
+        voices.Add("datas/voices/" + voice.name + ".wav", std::move(voice.bytes));
+
     // Effects, bullets, weapons and items with their models, and the light templates.
     ArchiveContent objects;
     DefinitionFiles definitions = BuildDefinitionFiles();
@@ -205,8 +214,8 @@ void BuildShow(const ShowOptions& options) {
     WriteArchive(datas, "objects", objects, false);
     WriteArchive(datas, "Trajects", trajects, false);
     WriteArchive(datas, "Gens", gens, false);
-    WriteArchive(datas, "sound", none, true);
-    WriteArchive(datas, "Us", none, true);
+    WriteArchive(datas, "sound", sound, true);
+    WriteArchive(datas, "Us", voices, true);
     WriteArchive(datas, "UsTxt", none, false);
     WriteArchive(datas, "Menus", none, false);
 
@@ -216,6 +225,14 @@ void BuildShow(const ShowOptions& options) {
     fs::create_directories(options.output / SHOW_CD_FOLDER / "Music", error);
     if (error)
         throw std::runtime_error((options.output / SHOW_CD_FOLDER).string() + ": cannot create the folder");
+    for (const ShowTrack& track : ShowCdTracks()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Track%02d.wav", track.number);
+        const fs::path path = options.output / SHOW_CD_FOLDER / "Music" / name;
+        if (!platform::WriteWav(path, track.samples, 2, track.rate,
+                                track.adpcm ? platform::WavEncoding::ImaAdpcm : platform::WavEncoding::Pcm16))
+            throw std::runtime_error(path.string() + ": cannot write");
+    }
 
     // The movies: the intro of each language, the generic movie and the three logos.
     const std::vector<std::string> languages = {"Us"};

@@ -8,6 +8,7 @@
 #include "game/session/game_input.h"
 #include "game/session/speech_variants.h"
 #include "game/view/display_device.h"
+#include "platform/audio/audio_wave.h"
 #include "platform/input/input.h"
 #include "platform/system/message_box.h"
 #include "session_fixture.h"
@@ -63,6 +64,11 @@ class GameHooksTest : public SessionTest {
             if (skip == a[0]) continue;
             WriteArchive(folder, a[0], {{"Datas\\x.txt", "x"}}, a[1] ? a[1] : "");
         }
+        // The sound the start-up plays.
+        const std::vector<std::int16_t> tone(2205, 1000);
+        std::filesystem::create_directories(folder.Path() / "datas/sound/menus");
+        platform::WriteWav(folder.Path() / "datas/sound/menus/Speaker_0102.wav", tone, 1, 22050,
+                           platform::WavEncoding::Pcm16);
     }
     std::string ConfigText() const {
         std::ifstream in(folder.Path() / "Config.ini", std::ios::binary);

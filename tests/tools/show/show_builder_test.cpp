@@ -20,17 +20,22 @@
 #include "engine/image/tga.h"
 #include "engine/render/render_mesh.h"
 #include "engine/scene/scene_db.h"
+#include "game/data/archive_set.h"
 #include "game/data/level_files_layout.h"
 #include "game/data/script_assembler.h"
 #include "media/movie/hnm_file.h"
 #include "media/movie/sample_movies.h"
 #include "media/movie/video_settings.h"
+#include "media/sound/sound_system.h"
+#include "platform/audio/audio_wave.h"
+#include "platform/audio/cd_track_player.h"
 #include "platform/system/file_system.h"
 #include "platform/video/frame_decoder.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/show/level11_scene.h"
 #include "tools/show/show_builder.h"
+#include "tools/show/show_sounds.h"
 
 namespace fs = std::filesystem;
 using namespace Zarngen;
@@ -152,7 +157,7 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
     const Case cases[] = {
         {"Books", true, true},     {"Level11", false, false},  {"persos", true, true},
         {"objects", false, false}, {"Trajects", false, false}, {"Gens", false, false},
-        {"sound", true, true},     {"Us", true, true},         {"UsTxt", false, true},
+        {"sound", true, false},    {"Us", true, false},        {"UsTxt", false, true},
         {"Menus", false, true},
     };
     const Bytes empty{0, 0, 0, 0};
@@ -161,7 +166,9 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
         ASSERT_FALSE(gtz.empty()) << c.name;
         EXPECT_EQ(gtz == empty, c.empty) << c.name;
         EXPECT_EQ(fs::exists(Datas() / (std::string(c.name) + ".str")), c.pair) << c.name;
-        if (c.pair) EXPECT_EQ(ReadBytes(Datas() / (std::string(c.name) + ".str")), empty) << c.name;
+        if (c.pair && c.empty) {
+            EXPECT_EQ(ReadBytes(Datas() / (std::string(c.name) + ".str")), empty) << c.name;
+        }
     }
     for (const char* font : {"Impact.ttf", "Times.ttf", "Corb____.ttf"})
         EXPECT_GT(fs::file_size(Datas() / "fonts" / font), 10000u) << font;
@@ -428,5 +435,45 @@ TEST_F(ShowFixture, MoviesPlayFromTheCdFolder) {
         EXPECT_EQ(pictures, movie.FrameCount());
         decoder->cleanup();
     }
+    platform::SetRootFolder(platform::PathRoot::Cd, {});
+}
+
+TEST_F(ShowFixture, EverySoundLoadsFromTheShowArchives) {
+    platform::SetRootFolder(platform::PathRoot::Data, s_folder->Path());
+    Brask::CloseAllArchives();
+    Brask::OpenArchive(Brask::ArchiveId::Sound, "Datas\\sound.gtz", "Datas\\sound.str");
+    Brask::OpenArchive(Brask::ArchiveId::Language, "Datas/Us.gtz", "Datas/Us.str");
+    using Brask::CSoundSystem;
+    CSoundSystem::Reset();
+    CSoundSystem::Start();
+    ASSERT_TRUE(CSoundSystem::Mixer);
+    std::set<std::uint16_t> tags;
+    for (const BraskShow::ShowSound& sample : BraskShow::ShowSamples()) {
+        const int slot = CSoundSystem::LoadSample(sample.name.c_str(), 0);
+        ASSERT_GE(slot, 0) << sample.name;
+        tags.insert(CSoundSystem::TabSamples[slot].wave->Format().formatTag);
+    }
+    EXPECT_EQ(tags.size(), 3u); // PCM, IMA and Microsoft ADPCM
+    const int wait = CSoundSystem::FindSample("menus/WaitADPCM");
+    EXPECT_EQ(CSoundSystem::TabSamples[wait].wave->Format().formatTag, platform::WAVE_TAG_IMA_ADPCM);
+    for (const BraskShow::ShowSound& voice : BraskShow::ShowVoices())
+        EXPECT_GT(CSoundSystem::PlayVoice(voice.name.c_str(), 1), 0.0f) << voice.name;
+    CSoundSystem::Reset();
+    Brask::CloseAllArchives();
+    platform::SetRootFolder(platform::PathRoot::Data, {});
+}
+
+TEST_F(ShowFixture, TheCdFolderHoldsTheMusicTracks) {
+    platform::SetRootFolder(platform::PathRoot::Cd, s_folder->Path() / BraskShow::SHOW_CD_FOLDER);
+    platform::CdTrackPlayer player;
+    EXPECT_EQ(player.TrackCount(), 3u);
+    EXPECT_EQ(player.TrackLength(1), 0u);
+    EXPECT_EQ(player.TrackLength(2), 6u * 75);
+    EXPECT_NEAR(player.TrackLength(3), 8.0 * 75, 2.0); // whole ADPCM blocks
+    const Bytes track3 = ReadBytes(s_folder->Path() / BraskShow::SHOW_CD_FOLDER / "Music" / "Track03.wav");
+    platform::WaveFormatInfo format;
+    std::string error;
+    ASSERT_TRUE(platform::ReadWaveHeader(track3, &format, &error)) << error;
+    EXPECT_EQ(format.formatTag, platform::WAVE_TAG_IMA_ADPCM);
     platform::SetRootFolder(platform::PathRoot::Cd, {});
 }
