@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/clip_rect.h"
 #include "engine/core/sqrt_tables.h"
 #include "engine/core/transform.h"
+#include "engine/image/clip_rect.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_pipeline.h"

@@ -126,24 +126,30 @@ void OpenArchive(CGtzArchive& archive, const std::string& gtzPath, const std::st
     archive.KeepSource(std::move(source));
 }
 
-void ListDirectory(const CGtzDirectory& dir, const std::string& prefix) {
-    const std::string path = prefix + dir.Name() + "/";
-    for (const auto& file : dir.Files()) {
-        std::uint32_t packed =
-            file->Kind() == CGtzFile::KIND_ZLIB ? file->RecordedPackedSize() : file->GetSize();
-        std::printf("%s%s\t%u\t%u\t%u\n", path.c_str(), file->Name().c_str(), unsigned(file->Kind()),
-                    unsigned(file->GetSize()), unsigned(packed));
+// The tree the packer's window shows, two spaces deeper per level: folders
+// as "name/", entries as name, kind, size and packed size, tab-separated.
+void PrintTree(const GtzTreeItem& parent, const std::string& indent) {
+    for (const GtzTreeItem& item : parent.children) {
+        if (item.directory) {
+            std::printf("%s%s/\n", indent.c_str(), item.text.c_str());
+            PrintTree(item, indent + "  ");
+            continue;
+        }
+        const CGtzFile& file = *item.file;
+        const std::uint32_t packed =
+            file.Kind() == CGtzFile::KIND_ZLIB ? file.RecordedPackedSize() : file.GetSize();
+        std::printf("%s%s\t%u\t%u\t%u\n", indent.c_str(), item.text.c_str(), unsigned(file.Kind()),
+                    unsigned(file.GetSize()), unsigned(packed));
     }
-    for (const auto& child : dir.Children())
-        ListDirectory(*child, path);
 }
 
 int List(const std::vector<std::string>& args) {
     if (args.empty() || args.size() > 2) return Usage();
     CGtzArchive archive;
     OpenArchive(archive, args[0], args.size() == 2 ? &args[1] : nullptr);
-    for (const auto& root : archive.Roots())
-        ListDirectory(*root, "");
+    GtzTreeItem tree;
+    archive.FillTreeView(tree);
+    PrintTree(tree, "");
     return 0;
 }
 

@@ -158,4 +158,28 @@ unsigned MeasureCpuClock() {
     return MeasureTscRate().normalisedMhz;
 }
 
+std::uint16_t VideoHasCpuid() {
+    return HasCpuid();
+}
+
+int VideoCpuVendor() {
+    return GetCpuVendor();
+}
+
+std::uint16_t VideoCpuSignature() {
+    return GetCpuSignature();
+}
+
+std::uint32_t VideoCpuFeatures() {
+    return platform::Cpuid(1).edx;
+}
+
+CpuSpeedInfo VideoMeasureTscRate() {
+    return MeasureTscRate();
+}
+
+CpuSpeedInfo VideoMeasureTscRate(const TscRateProbe& probe) {
+    return MeasureTscRate(probe);
+}
+
 } // namespace Zarngen

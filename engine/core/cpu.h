@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/clock.h"
+
 namespace Zarngen {
 
 // Feature bits of CpuFeatureWord that the engine reads.
@@ -65,5 +67,15 @@ const char* CpuTypeNameOf(std::int32_t typeCode);
 
 // Normalised processor clock in MHz; 0 without CPUID or time-stamp counter.
 unsigned MeasureCpuClock();
+
+// The movie player's own probes: the same CPUID test, vendor codes,
+// signature and clock measurement, and the EDX of leaf 1 as it stands (no
+// extended leaf, no SSE adjustment) for its choice of decoding path.
+std::uint16_t VideoHasCpuid();
+int VideoCpuVendor();
+std::uint16_t VideoCpuSignature();
+std::uint32_t VideoCpuFeatures();
+CpuSpeedInfo VideoMeasureTscRate();
+CpuSpeedInfo VideoMeasureTscRate(const TscRateProbe& probe);
 
 } // namespace Zarngen

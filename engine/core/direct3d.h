@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/clip_rect.h"
 #include "engine/core/dx_registry.h"
+#include "engine/image/clip_rect.h"
 
 namespace Zarngen {
 

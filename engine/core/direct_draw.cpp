@@ -75,10 +75,9 @@ uint32_t CDirectDraw::EnumDisplayModeCallback(platform::SurfaceDesc* mode, void*
 
 void CDirectDraw::Driver(DirectDrawDriverInfo& info) {
     CDirectXRegistry& r = DirectXRegistry;
-    {
-        DirectXRegistryUse use;
-        ReleaseAllDirectX();
-    }
+    // No temporary count here: when nobody else holds the registry, its
+    // count-out would destroy the lists, and with them info.
+    ReleaseAllDirectX();
     r.selectedDriver = &info;
     platform::DrawObject* draw = nullptr;
     platform::Result result = platform::CreateDrawObject(info.guid.get(), &draw, nullptr);

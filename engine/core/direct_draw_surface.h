@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/clip_rect.h"
+#include "engine/image/clip_rect.h"
 #include "engine/image/image.h"
 #include "engine/image/pixel_format.h"
 #include "platform/display/display_types.h"

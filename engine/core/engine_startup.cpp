@@ -5,8 +5,10 @@
 #include "engine/core/clock.h"
 #include "engine/core/cpu.h"
 #include "engine/core/direct_input.h"
+#include "engine/core/dx_dispatch.h"
 #include "engine/core/dx_registry.h"
 #include "engine/core/dx_version_probe.h"
+#include "engine/core/key_tables.h"
 #include "engine/core/sqrt_tables.h"
 #include "engine/core/task.h"
 #include "engine/core/transform.h"
@@ -16,32 +18,30 @@ namespace Zarngen {
 namespace {
 
 struct StartupStep {
-    const char* name;
     void (*start)();
     void (*stop)(); // nullptr = nothing to undo
 };
 
-void Nothing() {}
-
 // The start-up order. Add a service by adding its row at its place:
-//   1. the counted singletons: TaskList, then the DirectX registry, the
+//   1. the counted singletons: TaskList, the DirectX registry, the
 //      DirectInput registry and the root of the transform hierarchy;
-//   2. CPU identification;
+//   2. CPU identification, the DirectX version and the square-root tables;
 //   3. the clock's time base;
 //   4. the key tables and the key mode;
 //   5. the input state;
-//   6. the debug stream (built with its global object; nothing to call).
+// The debug stream is built with its global object.
 // The application's hooks are installed by the program before AppMain.
 const StartupStep StartupSteps[] = {
-    {"TaskList", [] { TaskList.Acquire(); }, [] { TaskList.Release(); }},
-    {"RootTransform", &CreateRootTransform, &ReleaseRootTransform},
-    {"DetectCpu", &DetectCpu, nullptr},
-    {"ClockInit", &ClockInit, nullptr},
-    {"DirectXRegistry", [] { DirectXRegistry.CountIn(); }, [] { DirectXRegistry.CountOut(); }},
-    {"DirectInputRegistry", [] { DirectInputRegistry.Acquire(); }, [] { DirectInputRegistry.Release(); }},
-    {"GetDirectXVersion", &GetDirectXVersion, nullptr},
-    {"SqrtTables", &InitSqrtTables, nullptr},
-    {"DebugStream", &Nothing, nullptr},
+    {[] { TaskList.Acquire(); }, [] { TaskList.Release(); }},
+    {[] { DirectXRegistry.CountIn(); }, [] { DirectXRegistry.CountOut(); }},
+    {[] { DirectInputRegistry.Acquire(); }, [] { DirectInputRegistry.Release(); }},
+    {&CreateRootTransform, &ReleaseRootTransform},
+    {&DetectCpu, nullptr},
+    {&GetDirectXVersion, nullptr},
+    {&InitSqrtTables, nullptr},
+    {&ClockInit, nullptr},
+    {&InitKeyTables, nullptr},
+    {&ResetInputState, nullptr},
 };
 
 constexpr int StepCount = sizeof(StartupSteps) / sizeof(StartupSteps[0]);
@@ -68,14 +68,6 @@ void EngineShutdown() {
         --g_stepsDone;
         if (StartupSteps[g_stepsDone].stop) StartupSteps[g_stepsDone].stop();
     }
-}
-
-int EngineStartupStepCount() {
-    return StepCount;
-}
-
-const char* EngineStartupStepName(int index) {
-    return index >= 0 && index < StepCount ? StartupSteps[index].name : "";
 }
 
 } // namespace Zarngen

@@ -4,16 +4,13 @@
 
 namespace Zarngen {
 
-// Runs every start-up step once, in order; later calls do nothing. AppMain
-// calls it first; tests may call it too. The steps are undone in reverse
-// order at process exit.
+// Runs every start-up step once, in order; later calls do nothing. A step
+// that throws ends the call there, and the next call starts again at that
+// step. AppMain calls it first; tests may call it too. The steps are undone
+// in reverse order at process exit.
 void EngineStartup();
 
 // Undoes the start-up steps in reverse order (also registered with atexit).
 void EngineShutdown();
-
-// Names of the start-up steps in the order they run.
-int EngineStartupStepCount();
-const char* EngineStartupStepName(int index);
 
 } // namespace Zarngen

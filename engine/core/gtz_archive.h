@@ -128,6 +128,9 @@ class CGtzDirectory {
     void UnpackAll(bool discardPacked);
     void RefreshAll(int& refreshed, int& removed, bool removeMissing);
     void ClearSourcePaths();
+    // Adds an item under parent for every entry and every directory (with its
+    // content), each at its sorted place.
+    void FillTreeView(GtzTreeItem& parent) const;
 
     const std::string& Name() const { return m_name; }
     CGtzDirectory* Parent() const { return m_parent; }
@@ -189,6 +192,8 @@ class CGtzArchive {
     void UnpackAll(bool discardPacked);
     void RefreshAll(int& refreshed, int& removed, bool removeMissing);
     void ClearSourcePaths();
+    // The content of every root under parent, as each root would add it.
+    void FillTreeView(GtzTreeItem& parent) const;
 
     std::uint32_t RootCount() const { return static_cast<std::uint32_t>(m_roots.size()); }
     const std::vector<std::unique_ptr<CGtzDirectory>>& Roots() const { return m_roots; }

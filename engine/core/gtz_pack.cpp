@@ -245,17 +245,27 @@ void CGtzDirectory::RemoveMatching(const std::string& upperText, int& count) {
     }
 }
 
+namespace {
+// Adds a packed size to a packed total; -1 on either side stays -1.
+void AddPacked(std::int64_t& total, std::int64_t packed) {
+    total = packed < 0 || total < 0 ? -1 : total + packed;
+}
+} // namespace
+
 void CGtzDirectory::GetTotals(std::uint64_t& totalSize, std::int64_t& totalPacked) const {
+    totalSize = 0;
+    totalPacked = 0;
     for (const auto& file : m_files) {
         totalSize += file->GetSize();
-        std::int64_t packed = file->GetPackedSize();
-        if (packed < 0 || totalPacked < 0)
-            totalPacked = -1;
-        else
-            totalPacked += packed;
+        AddPacked(totalPacked, file->GetPackedSize());
     }
-    for (const auto& child : m_children)
-        child->GetTotals(totalSize, totalPacked);
+    for (const auto& child : m_children) {
+        std::uint64_t size = 0;
+        std::int64_t packed = 0;
+        child->GetTotals(size, packed);
+        totalSize += size;
+        AddPacked(totalPacked, packed);
+    }
 }
 
 void CGtzDirectory::SetAllStored() {
@@ -302,6 +312,32 @@ void CGtzDirectory::ClearSourcePaths() {
         child->ClearSourcePaths();
     for (auto& file : m_files)
         file->ClearSourcePath();
+}
+
+void CGtzDirectory::FillTreeView(GtzTreeItem& parent) const {
+    for (const auto& file : m_files) {
+        GtzTreeItem item;
+        item.text = file->Name();
+        item.image = GtzTreeItem::FILE_IMAGE;
+        item.selectedImage = GtzTreeItem::FILE_SELECTED_IMAGE;
+        item.file = file.get();
+        parent.InsertSorted(std::move(item));
+    }
+    for (const auto& child : m_children) {
+        GtzTreeItem item;
+        item.text = child->Name();
+        item.image = GtzTreeItem::DIRECTORY_IMAGE;
+        item.selectedImage = GtzTreeItem::DIRECTORY_SELECTED_IMAGE;
+        item.directory = child.get();
+        child->FillTreeView(parent.InsertSorted(std::move(item)));
+    }
+}
+
+GtzTreeItem& GtzTreeItem::InsertSorted(GtzTreeItem item) {
+    const auto later = std::upper_bound(
+        children.begin(), children.end(), item,
+        [](const GtzTreeItem& a, const GtzTreeItem& b) { return ToLowerCopy(a.text) < ToLowerCopy(b.text); });
+    return *children.insert(later, std::move(item));
 }
 
 // ---- CGtzArchive -----------------------------------------------------------------
@@ -393,8 +429,13 @@ void CGtzArchive::RemoveMatching(std::string_view text, int& count) {
 void CGtzArchive::GetTotals(std::uint64_t& totalSize, std::int64_t& totalPacked) const {
     totalSize = 0;
     totalPacked = 0;
-    for (const auto& root : m_roots)
-        root->GetTotals(totalSize, totalPacked);
+    for (const auto& root : m_roots) {
+        std::uint64_t size = 0;
+        std::int64_t packed = 0;
+        root->GetTotals(size, packed);
+        totalSize += size;
+        AddPacked(totalPacked, packed);
+    }
 }
 
 void CGtzArchive::SetAllStored() {
@@ -421,6 +462,11 @@ void CGtzArchive::RefreshAll(int& refreshed, int& removed, bool removeMissing) {
 void CGtzArchive::ClearSourcePaths() {
     for (auto& root : m_roots)
         root->ClearSourcePaths();
+}
+
+void CGtzArchive::FillTreeView(GtzTreeItem& parent) const {
+    for (const auto& root : m_roots)
+        root->FillTreeView(parent);
 }
 
 } // namespace Zarngen

@@ -8,6 +8,27 @@
 
 namespace Zarngen {
 
+class CGtzDirectory;
+class CGtzFile;
+
+// One item of the packer's tree view: a directory or an entry with its name,
+// its two images and the object it shows. Items keep their children sorted.
+struct GtzTreeItem {
+    static constexpr int DIRECTORY_IMAGE = 0, DIRECTORY_SELECTED_IMAGE = 1;
+    static constexpr int FILE_IMAGE = 21, FILE_SELECTED_IMAGE = 22;
+
+    std::string text;
+    int image = 0;
+    int selectedImage = 0;
+    const CGtzDirectory* directory = nullptr;
+    const CGtzFile* file = nullptr;
+    std::vector<GtzTreeItem> children;
+
+    // Inserts a child at its place in name order (A-Z taken as a-z; equal
+    // names after the ones already there) and answers it.
+    GtzTreeItem& InsertSorted(GtzTreeItem item);
+};
+
 // The text lines of a pack list, in order.
 using GtzPackList = std::vector<std::string>;
 

@@ -168,13 +168,6 @@ constexpr char ShiftChars[] = "\0\0"
 
 } // namespace
 
-void InitKeyTables();
-
-namespace {
-// The tables exist from static initialisation on.
-const bool KeyTablesBuilt = (InitKeyTables(), true);
-} // namespace
-
 void InitKeyTables() {
     std::memset(KeyState, 0, sizeof KeyState);
     TabKeyToVirtualKey[0] = 0;

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/clip_rect.h"
 #include "engine/core/oriented_box.h"
 #include "engine/core/transform.h"
 #include "engine/core/vector3.h"
+#include "engine/image/clip_rect.h"
 #include "engine/image/draw.h"
 #include "engine/image/image.h"
 

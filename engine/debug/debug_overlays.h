@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/clip_rect.h"
 #include "engine/core/oriented_box.h"
 #include "engine/core/transform.h"
 #include "engine/core/vector3.h"
+#include "engine/image/clip_rect.h"
 #include "engine/image/image.h"
 #include "engine/scene/binary_writer.h"
 #include "engine/scene/box_tree.h"

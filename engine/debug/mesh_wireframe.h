@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/clip_rect.h"
 #include "engine/core/transform.h"
+#include "engine/image/clip_rect.h"
 #include "engine/image/draw.h"
 #include "engine/image/image.h"
 #include "engine/render/mesh_pipeline.h"

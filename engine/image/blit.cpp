@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "engine/image/convert_kernels.h"
+#include "engine/image/memory_image.h"
+#include "platform/window/window.h"
 
 namespace Zarngen {
 
 namespace {
-
-WindowBitmapPresenter g_presenter = nullptr;
 
 void StraightCopy(CImage& d, const CImage& s) {
     const uint32_t w = std::min(s.width, d.width);
@@ -171,21 +171,78 @@ void LockAndBlitRect(CImage& destination, const ClipRect& destinationRect, CImag
     UnlockLockedImage(source, lockedSource);
 }
 
-void SetWindowBitmapPresenter(WindowBitmapPresenter presenter) {
-    g_presenter = presenter;
+namespace {
+
+// Presents a locked image (with its palette, if any) at the client area's top-left corner, 1:1:
+// 16-bit colour images as they are, others converted to r5g6b5 first.
+void PresentImage(void* window, const CImage& image, const CImage* palette) {
+    if (!platform::IsWindow(window) || !image.bits || image.width == 0 || image.height == 0) return;
+    const CImage* shown = &image;
+    CMemoryImage converted;
+    if (image.format.bitsPerPixel != 16 || !image.format.Has(PIXEL_RGB)) {
+        converted.Create(image.width, image.height, PixelFormatFromId(PF_R5G6B5));
+        BlitImage(converted, image, palette, false, 0);
+        shown = &converted;
+    }
+    const CPixelFormat& f = shown->format;
+    const platform::FrameSource source{shown->bits,
+                                       int32_t(shown->width),
+                                       int32_t(shown->height),
+                                       int32_t(shown->RowBytes()),
+                                       f.maskR,
+                                       f.maskG,
+                                       f.maskB};
+    const platform::WindowPoint origin = platform::ClientToScreen(window, platform::WindowPoint{0, 0});
+    const platform::WindowRect rect{origin.x, origin.y, origin.x + source.width, origin.y + source.height};
+    platform::PresentToWindow(source, nullptr, &rect);
 }
 
-WindowBitmapPresenter GetWindowBitmapPresenter() {
-    return g_presenter;
+uint32_t BitmapFormatId(uint16_t bitCount) {
+    switch (bitCount) {
+    case 8:
+        return PF_PALETTE8;
+    case 16:
+        return PF_R5G5B5;
+    case 24:
+        return PF_R8G8B8;
+    case 32:
+        return PF_X8R8G8B8;
+    default:
+        return PF_UNKNOWN;
+    }
 }
+
+} // namespace
 
 void ShowPlainImageInWindow(void* window, CImage& image) {
     const bool locked = LockImageIfNeeded(image, IMAGE_LOCK_READ);
-    BitmapHeader header;
-    header.width = int32_t(image.width);
-    header.height = -int32_t(image.height);
-    header.bitCount = uint16_t(image.format.bitsPerPixel / 8 * 8);
-    if (g_presenter && image.bits) g_presenter(window, header, image.bits, image.RowBytes());
+    PresentImage(window, image, nullptr);
+    UnlockLockedImage(image, locked);
+}
+
+void ShowImageInWindow(void* window, CImage& image, const BitmapInfo& info) {
+    const BitmapHeader& header = info.header;
+    const uint32_t formatId = BitmapFormatId(header.bitCount);
+    if (formatId == PF_UNKNOWN || header.bitCount != image.format.bitsPerPixel || header.width <= 0 ||
+        header.height == 0)
+        return;
+    const bool locked = LockImageIfNeeded(image, IMAGE_LOCK_READ);
+    if (image.bits) {
+        const uint32_t width = std::min(uint32_t(header.width), image.width);
+        const uint32_t rows = header.height < 0 ? uint32_t(-int64_t(header.height)) : uint32_t(header.height);
+        const uint32_t height = std::min(rows, image.height);
+        CMemoryImage view;
+        view.Wrap(width, height, PixelFormatFromId(formatId), image.bits);
+        view.pitch = image.pitch;
+        if (header.height > 0) {
+            // Bottom-up rows: the first row in memory is the bottom one.
+            view.bits = image.Row(height - 1);
+            view.pitch = -image.pitch;
+        }
+        CMemoryImage palette(256, 1, PixelFormatFromId(PF_X8R8G8B8),
+                             const_cast<uint32_t*>(static_cast<const uint32_t*>(info.colours)));
+        PresentImage(window, view, formatId == PF_PALETTE8 ? &palette : nullptr);
+    }
     UnlockLockedImage(image, locked);
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/clip_rect.h"
+#include "engine/image/clip_rect.h"
 #include "engine/image/image.h"
 
 namespace Zarngen {
@@ -50,14 +50,19 @@ struct BitmapHeader {
     uint32_t colorsImportant = 0;
 };
 
-// Shows pixels 1:1 at a window's top-left corner; rowBytes is the signed distance between the
-// rows of bits. The window layer installs one; without it the debug view shows nothing.
-using WindowBitmapPresenter = void (*)(void* window, const BitmapHeader& header, const void* bits,
-                                       std::ptrdiff_t rowBytes);
-void SetWindowBitmapPresenter(WindowBitmapPresenter presenter);
-WindowBitmapPresenter GetWindowBitmapPresenter();
+// A bitmap header with its colour table (entries 0x00RRGGBB), as an image may carry it.
+struct BitmapInfo {
+    BitmapHeader header;
+    uint32_t colours[256] = {};
+};
 
-// Debug view: the whole image at the window's top-left corner.
+// Debug views, drawn 1:1 at the top-left corner of the window's client area through the window
+// layer; nothing is shown when the handle is not the window.
+// The whole image in its own pixel format (an 8-bit image without a colour table shows black).
 void ShowPlainImageInWindow(void* window, CImage& image);
+// The image's bits read as info says: 8 bits through the colour table, 16 bits as x1r5g5b5, 24 and
+// 32 bits as blue, green, red bytes; rows top-down when the height is negative, else bottom-up.
+// The header's size is cut to the image's; a bit count other than the image's shows nothing.
+void ShowImageInWindow(void* window, CImage& image, const BitmapInfo& info);
 
 } // namespace Zarngen

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/clip_rect.h"
+#include "engine/image/clip_rect.h"
 #include "engine/image/image.h"
 
 namespace Zarngen {

@@ -84,7 +84,8 @@ void CMipImage::Lock(uint32_t level) {
     m_savedBits = bits;
     m_savedWidth = width;
     m_savedHeight = height;
-    if (mipCount <= 1 || !bits) return;
+    // A level the block does not hold is refused: the image stays at level 0.
+    if (mipCount <= 1 || !bits || level >= mipCount) return;
     size_t offset = 0;
     size_t size = size_t(width) * height * (format.bitsPerPixel / 8);
     for (uint32_t i = 0; i < level && size != 0; ++i) {

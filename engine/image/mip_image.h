@@ -20,7 +20,8 @@ class CMipImage : public CImage {
                         uint32_t paletteHeight, const CPixelFormat& paletteFormat);
     void Release();
 
-    // Selects mip level n (below the mip count); Unlock restores level 0.
+    // Selects mip level n; a level at or beyond the mip count leaves level 0
+    // selected. Unlock restores level 0.
     void Lock(uint32_t level) override;
     void Unlock() override;
 

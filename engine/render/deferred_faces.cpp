@@ -49,7 +49,7 @@ void CMeshRenderer::DrawDeferred() {
         const DeferredVertex* v = &deferredVertices[r.firstVertex];
         for (int32_t k = 0; k < r.vertexCount; ++k, ++v) {
             BatchVertex& slot = b.Current();
-            slot.diffuse.argb = (r.attributes & DA_DIFFUSE) ? v->diffuse : 0xFFFFFFFF;
+            slot.diffuse = (r.attributes & DA_DIFFUSE) ? Color32{v->diffuse} : b.plainDiffuse;
             slot.specular.argb = (r.attributes & DA_SPECULAR) ? v->specular : 0xFF000000;
             if (r.attributes & DA_TEX1) {
                 slot.u1 = v->u1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/matrix3.h"
+#include "engine/core/path_utils.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/transform.h"
 #include "engine/core/vector3.h"
@@ -82,6 +83,25 @@ template <typename Part> class PartOwner : public CTransform {
             parts.pop_back();
     }
 };
+
+// The named sub-object of a model: the first part in list order whose name equals the name with
+// A-Z taken as a-z (other bytes compare as they are), or null.
+template <typename Part> Part* FindSubObject(PartOwner<Part>& model, const std::string& name) {
+    for (Part& part : model.parts)
+        if (EqualsNoCase(part.name, name)) return &part;
+    return nullptr;
+}
+template <typename Part> const Part* FindSubObject(const PartOwner<Part>& model, const std::string& name) {
+    return FindSubObject(const_cast<PartOwner<Part>&>(model), name);
+}
+// The same search over the parts held by a scene or weapon node.
+template <typename Part> Part* FindSubObjectOfNode(PartOwner<Part>& holder, const std::string& name) {
+    return FindSubObject(holder, name);
+}
+template <typename Part>
+const Part* FindSubObjectOfNode(const PartOwner<Part>& holder, const std::string& name) {
+    return FindSubObject(holder, name);
+}
 
 using MeshOwner = PartOwner<MeshPart>;
 using BoneOwner = PartOwner<BonePart>;

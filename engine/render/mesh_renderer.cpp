@@ -85,11 +85,11 @@ void CMeshRenderer::Draw(const CCamera& camera, const RenderMeshView& mesh, uint
 }
 
 // Writes the carried attributes of corner k of the current face into the batch's vertex under
-// construction and emits it. Attributes the set does not carry get defined values: white diffuse,
-// a specular with fog factor 255 (no fog), zero texture pairs.
+// construction and emits it. Attributes the set does not carry get defined values: the batch's
+// plain diffuse, a specular with fog factor 255 (no fog), zero texture pairs.
 template <uint32_t A> void CMeshRenderer::EmitCorner(int k) {
     BatchVertex& v = batch->Current();
-    v.diffuse.argb = (A & DA_DIFFUSE) ? drawDiffuse[drawCornerCursor[k]] : 0xFFFFFFFF;
+    v.diffuse = (A & DA_DIFFUSE) ? Color32{drawDiffuse[drawCornerCursor[k]]} : batch->plainDiffuse;
     v.specular.argb = (A & DA_SPECULAR) ? drawSpecular[drawCornerCursor[k]] : 0xFF000000;
     if (A & DA_TEX1) {
         v.u1 = drawTexCoords[0][k].u;
@@ -222,7 +222,8 @@ template <uint32_t A> void CMeshRenderer::ClipEmit(const CCamera& camera) {
         const float t = (plane - a.view->z) / (c.view->z - a.view->z);
         const CVector3 p{Lerp(a.view->x, c.view->x, t), Lerp(a.view->y, c.view->y, t), plane};
         BatchVertex& v = b.Current();
-        v.diffuse.argb = (A & DA_DIFFUSE) ? PackArgb(LerpColour(a.diffuse, c.diffuse, t)) : 0xFFFFFFFF;
+        v.diffuse =
+            (A & DA_DIFFUSE) ? Color32{PackArgb(LerpColour(a.diffuse, c.diffuse, t))} : b.plainDiffuse;
         v.specular.argb = (A & DA_SPECULAR) ? PackArgb(LerpColour(a.specular, c.specular, t)) : 0xFF000000;
         if (A & DA_TEX1) {
             v.u1 = Lerp(a.tex1->u, c.tex1->u, t);

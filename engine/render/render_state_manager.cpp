@@ -305,11 +305,15 @@ void CRenderStateManager::SetAdditiveColourState(uint32_t stage, CVertexBatch& b
     stateBits |= STATE_Z_EQUAL;
     RenderState(RenderStateId::ZFunc, CompareFunc::Equal);
     SetConstantColour(batch, PackArgb(material.diffuse));
+    // The colour reaches the frame through the vertex diffuse: draws without their own colour
+    // add the material's, not white.
+    batch.plainDiffuse = batch.constantColour;
 }
 
 int CRenderStateManager::SetFaceRenderState(CVertexBatch& batch, const Material* material,
                                             const Material* textureMaterial, uint32_t drawWord) {
     stateBits = 0;
+    batch.plainDiffuse.argb = 0xFFFFFFFF;
     StageState(0, StageStateId::AlphaArg1, TEXTURE);
     StageState(0, StageStateId::AlphaOp, StageOp::SelectArg1);
     if (drawWord == 2) lighting = 1;
@@ -377,6 +381,7 @@ void CRenderStateManager::EndFaceGroup(CVertexBatch&, const Material*, const Mat
 void CRenderStateManager::SetDeferredFaceState(CVertexBatch& batch, const Material* material,
                                                const Material* textureMaterial, uint32_t drawWord) {
     stateBits = 0;
+    batch.plainDiffuse.argb = 0xFFFFFFFF;
     const int32_t referenceOverride = static_cast<int32_t>(drawWord >> 24);
     const uint32_t layerFlags = textureMaterial ? textureMaterial->flags : 0;
     if (layerFlags & MF_ADDITIVE_LAYER) {

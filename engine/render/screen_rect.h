@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "engine/core/clip_rect.h"
 #include "engine/core/oriented_box.h"
 #include "engine/core/transform.h"
 #include "engine/core/vector3.h"
+#include "engine/image/clip_rect.h"
 
 namespace Zarngen {
 

@@ -78,6 +78,9 @@ class CVertexBatch {
     uint32_t constantAlpha; // alpha in the top byte, low 24 bits zero
     uint8_t useConstantColour;
     uint8_t useConstantAlpha;
+    // The diffuse of vertices whose draw carries no colour of their own: white, or the colour an
+    // additive-colour material adds. Chosen with the face states.
+    Color32 plainDiffuse;
 
   private:
     void Finish(BatchVertex* slot);

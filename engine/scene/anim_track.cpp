@@ -252,6 +252,7 @@ float AnimEase(float t, float b, float c) {
     const float h = 1.0f / (2.0f - c - b);
     if (t < c) return (h / c) * t * t;
     if (t < 1.0f - b) return (2.0f * t - c) * h;
+    if (t >= 1.0f) return 1.0f; // also where b is 0 and the last segment is empty
     return 1.0f - (h / b) * (1.0f - t) * (1.0f - t);
 }
 

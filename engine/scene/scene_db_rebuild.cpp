@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/core/exception.h"
@@ -306,15 +308,21 @@ void CompactAnimationKeys(DbAnimation& a) {
 }
 
 void CSceneDb::Rebuild(std::uint32_t options) {
-    for (auto& [name, mesh] : meshes) {
+    // Built on copies and put in place only when every record succeeded, so
+    // that a bad mesh leaves the database as it was.
+    std::map<std::string, DbMesh> rebuiltMeshes = meshes;
+    std::map<std::string, DbAnimation> rebuiltAnimations = animations;
+    for (auto& [name, mesh] : rebuiltMeshes) {
         ComputeMeshDerivedData(mesh);
         StripMeshSourceData(mesh);
     }
-    for (auto& [name, animation] : animations)
+    for (auto& [name, animation] : rebuiltAnimations)
         ComputeAnimationTangents(animation);
     if (options & 1)
-        for (auto& [name, animation] : animations)
+        for (auto& [name, animation] : rebuiltAnimations)
             CompactAnimationKeys(animation);
+    meshes.swap(rebuiltMeshes);
+    animations.swap(rebuiltAnimations);
     version = kDbVersion;
 }
 

@@ -325,7 +325,7 @@ std::shared_ptr<AudioWave> AudioWave::FromBytes(std::span<const std::uint8_t> by
     }
     if (spec.format == AUDIO_S16SYS) {
         wave->m_samples.resize(length / 2);
-        std::memcpy(wave->m_samples.data(), buffer, wave->m_samples.size() * 2);
+        if (!wave->m_samples.empty()) std::memcpy(wave->m_samples.data(), buffer, wave->m_samples.size() * 2);
     } else if (spec.format == AUDIO_U8) {
         wave->m_samples.resize(length);
         for (Uint32 i = 0; i < length; ++i)

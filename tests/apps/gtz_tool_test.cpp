@@ -49,8 +49,8 @@ TEST_F(GtzTool, PacksReproduciblyListsAndExtracts) {
     const auto listing = folder.Path() / "listing.txt";
     ASSERT_EQ(RunTool("list " + Q(a) + " > " + Q(listing)), 0);
     const std::string full = Read(listing);
-    EXPECT_NE(full.find("Datas/GENs/Weapons.Gen\t2\t4000\t"), std::string::npos) << full;
-    EXPECT_NE(full.find("Datas/GENs/Sfx.gen\t1\t3\t3\n"), std::string::npos) << full;
+    // The packer's tree: the roots' content, folders and entries sorted by name.
+    EXPECT_EQ(full.rfind("GENs/\n  Sfx.gen\t1\t3\t3\n  Weapons.Gen\t2\t4000\t", 0), 0u) << full;
     ASSERT_EQ(RunTool("list " + Q(a) + " " + Q(folder.Path() / "a.str") + " > " + Q(listing)), 0);
     EXPECT_EQ(Read(listing), full);
 

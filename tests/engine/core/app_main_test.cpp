@@ -5,9 +5,16 @@
 #include <vector>
 
 #include "engine/core/app_main.h"
+#include "engine/core/cpu.h"
+#include "engine/core/direct_input.h"
+#include "engine/core/dx_dispatch.h"
+#include "engine/core/dx_registry.h"
 #include "engine/core/engine_startup.h"
 #include "engine/core/exception.h"
+#include "engine/core/key_tables.h"
 #include "engine/core/task.h"
+#include "engine/core/transform.h"
+#include "platform/system/clock.h"
 
 using namespace Zarngen;
 
@@ -158,15 +165,47 @@ TEST_F(AppMainTest, MissingHooksAreSkipped) {
     EXPECT_EQ(Run(), EXIT_CODE_NORMAL); // empty list: the loop returns at once
 }
 
-TEST(EngineStartup, StepsRunInOrderOnce) {
-    ASSERT_GE(EngineStartupStepCount(), 3);
-    EXPECT_STREQ(EngineStartupStepName(0), "TaskList");
-    EXPECT_STREQ(EngineStartupStepName(1), "RootTransform");
-    EXPECT_STREQ(EngineStartupStepName(2), "DetectCpu");
-    EXPECT_STREQ(EngineStartupStepName(3), "ClockInit");
+TEST(EngineStartup, StepsTakeEffectInOrderOnce) {
+    EngineShutdown();
+    // State the start-up must replace: stale tables, a pressed key, a handler.
+    TabKeyToVirtualKey[1] = 0;
+    SetKeyMode(1);
+    KeyState[30] = 1;
+    LastKey = 30;
+    KeyDownHandler = KeyEventFunctor(+[](InputEvent*) {});
+    ResetCpuDetection();
+    CpuFeatureWord = 0xDEAD;
+
+    // The clock fails: everything before it has happened, nothing after it.
+    platform::UseTestClock(0);
+    try {
+        EngineStartup();
+        ADD_FAILURE() << "no clock error";
+    } catch (const CException& e) {
+        EXPECT_STREQ(e.what(), "Win32 clock initialization failed.");
+    }
+    EXPECT_EQ(TaskList.UseCount(), 1);
+    EXPECT_EQ(DirectXRegistry.referenceCount, 1);
+    EXPECT_EQ(DirectInputRegistry.UseCount(), 1);
+    EXPECT_NE(RootTransform, nullptr);
+    EXPECT_NE(CpuFeatureWord, 0xDEADu);
+    EXPECT_EQ(TabKeyToVirtualKey[1], 0) << "key tables built before the clock";
+    EXPECT_EQ(LastKey, 30) << "input state reset before the clock";
+
+    // The next call carries on from the clock.
+    platform::UseTestClock(1000);
     EngineStartup();
-    const std::int32_t uses = TaskList.UseCount();
-    EXPECT_GE(uses, 1);
-    EngineStartup();
-    EXPECT_EQ(TaskList.UseCount(), uses);
+    EXPECT_NE(TabKeyToVirtualKey[1], 0);
+    EXPECT_EQ(KeyMode, 0);
+    EXPECT_EQ(CurrentKeyToDevice, TabKeyToVirtualKey);
+    EXPECT_EQ(KeyState[30], 0);
+    EXPECT_EQ(LastKey, 0);
+    EXPECT_TRUE(KeyDownHandler.IsEmpty());
+    EXPECT_EQ(TaskList.UseCount(), 1) << "the registries counted once";
+    EXPECT_EQ(DirectXRegistry.referenceCount, 1);
+
+    EngineStartup(); // done: nothing runs again
+    EXPECT_EQ(TaskList.UseCount(), 1);
+    EXPECT_EQ(DirectInputRegistry.UseCount(), 1);
+    platform::UseMonotonicClock();
 }

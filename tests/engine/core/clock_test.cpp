@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "engine/core/clock.h"
+#include "engine/core/cpu.h"
 #include "engine/core/exception.h"
 #include "platform/system/clock.h"
+#include "platform/system/cpu_probe.h"
 
 using namespace Zarngen;
 
@@ -145,4 +147,16 @@ TEST(MeasureTscRate, MissingCounterGivesZero) {
     EXPECT_EQ(info.totalMicroseconds, 0u);
     EXPECT_EQ(info.rawMhz, 0u);
     EXPECT_EQ(info.normalisedMhz, 0u);
+}
+
+TEST(MovieProbes, AnswerAsTheEngineProbesWithThePlainFeatureWord) {
+    EXPECT_EQ(VideoHasCpuid(), HasCpuid());
+    EXPECT_EQ(VideoCpuVendor(), GetCpuVendor());
+    EXPECT_EQ(VideoCpuSignature(), platform::Cpuid(1).eax & 0xFFFF);
+    EXPECT_EQ(VideoCpuFeatures(), platform::Cpuid(1).edx) << "no extended leaf, no bit-22 adjustment";
+    ScriptedCounters s;
+    s.stampSteps = {2338};
+    const CpuSpeedInfo info = VideoMeasureTscRate(s.Probe());
+    EXPECT_EQ(info.rawMhz, 233u);
+    EXPECT_EQ(info.normalisedMhz, 234u);
 }

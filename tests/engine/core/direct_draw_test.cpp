@@ -294,6 +294,19 @@ TEST_F(ViewportTest, ReleaseAllDirectXGoesInOrderAndTwice) {
     DirectXRegistry.windowReleaseSurfaces = nullptr;
 }
 
+TEST_F(DriverTest, DriverWorksAsTheRegistrysOnlyUser) {
+    DirectXRegistry.CountOut(); // nobody holds the registry now
+    ASSERT_EQ(DirectXRegistry.referenceCount, 0);
+    auto it = CDirectDraw::DriversBegin();
+    ASSERT_NE(it, CDirectDraw::DriversEnd());
+    CDirectDraw::Driver(*it);
+    ASSERT_EQ(DirectXRegistry.DriverList.size(), 1u) << "the caller's driver record was destroyed";
+    EXPECT_EQ(CDirectDraw::GetDriver(), &DirectXRegistry.DriverList.front());
+    EXPECT_EQ(CDirectDraw::GetDriver()->name, "display");
+    EXPECT_NE(DirectXRegistry.directDraw, nullptr);
+    EXPECT_FALSE(DirectXRegistry.DeviceList.empty());
+}
+
 TEST_F(DriverTest, CountOutTearsDownOnlyAtZero) {
     SelectDriver();
     DirectXRegistry.CountIn(); // a second user

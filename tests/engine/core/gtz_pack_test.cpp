@@ -201,6 +201,15 @@ TEST(GtzPack, TotalsAndSetAllStored) {
     EXPECT_EQ(total, 1500u);
     EXPECT_GT(packed, 0);
     EXPECT_LT(packed, 100);
+    // A directory's totals start from zero, whatever the outputs held.
+    std::uint64_t folderTotal = 7;
+    std::int64_t folderPacked = 7;
+    archive.Roots()[0]->Children()[0]->GetTotals(folderTotal, folderPacked);
+    EXPECT_EQ(folderTotal, archive.Roots()[0]->Children()[0]->Files()[0]->GetSize());
+    EXPECT_EQ(folderPacked, archive.Roots()[0]->Children()[0]->Files()[0]->GetPackedSize());
+    archive.Roots()[0]->GetTotals(folderTotal, folderPacked);
+    EXPECT_EQ(folderTotal, 1500u);
+    EXPECT_EQ(folderPacked, packed);
 
     // Storing everything as plain bytes keeps the content.
     CGtzArchive loaded;
@@ -296,4 +305,44 @@ TEST(GtzPack, RemoveMatchingPrunesOnlyDirectoriesItEmptied) {
     EXPECT_TRUE(archive.RemoveDirectory(archive.Roots()[0].get()));
     EXPECT_EQ(archive.CurrentDirectory(), nullptr);
     EXPECT_EQ(archive.RootCount(), 0u);
+}
+
+TEST(GtzPack, TreeViewSortsEveryLevelByName) {
+    brask_test::TempFolder folder;
+    const auto source = folder.Write("s", "abc");
+    CGtzArchive archive;
+    archive.MakeDirectory("Datas/maps");
+    archive.CurrentDirectory()->AddDiskFile(source, "b.map");
+    archive.CurrentDirectory()->AddDiskFile(source, "A.map");
+    archive.MakeDirectory("Datas/Sounds");
+    archive.MakeDirectory("Datas");
+    archive.CurrentDirectory()->AddDiskFile(source, "readme");
+    archive.CurrentDirectory()->AddDiskFile(source, "Intro");
+    archive.MakeDirectory("Other");
+    archive.CurrentDirectory()->AddDiskFile(source, "lone");
+
+    GtzTreeItem tree;
+    archive.FillTreeView(tree);
+    // Each root adds its own content under the item; entries and folders mix in name order.
+    auto names = [](const GtzTreeItem& item) {
+        std::vector<std::string> out;
+        for (const GtzTreeItem& child : item.children)
+            out.push_back(child.text);
+        return out;
+    };
+    EXPECT_EQ(names(tree), (std::vector<std::string>{"Intro", "lone", "maps", "readme", "Sounds"}));
+    const GtzTreeItem& maps = tree.children[2];
+    ASSERT_NE(maps.directory, nullptr);
+    EXPECT_EQ(maps.directory->Name(), "maps");
+    EXPECT_EQ(maps.file, nullptr);
+    EXPECT_EQ(maps.image, 0);
+    EXPECT_EQ(maps.selectedImage, 1);
+    EXPECT_EQ(names(maps), (std::vector<std::string>{"A.map", "b.map"}));
+    const GtzTreeItem& entry = maps.children[1];
+    ASSERT_NE(entry.file, nullptr);
+    EXPECT_EQ(entry.file->Name(), "b.map");
+    EXPECT_EQ(entry.directory, nullptr);
+    EXPECT_EQ(entry.image, 21);
+    EXPECT_EQ(entry.selectedImage, 22);
+    EXPECT_TRUE(tree.children[4].children.empty());
 }

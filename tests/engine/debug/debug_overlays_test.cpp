@@ -173,12 +173,17 @@ TEST_F(DebugOverlays, CameraVolumes) {
     }
     // Orthographic: the rectangle at depth 0, the one at the far plane and the four joining edges.
     {
+        // A wide volume seen at a slant, so that each of its twelve edges shows on its own.
         SetDebugView(drawn, PROJECTION_ORTHOGRAPHIC);
+        drawn.SetScale(4.0f, 4.0f);
         drawn.SetFar(20.0f);
+        CQuaternion slant;
+        slant.SetAxisAngle(V(0.6f, 0.8f, 0), 0.9f);
+        drawn.frame.SetRotation(*RootTransform, slant);
         DebugImage drawnImage, want;
         DrawCameraVolumeFull(drawnImage, camera, drawn, colour);
         auto at = [&](float column, float row, float z) {
-            return V((column - 32.0f) / 32.0f, (row - 32.0f) / 32.0f, z);
+            return V((column - 32.0f) / 4.0f, (row - 32.0f) / 4.0f, z);
         };
         DrawText3DFull(want, camera, eye, "cam");
         const float cols[4] = {0, 63, 63, 0}, rows[4] = {0, 0, 63, 63};
@@ -189,6 +194,7 @@ TEST_F(DebugOverlays, CameraVolumes) {
         for (int k = 0; k < 4; ++k)
             line(want, at(cols[k], rows[k], 0), at(cols[k], rows[k], 20));
         EXPECT_TRUE(SameImage(drawnImage, want));
+        drawn.frame.SetRotation(*RootTransform, quarter);
     }
     // Towards a focal point: the viewport on z = 0 and four lines to the focal point.
     {

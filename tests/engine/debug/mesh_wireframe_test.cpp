@@ -73,27 +73,11 @@ PointSet BufferPoints() {
     return s;
 }
 
-// The outline of the buffer's points as the wireframe closes it.
-void DrawBufferOutline(DebugImage& image, uint32_t colour) {
-    const uint32_t n = WireframePolygon.count;
-    DrawImageLineFull(image, WireframePolygon.points[0], WireframePolygon.points[n - 1], colour);
-    for (uint32_t k = 1; k < n; ++k)
-        DrawImageLineFull(image, WireframePolygon.points[k], WireframePolygon.points[k - 1], colour);
-}
-
 class MeshWireframe : public ::testing::Test {
   protected:
     void SetUp() override {
         SetDebugView(camera);
         WireframeStats = WireframeCounters{};
-    }
-    // The pixel of the crossing of the segment a-b with the plane z = depth, projected as the camera's
-    // kind does.
-    std::pair<int, int> Crossing(const CVector3& a, const CVector3& b, float depth) const {
-        const float t = (depth - a.z) / (b.z - a.z);
-        CVector3 s;
-        camera.Project(s, V(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), depth));
-        return {int(s.x), int(s.y)};
     }
     std::pair<int, int> Projected(const CVector3& p) const {
         CVector3 s;
@@ -114,7 +98,12 @@ TEST_F(MeshWireframe, TriangleInViewIsOutlined) {
     DrawMeshWireframeFull(image, camera, node, mesh, white);
     ASSERT_EQ(WireframePolygon.count, 3u);
     EXPECT_EQ(BufferPoints(), (PointSet{Projected(a), Projected(b), Projected(c)}));
-    DrawBufferOutline(expected, white);
+    const uint16_t* f = mesh.faces.data();
+    const ScreenPoint p0 = Pixel(mesh.positions[f[0]]), p1 = Pixel(mesh.positions[f[1]]),
+                      p2 = Pixel(mesh.positions[f[2]]);
+    DrawImageLineFull(expected, p0, p2, white);
+    DrawImageLineFull(expected, p1, p0, white);
+    DrawImageLineFull(expected, p2, p1, white);
     EXPECT_TRUE(SameImage(image, expected));
     EXPECT_EQ(WireframeStats.facesVisited, 1u);
     EXPECT_EQ(WireframeStats.facesKept, 1u);
@@ -124,51 +113,121 @@ TEST_F(MeshWireframe, TriangleInViewIsOutlined) {
     DebugImage clipped, clippedExpected;
     const ClipRect clip{0, 31, 63, 0}; // the top half
     DrawMeshWireframe(clipped, camera, node, mesh, clip, white);
-    for (uint32_t k = 0; k < 3; ++k)
-        DrawImageLine(clippedExpected, WireframePolygon.points[k], WireframePolygon.points[(k + 2) % 3], clip,
-                      white);
+    DrawImageLine(clippedExpected, p0, p2, clip, white);
+    DrawImageLine(clippedExpected, p1, p0, clip, white);
+    DrawImageLine(clippedExpected, p2, p1, clip, white);
     EXPECT_TRUE(SameImage(clipped, clippedExpected));
 }
 
-TEST_F(MeshWireframe, PolygonsAreCutAtTheNearAndFarPlanes) {
-    camera.SetFar(50.0f);
+TEST_F(MeshWireframe, PolygonsAreCutAtTheNearAndFarPlanesInEdgeOrder) {
+    // A point of the expected polygon: vertex c ('v'), or the crossing of the edge from vertex p to
+    // vertex c with the near ('n') or the far ('f') plane.
+    struct Point {
+        char what;
+        int p, c;
+    };
     struct Case {
-        uint32_t kind;
+        const char* what;
         CVector3 a, b, c;
-        size_t points;
+        std::vector<Point> points;
     };
     const Case cases[] = {
-        // One vertex nearer than the near plane: a quadrilateral.
-        {PROJECTION_PERSPECTIVE, V(-8, -8, 16), V(8, -8, 16), V(0, 4, 0.5f), 4},
-        {PROJECTION_ORTHOGRAPHIC, V(-8, -8, 16), V(8, -8, 16), V(0, 4, 0.5f), 4},
-        // One vertex beyond the far plane as well: five points.
-        {PROJECTION_PERSPECTIVE, V(-8, -8, 16), V(40, -8, 100), V(0, 4, 0.5f), 5},
-        // Only a vertex beyond the far plane: a quadrilateral again.
-        {PROJECTION_PERSPECTIVE, V(-8, -8, 16), V(8, -8, 16), V(0, 40, 100), 4},
+        {"c near",
+         V(-8, -8, 16),
+         V(8, -8, 16),
+         V(0, 4, 0.5f),
+         {{'n', 2, 0}, {'v', 0, 0}, {'v', 1, 1}, {'n', 1, 2}}},
+        {"c far",
+         V(-8, -8, 16),
+         V(8, -8, 16),
+         V(0, 40, 100),
+         {{'f', 2, 0}, {'v', 0, 0}, {'v', 1, 1}, {'f', 1, 2}}},
+        // From far to near: the far crossing comes first, and from near to far the near one.
+        {"b far, c near",
+         V(-8, -8, 16),
+         V(40, -8, 100),
+         V(0, 4, 0.5f),
+         {{'n', 2, 0}, {'v', 0, 0}, {'f', 0, 1}, {'f', 1, 2}, {'n', 1, 2}}},
+        {"a near, b far",
+         V(0, 4, 0.5f),
+         V(40, -8, 100),
+         V(-8, -8, 16),
+         {{'n', 2, 0}, {'n', 0, 1}, {'f', 0, 1}, {'f', 1, 2}, {'v', 2, 2}}},
     };
-    for (const Case& c : cases) {
-        SetDebugView(camera, c.kind);
-        camera.SetFar(50.0f);
-        const CRenderMesh mesh = MakeMesh({{c.a, c.b, c.c}});
-        DebugImage image, expected;
-        DrawMeshWireframeFull(image, camera, node, mesh, white);
-        ASSERT_EQ(WireframePolygon.count, c.points) << "kind " << c.kind;
-        // The expected points: vertices in range and the crossings of each cut edge.
-        PointSet want;
-        const CVector3 v[3] = {c.a, c.b, c.c};
-        auto state = [&](const CVector3& p) { return p.z < 1.0f ? -1 : (p.z > 50.0f ? 1 : 0); };
-        for (int i = 0; i < 3; ++i) {
-            const CVector3 &p = v[i], &q = v[(i + 1) % 3];
-            if (state(p) == 0) want.insert(Projected(p));
-            if (state(p) != state(q)) {
-                if (state(p) == -1 || state(q) == -1) want.insert(Crossing(p, q, 1.0f));
-                if (state(p) == 1 || state(q) == 1) want.insert(Crossing(p, q, 50.0f));
+    for (uint32_t kind : {PROJECTION_PERSPECTIVE, PROJECTION_ORTHOGRAPHIC, PROJECTION_WINDOW_FAR}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "kind " << kind << ", " << c.what);
+            SetDebugView(camera, kind);
+            // Kind 4 projects from an eye point beyond the window plane z = 0, puts its far plane
+            // that far before the eye point and culls faces as the eye point sees them.
+            camera.SetEyePoint(V(0.5f, -0.5f, 200));
+            camera.SetFar(kind == PROJECTION_WINDOW_FAR ? 150.0f : 50.0f);
+            const bool faceTheEyePoint = kind == PROJECTION_WINDOW_FAR;
+            ASSERT_EQ(camera.farPlane, 50.0f);
+            const float nearZ = camera.nearPlane, farZ = camera.farPlane;
+            // The face's vertices in the order a, b, c: mirrored in x when that order faces away.
+            CRenderMesh mesh = MakeMesh({{c.a, c.b, c.c}}, faceTheEyePoint);
+            if (mesh.faces[1] != 1) {
+                auto mirror = [](const CVector3& p) { return V(-p.x, p.y, p.z); };
+                mesh = MakeMesh({{mirror(c.a), mirror(c.b), mirror(c.c)}}, faceTheEyePoint);
             }
+            const CVector3* v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = &mesh.positions[mesh.faces[std::size_t(k)]];
+            ASSERT_TRUE(v[1]->z == c.b.z && v[2]->z == c.c.z);
+            auto project = [&](float x, float y, float z) {
+                const CVector3& e = camera.eyePoint;
+                const float s = z / (z - e.z);
+                switch (kind) {
+                case PROJECTION_ORTHOGRAPHIC:
+                    return ScreenPoint(int32_t(32.0f + x * 32.0f), int32_t(32.0f + y * 32.0f));
+                case PROJECTION_WINDOW_FAR:
+                    return ScreenPoint(int32_t(32.0f + 32.0f * (s * e.x + (1.0f - s) * x)),
+                                       int32_t(32.0f + 32.0f * (s * e.y + (1.0f - s) * y)));
+                default:
+                    return ScreenPoint(int32_t(32.0f + x * 32.0f / z), int32_t(32.0f + y * 32.0f / z));
+                }
+            };
+            std::vector<ScreenPoint> want;
+            for (const Point& p : c.points) {
+                if (p.what == 'v') {
+                    CVector3 screen;
+                    camera.Project(screen, *v[p.c]);
+                    want.push_back(ScreenPoint(int32_t(screen.x), int32_t(screen.y)));
+                    continue;
+                }
+                const CVector3 &from = *v[p.p], &to = *v[p.c];
+                const float z = p.what == 'n' ? nearZ : farZ;
+                const float t = (z - from.z) / (to.z - from.z);
+                want.push_back(project(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), z));
+            }
+
+            DebugImage image, expected;
+            WireframeStats = WireframeCounters{};
+            DrawMeshWireframeFull(image, camera, node, mesh, white);
+            ASSERT_EQ(WireframeStats.facesKept, 1u);
+            ASSERT_EQ(WireframePolygon.count, want.size());
+            for (std::size_t k = 0; k < want.size(); ++k) {
+                EXPECT_EQ(WireframePolygon.points[k].x, want[k].x) << k;
+                EXPECT_EQ(WireframePolygon.points[k].y, want[k].y) << k;
+            }
+            DrawImageLineFull(expected, want[0], want.back(), white);
+            for (std::size_t k = 1; k < want.size(); ++k)
+                DrawImageLineFull(expected, want[k], want[k - 1], white);
+            EXPECT_TRUE(SameImage(image, expected));
         }
-        EXPECT_EQ(BufferPoints(), want) << "kind " << c.kind;
-        DrawBufferOutline(expected, white);
-        EXPECT_TRUE(SameImage(image, expected)) << "kind " << c.kind;
     }
+}
+
+TEST_F(MeshWireframe, WindowKindEightRejectsEveryMesh) {
+    // The pipeline transforms no vertex for a camera of kind 8, so no face loop runs.
+    SetDebugView(camera, PROJECTION_WINDOW);
+    camera.SetEyePoint(V(0.5f, -0.5f, 200));
+    const CRenderMesh mesh = MakeMesh({{V(-8, -8, 16), V(8, -8, 16), V(0, 8, 16)}});
+    DebugImage image;
+    DrawMeshWireframeFull(image, camera, node, mesh, white);
+    EXPECT_EQ(WireframeStats.facesVisited, 0u);
+    EXPECT_TRUE(image.Lit().empty());
 }
 
 TEST_F(MeshWireframe, CulledFacesAreVisitedButNotKept) {

@@ -9,6 +9,7 @@
 #include "engine/image/memory_image.h"
 #include "engine/image/mip_image.h"
 #include "image_test_support.h"
+#include "platform/window/window.h"
 
 using namespace Zarngen;
 using namespace ImageTest;
@@ -303,36 +304,97 @@ TEST(BlitRect, ClipsBothRectanglesAndShiftsTheOtherStart) {
 }
 
 namespace {
-BitmapHeader g_shownHeader;
-const void* g_shownBits = nullptr;
-std::ptrdiff_t g_shownRowBytes = 0;
-void* g_shownWindow = nullptr;
-void RecordShow(void* window, const BitmapHeader& header, const void* bits, std::ptrdiff_t rowBytes) {
-    g_shownWindow = window;
-    g_shownHeader = header;
-    g_shownBits = bits;
-    g_shownRowBytes = rowBytes;
+intptr_t PlainProc(platform::WindowHandle w, uint32_t msg, uintptr_t wp, intptr_t lp) {
+    return platform::DefWindowProc(w, msg, wp, lp);
 }
+
+// The null window layer with one window whose client area is 8 x 4 pixels.
+class WindowViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::ResetWindowLayer();
+        platform::SetNullDesktop(640, 480, platform::WindowRect{0, 0, 640, 480});
+        platform::WindowClass wc;
+        wc.proc = PlainProc;
+        wc.className = "ViewTest";
+        ASSERT_TRUE(platform::RegisterClass(wc));
+        const platform::WindowRect outer = platform::AdjustWindowRect(
+            platform::WindowRect{0, 0, 8, 4}, platform::WS_OVERLAPPEDWINDOW, false, 0);
+        window = platform::CreateWindow(0, "ViewTest", "v", platform::WS_OVERLAPPEDWINDOW, 20, 30,
+                                        outer.Width(), outer.Height());
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override { platform::ResetWindowLayer(); }
+    const platform::PresentedFrame& Frame() { return platform::LastPresentedFrame(); }
+
+    platform::WindowHandle window = nullptr;
+};
 } // namespace
 
-TEST(Blit, ShowPlainImageInWindowHandsATopDownBitmapToTheWindow) {
-    CRecordingImage image(20, 10, PixelFormatFromId(PF_R5G6B5), 24);
-    int window = 0;
-    ShowPlainImageInWindow(&window, image); // no presenter: nothing shown, still balanced
-    EXPECT_EQ(image.locks, image.unlocks);
-    SetWindowBitmapPresenter(RecordShow);
-    ShowPlainImageInWindow(&window, image);
-    SetWindowBitmapPresenter(nullptr);
-    EXPECT_EQ(g_shownWindow, &window);
-    EXPECT_EQ(g_shownHeader.size, 40u);
-    EXPECT_EQ(g_shownHeader.width, 20);
-    EXPECT_EQ(g_shownHeader.height, -10);
-    EXPECT_EQ(g_shownHeader.planes, 1);
-    EXPECT_EQ(g_shownHeader.bitCount, 16);
-    EXPECT_EQ(g_shownHeader.xPelsPerMeter, 1);
-    EXPECT_EQ(g_shownRowBytes, 48);
-    EXPECT_EQ(g_shownBits, image.Memory().data());
+TEST_F(WindowViewTest, PlainImageIsShownInItsOwnFormatAtTheClientCorner) {
+    CRecordingImage image(3, 2, PixelFormatFromId(PF_A8R8G8B8), 4);
+    const uint32_t pixels[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {0xFFFFFFFF, 0, 0x80FF00FF}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(image.Memory().data() + y * 16, pixels[y], sizeof pixels[y]);
+    ShowPlainImageInWindow(window, image);
+    EXPECT_EQ(image.locks, 1);
+    EXPECT_EQ(image.unlocks, 1);
     EXPECT_EQ(image.lockFlags, uint32_t(IMAGE_LOCK_READ));
-    EXPECT_EQ(image.locks, 2);
-    EXPECT_EQ(image.unlocks, 2);
+    const platform::PresentedFrame& f = Frame();
+    ASSERT_EQ(f.count, 1u);
+    ASSERT_EQ(f.width, 8);
+    const uint32_t expected[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0xFF00FF}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(f.Pixel(x, y), expected[y][x]) << x << ", " << y;
+
+    int other = 0;
+    ShowPlainImageInWindow(&other, image); // not the window: nothing shown, locks balanced
+    EXPECT_EQ(f.count, 1u);
+    EXPECT_EQ(image.locks, image.unlocks);
+}
+
+TEST_F(WindowViewTest, ImageWithItsOwnBitmapInfo) {
+    // An 8-bit picture of two rows, bottom-up, through its colour table.
+    CMemoryImage image(2, 2, PixelFormatFromId(PF_PALETTE8));
+    const uint8_t indexes[4] = {0, 1, 2, 3};
+    std::memcpy(image.bits, indexes, 4);
+    BitmapInfo info;
+    info.header.width = 2;
+    info.header.height = 2;
+    info.header.bitCount = 8;
+    info.colours[0] = 0xFF0000;
+    info.colours[1] = 0x00FF00;
+    info.colours[2] = 0x0000FF;
+    info.colours[3] = 0xFFFFFF;
+    ShowImageInWindow(window, image, info);
+    const platform::PresentedFrame& f = Frame();
+    ASSERT_EQ(f.count, 1u);
+    EXPECT_EQ(f.Pixel(0, 0), 0x0000FFu) << "the last row in memory is the top one";
+    EXPECT_EQ(f.Pixel(1, 0), 0xFFFFFFu);
+    EXPECT_EQ(f.Pixel(0, 1), 0xFF0000u);
+    EXPECT_EQ(f.Pixel(1, 1), 0x00FF00u);
+
+    info.header.height = -2; // top-down
+    ShowImageInWindow(window, image, info);
+    EXPECT_EQ(f.Pixel(0, 0), 0xFF0000u);
+
+    // Sixteen bits are read as x1r5g5b5 whatever the image's own format says.
+    CMemoryImage wide(1, 1, PixelFormatFromId(PF_R5G6B5));
+    const uint16_t green555 = 0x03E0;
+    std::memcpy(wide.bits, &green555, 2);
+    info.header.width = 1;
+    info.header.height = -1;
+    info.header.bitCount = 16;
+    ShowImageInWindow(window, wide, info);
+    EXPECT_EQ(f.Pixel(0, 0), 0x00FF00u);
+
+    // A bit count the image does not have, or a header of no rows, shows nothing.
+    const uint64_t shown = f.count;
+    info.header.bitCount = 32;
+    ShowImageInWindow(window, wide, info);
+    info.header.bitCount = 16;
+    info.header.height = 0;
+    ShowImageInWindow(window, wide, info);
+    EXPECT_EQ(f.count, shown);
 }

@@ -82,6 +82,36 @@ TEST(GridRipple, RippleFromTheCentre) {
     EXPECT_TRUE(movedRight);
 }
 
+TEST(GridRipple, NodesArePushedByTheProfileFadedWithTheRadius) {
+    CGridRipple ripple = GameRipple();
+    ripple.Apply(0.5f, 0.5f); // radius 28 at node (4, 4)
+    for (int step = 0; step < 20; ++step)
+        ripple.Update();
+    const int32_t radius = 28 + 20 * 7;
+    ASSERT_EQ(ripple.RingRadius(0), radius);
+    // The push at grid distance d: (1 - R / L)^2 x 0.125 m^8 (1/2 - cos(6.2857142 x 18 m) / 2),
+    // m = 1 - (R - d) / (L - 1), along the direction from the centre.
+    auto push = [&](int32_t distance) {
+        const float m = 1.0f - float(radius - distance) / 2047.0f;
+        const float fade = (1.0f - float(radius) / 2048.0f) * (1.0f - float(radius) / 2048.0f);
+        return fade * 0.125f * std::pow(m, 8.0f) * (0.5f - 0.5f * std::cos(6.2857142f * 18.0f * m));
+    };
+    struct Case {
+        int32_t column, row, distance;
+        float dx, dy;
+    } cases[] = {
+        {5, 4, 64, 1, 0},
+        {6, 4, 128, 1, 0},
+        {3, 5, 90, -0.70710677f, 0.70710677f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.column << ", " << c.row);
+        const auto& out = ripple.Output()[size_t(c.column) * 9 + size_t(c.row)];
+        EXPECT_NEAR(out.u, c.column / 8.0f + push(c.distance) * c.dx, 2e-6f);
+        EXPECT_NEAR(out.v, c.row / 8.0f + push(c.distance) * c.dy, 2e-6f);
+    }
+}
+
 TEST(GridRipple, SlotsAreReusedOnlyWhenFinished) {
     CGridRipple ripple = GameRipple();
     for (int i = 0; i < 7; ++i)

@@ -101,6 +101,22 @@ TEST(MipImage, LevelsSizesAndLock) {
     EXPECT_EQ(image.flags, uint32_t(IMAGE_OWNS_MEMORY));
 }
 
+TEST(MipImage, LockBeyondTheLastLevelKeepsLevelZero) {
+    CMipImage image(16, 16, PixelFormatFromId(PF_A8R8G8B8), 0, 2);
+    uint8_t* level0 = image.bits;
+    for (uint32_t level : {2u, 3u, 40u}) {
+        image.Lock(level);
+        EXPECT_EQ(image.bits, level0) << level;
+        EXPECT_EQ(image.width, 16u) << level;
+        EXPECT_EQ(image.height, 16u) << level;
+        EXPECT_EQ(image.pitch, 16) << level;
+        image.Unlock();
+    }
+    image.Lock(1);
+    EXPECT_EQ(image.bits - level0, 16 * 16 * 4);
+    image.Unlock();
+}
+
 TEST(MipImage, SingleLevelLockChangesNothing) {
     CMipImage image(100, 10, PixelFormatFromId(PF_A8R8G8B8), 0, 1);
     uint8_t* bits = image.bits;

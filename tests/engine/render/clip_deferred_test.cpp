@@ -2,6 +2,8 @@
 // against one plane, the sorted flush and its state runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -312,6 +314,29 @@ TEST_F(DeferredTest, FlushDrawsFarthestFirstStablyWithOneStateRunPerTriple) {
     renderer.DrawDeferred();
     EXPECT_EQ(Draws().size(), 3u);
     EXPECT_EQ(renderer.deferredPolygons.Count(), 5u);
+}
+
+TEST_F(DeferredTest, ManyEqualKeysKeepTheirRecordOrder) {
+    // Forty records on five keys: past sixteen elements a sort that is not stable reorders them.
+    Material a = Opaque();
+    const float keys[5] = {0.4f, 0.1f, 0.3f, 0.0f, 0.2f};
+    std::vector<std::pair<float, float>> expected; // (key, mark) in drawing order
+    for (int i = 0; i < 40; ++i) {
+        const float key = keys[(i * 3) % 5];
+        const float mark = static_cast<float>(10 * i);
+        Record(key, &a, mark);
+        expected.emplace_back(key, mark);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    renderer.DrawDeferred();
+    std::vector<float> drawn;
+    for (const auto& d : Draws())
+        for (std::size_t k = 0; k < d.size(); k += 3)
+            drawn.push_back(d[k].x);
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (std::size_t k = 0; k < drawn.size(); ++k)
+        EXPECT_EQ(drawn[k], expected[k].second) << k;
 }
 
 TEST_F(DeferredTest, EmptyListsMakeNoCallAndTheFirstRecordAlwaysChoosesItsStates) {

@@ -443,9 +443,12 @@ TEST(KernelFamiliesTest, TiesAndSignsFollowEachFamilysRules) {
               Run{&ThreeDNowKernels, false, pt.threeDNow}, Run{&SseKernels, false, pt.sseRigid},
               Run{&SseKernels, true, pt.sseDeforming}}) {
             const float scale = run.k == &SseKernels ? ReciprocalEstimateSse(1.0f) : 1.0f;
+            // The point at vertex 0 and again at vertex 5: eight vertices fill two four-wide blocks.
             Mesh mesh;
-            mesh.positions = {CVector3{preimage(pt.x, scale), preimage(pt.y, scale), preimage(pt.z, scale)},
-                              CVector3{0, 0, 50}, CVector3{1, 0, 50}};
+            const CVector3 point{preimage(pt.x, scale), preimage(pt.y, scale), preimage(pt.z, scale)};
+            mesh.positions = {
+                point, CVector3{0, 0, 50}, CVector3{1, 0, 50}, CVector3{0, 1, 50}, CVector3{1, 1, 50},
+                point, CVector3{2, 0, 50}, CVector3{0, 2, 50}};
             mesh.AddFace(0, 1, 2);
             mesh.FitBox();
             mesh.box.halfExtent[0] = 500.0f; // a box crossing planes: the per-vertex codes run
@@ -455,8 +458,9 @@ TEST(KernelFamiliesTest, TiesAndSignsFollowEachFamilysRules) {
             uint32_t flags = DRAW_FLAGS | (run.deforming ? RF_DEFORMING : 0u);
             run.k->transform(p, c, s.node, view, flags);
             EXPECT_EQ(p.viewVertices[0].z, pt.z) << run.k->name;
-            EXPECT_EQ(p.vertexCodes[0] & 0x7F, run.expected)
-                << run.k->name << (run.deforming ? " deforming" : "");
+            for (int v : {0, 5})
+                EXPECT_EQ(p.vertexCodes[v] & 0x7F, run.expected)
+                    << run.k->name << (run.deforming ? " deforming" : "") << ", vertex " << v;
         }
     }
 

@@ -185,17 +185,19 @@ TEST_F(LitSceneImageTest, EachLightKindMatchesItsReference) {
         {"lit_spot.tga", {&ambient, &spot}},
         {"lit_spot_range_limited.tga", {&ambient, &rangeSpot}},
     };
-    std::vector<std::vector<uint16_t>> frames;
-    for (const auto& c : cases) {
-        frames.push_back(RenderLit(c.lights));
-        ReferenceImage::Check(frames.back(), c.reference);
-    }
-    // Every light adds to the ambient picture, and no two kinds give the same picture.
-    for (std::size_t i = 1; i < frames.size(); ++i) {
-        EXPECT_GT(Mean(frames[i], 10), Mean(frames[0], 10)) << cases[i].reference;
-        for (std::size_t k = 0; k < i; ++k)
-            EXPECT_NE(frames[i], frames[k]) << cases[i].reference << " " << cases[k].reference;
-    }
+    ForReferenceAndShippedFamilies([&] {
+        std::vector<std::vector<uint16_t>> frames;
+        for (const auto& c : cases) {
+            frames.push_back(RenderLit(c.lights));
+            ReferenceImage::Check(frames.back(), c.reference);
+        }
+        // Every light adds to the ambient picture, and no two kinds give the same picture.
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            EXPECT_GT(Mean(frames[i], 10), Mean(frames[0], 10)) << cases[i].reference;
+            for (std::size_t k = 0; k < i; ++k)
+                EXPECT_NE(frames[i], frames[k]) << cases[i].reference << " " << cases[k].reference;
+        }
+    });
 }
 
 TEST_F(LitSceneImageTest, DepthFogAndAnInstanceClearOfIt) {
@@ -203,22 +205,24 @@ TEST_F(LitSceneImageTest, DepthFogAndAnInstanceClearOfIt) {
     ambient.ambient = Float4{60.0f / 255, 60.0f / 255, 60.0f / 255, 1.0f};
     CLight point = MakeLight(LIGHT_POINT, {0, -3, -3});
 
-    const std::vector<uint16_t> clear = RenderLit({&ambient, &point});
-    Fog fog;
-    fog.start = 6.0f;
-    fog.end = 20.0f;
-    const std::vector<uint16_t> fogged = RenderLit({&ambient, &point}, fog);
-    ReferenceImage::Check(fogged, "lit_point_fog.tga");
-    fog.clearOf = "block";
-    const std::vector<uint16_t> blockClear = RenderLit({&ambient, &point}, fog);
-    ReferenceImage::Check(blockClear, "lit_point_fog_block_clear.tga");
+    ForReferenceAndShippedFamilies([&] {
+        const std::vector<uint16_t> clear = RenderLit({&ambient, &point});
+        Fog fog;
+        fog.start = 6.0f;
+        fog.end = 20.0f;
+        const std::vector<uint16_t> fogged = RenderLit({&ambient, &point}, fog);
+        ReferenceImage::Check(fogged, "lit_point_fog.tga");
+        fog.clearOf = "block";
+        const std::vector<uint16_t> blockClear = RenderLit({&ambient, &point}, fog);
+        ReferenceImage::Check(blockClear, "lit_point_fog_block_clear.tga");
 
-    // Fog pulls the picture towards its colour (blue 0x70 is above the unfogged mean).
-    EXPECT_GT(Mean(fogged, 0), Mean(clear, 0));
-    EXPECT_NE(fogged, blockClear);
-    // Without lights the per-mesh protocol still fogs: the view is never unfogged by accident.
-    const std::vector<uint16_t> unlit = RenderLit({}, Fog{6.0f, 20.0f, ""});
-    EXPECT_GT(Mean(unlit, 0), 0.0);
+        // Fog pulls the picture towards its colour (blue 0x70 is above the unfogged mean).
+        EXPECT_GT(Mean(fogged, 0), Mean(clear, 0));
+        EXPECT_NE(fogged, blockClear);
+        // Without lights the per-mesh protocol still fogs: the view is never unfogged by accident.
+        const std::vector<uint16_t> unlit = RenderLit({}, Fog{6.0f, 20.0f, ""});
+        EXPECT_GT(Mean(unlit, 0), 0.0);
+    });
 }
 
 } // namespace

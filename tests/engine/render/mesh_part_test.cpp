@@ -245,6 +245,33 @@ TEST(MeshPartTest, ErasingPartsHandsChildrenOnAndKeepsTheirPose) {
     EXPECT_NEAR(after.z, before.z, 1e-6f);
 }
 
+TEST(MeshPartTest, SubObjectsAreFoundByNameIgnoringAsciiCase) {
+    BoneOwner skeleton;
+    CMatrix3 identity;
+    identity.SetIdentity();
+    for (const char* name : {"Reference", "TARGET", "2: h\xE9lice - 2", "target", ""})
+        skeleton.Append(BonePart(nullptr, skeleton, name, identity, CVector3{0, 0, 0}, 1.0f, 0));
+    struct Case {
+        std::string key;
+        int found; // index of the part, -1 for none
+    } cases[] = {
+        {"reference", 0},         {"REFERENCE", 0}, {"Target", 1}, // the first of two equal names
+        {"2: H\xE9LICE - 2", 2},                                   // bytes outside A-Z compare as they are
+        {"2: H\xC9LICE - 2", -1}, {"Referenc", -1}, {"References", -1}, {"", 4},
+    };
+    for (const Case& c : cases) {
+        const BonePart* expected = c.found < 0 ? nullptr : &skeleton.parts[std::size_t(c.found)];
+        EXPECT_EQ(FindSubObject(skeleton, c.key), expected) << c.key;
+    }
+
+    MeshOwner scenery;
+    scenery.Append(MeshPart(nullptr, scenery, "VY_HELL_1_A0", identity, CVector3{0, 0, 0}, 1.0f, 0));
+    EXPECT_EQ(FindSubObjectOfNode(scenery, "vy_hell_1_a0"), &scenery.parts[0]);
+    EXPECT_EQ(FindSubObjectOfNode(scenery, "gaz"), nullptr);
+    const MeshOwner& constScenery = scenery;
+    EXPECT_EQ(FindSubObjectOfNode(constScenery, "Vy_Hell_1_A0"), &scenery.parts[0]);
+}
+
 TEST(MeshPartTest, ModelMeshesAreBoundToTheSkeleton) {
     // A two-bone leg with one skinned mesh under a moved model node.
     DbMesh skin = test::MeshRecord("skin", {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 0}}, {0, 1, 2, 2, 1, 3});

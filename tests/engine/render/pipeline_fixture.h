@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/clip_rect.h"
 #include "engine/core/transform.h"
 #include "engine/core/vector3.h"
+#include "engine/image/clip_rect.h"
 #include "engine/render/camera.h"
 #include "engine/render/float2.h"
 #include "engine/render/render_mesh_view.h"

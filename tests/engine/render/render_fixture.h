@@ -229,6 +229,7 @@ class RenderDeviceTest : public ::testing::Test {
         b.constantAlpha = 0;
         b.useConstantColour = 0;
         b.useConstantAlpha = 0;
+        b.plainDiffuse.argb = 0;
     }
 
     // Opens the driver, the "Direct3D HAL" device on a 16-bit target with a 32-bit depth buffer,

@@ -10,10 +10,13 @@
 
 #include "engine/image/image.h"
 #include "engine/image/pixel_format.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_state_manager.h"
 #include "engine/render/texture_record.h"
 #include "engine/render/vertex_batch.h"
+#include "pipeline_fixture.h"
 #include "render_fixture.h"
 
 namespace Zarngen {
@@ -151,6 +154,38 @@ TEST_F(RenderImageTest, LayersAtEqualDepthAddAndMultiply) {
     additive.texture = MakeTexture(PF_R5G6B5, [](int, int) { return uint16_t(0xFFFF); });
     EXPECT_EQ(DrawGroup(&base, &additive, 0.5f), DRAW_NOW);
     EXPECT_TRUE(Near(Pixel(16, 16), {7 + 15, 7 + 15, 7 + 15}, 2));
+}
+
+TEST_F(RenderImageTest, MeshWithoutVertexColoursAddsTheAdditiveMaterialColour) {
+    CCamera camera;
+    ClipRect whole;
+    camera.SetViewport(whole.Set(0, 0, WIDTH - 1, HEIGHT - 1));
+    camera.SetCentre(16.0f, 16.0f);
+    camera.SetFar(100.0f);
+    camera.SetNear(1.0f);
+    camera.SetScale(16.0f, 16.0f);
+    auto renderer = std::make_unique<CMeshRenderer>(64, 64, 4);
+    renderer->batch = &batch;
+    renderer->stateManager = &manager;
+    const Material grey = Mat(0, 0.25f, 0.25f, 0.25f);
+    const Material glow = Mat(MF_ADDITIVE_COLOUR, 0.5f, 0.0f, 0.0f);
+    // A face inside the depth range, then one crossing the near plane (drawn clipped).
+    for (float nearCorner : {10.0f, 0.5f}) {
+        SCOPED_TRACE(nearCorner);
+        Clear(0xFF000000);
+        test::TestMesh mesh;
+        mesh.FacingTriangle({-40, -40, nearCorner}, {40, -40, 10}, {0, 40, 10});
+        mesh.FitBox();
+        CTransform node;
+        for (const Material* m : {&grey, &glow}) {
+            mesh.materials = {const_cast<Material*>(m)};
+            const RenderMeshView view = mesh.View();
+            renderer->Transform(camera, node, view, RF_TRANSFORM);
+            renderer->BuildMaterialList(view);
+            renderer->Draw(camera, view, 0);
+        }
+        EXPECT_TRUE(Near(Pixel(16, 16), {7 + 16, 7, 7}));
+    }
 }
 
 TEST_F(RenderImageTest, AlphaTestCutsOutTransparentTexels) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/cpu.h"
+#include "engine/render/kernel_families.h"
+#include "engine/render/pipeline_kernels.h"
 #include "tests/engine/render/test_scene.h"
 
 namespace Zarngen::test {
@@ -56,6 +59,22 @@ class SceneTest : public ::testing::Test, public TestSceneRenderer {
                         WIDTH * 2);
         back->Unlock(nullptr);
         return pixels;
+    }
+
+    // Runs the body with the reference kernel family that the renderer's tests pin, then with the
+    // family this machine's feature word selects (when that is another one); the reference family
+    // stays chosen afterwards.
+    template <class Body> void ForReferenceAndShippedFamilies(Body body) {
+        SetKernelFamilyOverride(nullptr);
+        const KernelFamily shipped = KernelFamilyFor(CpuFeatureWord);
+        for (const KernelFamily family : {KernelFamily::Reference, shipped}) {
+            SetKernelFamilyOverride(&family);
+            SCOPED_TRACE(::testing::Message() << "kernel family " << KernelsOf(family).name);
+            body();
+            if (shipped == KernelFamily::Reference) break;
+        }
+        const KernelFamily reference = KernelFamily::Reference;
+        SetKernelFamilyOverride(&reference);
     }
 
     std::unique_ptr<CDirectDrawWindow> window;

@@ -63,22 +63,26 @@ class SceneImageTest : public SceneTest {
 };
 
 TEST_F(SceneImageTest, FrontViewMatchesItsReference) {
-    RenderFrame();
-    CheckDrawCalls();
-    const std::vector<uint16_t> frame = BackBuffer();
-    // The room encloses the camera: the near-clipped walls leave no pixel uncovered.
-    int black = 0;
-    for (uint16_t p : frame)
-        black += (p & 0x7FFF) == 0;
-    EXPECT_EQ(black, 0);
-    ReferenceImage::Check(frame, "scene_front.tga");
+    ForReferenceAndShippedFamilies([&] {
+        RenderFrame();
+        CheckDrawCalls();
+        const std::vector<uint16_t> frame = BackBuffer();
+        // The room encloses the camera: the near-clipped walls leave no pixel uncovered.
+        int black = 0;
+        for (uint16_t p : frame)
+            black += (p & 0x7FFF) == 0;
+        EXPECT_EQ(black, 0);
+        ReferenceImage::Check(frame, "scene_front.tga");
+    });
 }
 
 TEST_F(SceneImageTest, MovedViewMatchesItsReference) {
     MoveCamera({-3, -1, -6}, 20.0f);
-    RenderFrame();
-    CheckDrawCalls();
-    ReferenceImage::Check(BackBuffer(), "scene_moved.tga");
+    ForReferenceAndShippedFamilies([&] {
+        RenderFrame();
+        CheckDrawCalls();
+        ReferenceImage::Check(BackBuffer(), "scene_moved.tga");
+    });
 }
 
 TEST_F(SceneImageTest, UntexturedBlockMovesAsTheCameraProjectsIt) {

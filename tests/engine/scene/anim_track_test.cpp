@@ -179,6 +179,12 @@ TEST(AnimTrack, BlendWeightsZeroAndOne) {
     const Pose h = PoseOf(half);
     EXPECT_FLOAT_EQ(h.position.x, 3.0f);
     EXPECT_FLOAT_EQ(h.scale, 2.0f);
+    // A blend that lands on scale 0 (1.5 x (1 - 3) + 3) gives 1.0.
+    CTransform flat(parent, CVector3{1, 0, 0}, CQuaternion{}, 3.0f);
+    track.EvaluateBlended(5.0f, 1.5f, flat, 31);
+    float scale = 0.0f;
+    flat.GetScale(scale, parent);
+    EXPECT_EQ(scale, 1.0f);
 }
 
 TEST(AnimTrack, EventAt) {
@@ -208,9 +214,16 @@ TEST(AnimTrack, AnimEase) {
     struct Case {
         float t, easeTo, easeFrom, expected;
     } cases[] = {
-        {0.3f, 0, 0, 0.3f},          {0.25f, 0.5f, 0.5f, 0.125f}, {0.5f, 0.5f, 0.5f, 0.5f},
-        {0.75f, 0.5f, 0.5f, 0.875f}, {0.5f, 1, 1, 0.5f}, // sums above 1 are scaled down
+        {0.3f, 0, 0, 0.3f},
+        {0.25f, 0.5f, 0.5f, 0.125f},
+        {0.5f, 0.5f, 0.5f, 0.5f},
+        {0.75f, 0.5f, 0.5f, 0.875f},
+        {0.5f, 1, 1, 0.5f}, // sums above 1 are scaled down
         {1, 0.2f, 0.3f, 1},
+        // no ease-to: the curve still ends at 1
+        {1, 0, 0.5f, 1},
+        {1, 0, 1, 1},
+        {0.75f, 0, 0.5f, 0.6666667f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(AnimEase(c.t, c.easeTo, c.easeFrom), c.expected) << c.t;

@@ -139,6 +139,17 @@ TEST(BoxTree, BoxesSplitAlongTheFirstBalancedDirection) {
     EXPECT_EQ(query.results, (std::vector<uint16_t>{1, 3, 0, 2}));
 }
 
+TEST(BoxTree, TiedDirectionsKeepTheEarlierOne) {
+    // Corners of a square: x, y and four diagonal planes all split two and two; x comes first.
+    const std::vector<AxisBox> boxes = {BoxAt(Vec(-1, -1, 0), 0.5f), BoxAt(Vec(-1, 1, 0), 0.5f),
+                                        BoxAt(Vec(1, -1, 0), 0.5f), BoxAt(Vec(1, 1, 0), 0.5f)};
+    BoxTreeHolder root;
+    BuildBoxTreeFromBoxes(boxes, root, 2);
+    ASSERT_TRUE(root && !root->IsLeaf());
+    EXPECT_EQ(Leaf(root->left.get()).elements, (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(Leaf(root->right.get()).elements, (std::vector<uint16_t>{2, 3}));
+}
+
 TEST(BoxTree, QueriesMatchBruteForceScan) {
     TestRandom random(21);
     const std::vector<AxisBox> boxes = RandomBoxes(random, 400);

@@ -136,6 +136,12 @@ TEST(DbRecords, MeshVersionsKeepWhatTheyCarry) {
         EXPECT_EQ(m.name, "quad");
         EXPECT_EQ(m.bounds.radius, std::sqrt(0.5f));
         EXPECT_EQ(m.faceIndices, sample.faceIndices);
+        EXPECT_EQ(m.listB, sample.listB);
+        EXPECT_EQ(m.cornerColours, sample.cornerColours);
+        ASSERT_EQ(m.texCoords1.size(), 2u);
+        EXPECT_EQ(m.texCoords1[1].u, 1.0f);
+        ASSERT_EQ(m.texCoords2.size(), 1u);
+        EXPECT_EQ(m.texCoords2[0].u, 0.5f);
         EXPECT_EQ(m.texCoords3.size(), 1u);
         EXPECT_EQ(m.listC, sample.listC);
         EXPECT_EQ(m.listD.empty(), r < 4);
@@ -183,7 +189,7 @@ TEST(DbRecords, VersionZeroMeshIsTheVersionWordAlone) {
     EXPECT_EQ(m.faceCount, 0u);
 }
 
-TEST(DbRecords, NodeVersions) {
+DbNode SampleNode() {
     DbNode n;
     n.name = "arm";
     n.kindName = "skeleton";
@@ -197,6 +203,11 @@ TEST(DbRecords, NodeVersions) {
     n.listF = {{1, 2}};
     n.listG = {"g"};
     n.listH = {9};
+    return n;
+}
+
+TEST(DbRecords, NodeVersions) {
+    const DbNode n = SampleNode();
     for (std::uint32_t r : {1u, 6u, 7u, 8u, 9u, 10u, 11u}) {
         SCOPED_TRACE(r);
         DbBytes b;
@@ -219,7 +230,7 @@ TEST(DbRecords, NodeVersions) {
     }
 }
 
-TEST(DbRecords, MaterialVersions) {
+DbMaterial SampleMaterial() {
     DbMaterial mat;
     for (int i = 0; i < 7; ++i)
         mat.names[i] = "n" + std::to_string(i);
@@ -229,6 +240,11 @@ TEST(DbRecords, MaterialVersions) {
     mat.transparency = 0.5f;
     mat.flags = DBMAT_TILE | 0x80000000u;
     mat.valueB = 3;
+    return mat;
+}
+
+TEST(DbRecords, MaterialVersions) {
+    const DbMaterial mat = SampleMaterial();
     struct Case {
         std::uint32_t r;
         float valueB;
@@ -244,6 +260,10 @@ TEST(DbRecords, MaterialVersions) {
         EXPECT_EQ(m.names[6], c.r >= 1 ? "n6" : "");
         EXPECT_EQ(m.colours[3], c.r >= 1 ? 0x01020304u : 0u);
         EXPECT_EQ(m.flags, c.r >= 1 ? (DBMAT_TILE | 0x80000000u) : 0u);
+        if (c.r >= 1) {
+            EXPECT_EQ(m.valueA, 0.25f);
+            EXPECT_EQ(m.transparency, 0.5f);
+        }
     }
 }
 
@@ -306,6 +326,21 @@ TEST(DbRecords, AnimationVersionsAndKeyLayouts) {
         EXPECT_EQ(a.eventKeys.size(), c.r >= 4 ? 1u : 0u);
         EXPECT_EQ(a.positionSamples.size(), c.r >= 11 ? 2u : 0u);
     }
+}
+
+TEST(DbRecords, VersionElevenWritersMatchTheIndependentWriter) {
+    test::ByteOutput out;
+    WriteDbMesh(out, SampleMesh());
+    EXPECT_EQ(out.Bytes(), DbBytes().Mesh(SampleMesh(), 11).bytes) << "mesh";
+    out.Clear();
+    WriteDbNode(out, SampleNode());
+    EXPECT_EQ(out.Bytes(), DbBytes().Node(SampleNode(), 11).bytes) << "node";
+    out.Clear();
+    WriteDbMaterial(out, SampleMaterial());
+    EXPECT_EQ(out.Bytes(), DbBytes().Material(SampleMaterial(), 11).bytes) << "material";
+    out.Clear();
+    WriteDbAnimation(out, SampleAnimation());
+    EXPECT_EQ(out.Bytes(), DbBytes().Animation(SampleAnimation(), 11).bytes) << "animation";
 }
 
 TEST(DbRecords, CameraAndLightRoundTrip) {

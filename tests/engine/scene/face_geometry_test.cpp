@@ -31,6 +31,11 @@ TEST(FaceGeometry, SegmentAgainstFaceSidesAndEdges) {
         {"crossing exactly on edge 2-0", Vec(0, 3, 1), Vec(0, 3, -3), 1, 9, Vec(0, 3, 0)},
         {"crossing on a vertex", Vec(4, 0, 1), Vec(4, 0, -1), 1, 9, Vec(4, 0, 0)},
         {"crossing outside", Vec(3, 3, 1), Vec(3, 3, -1), 3, 0, Vec(3, 3, 1)},
+        // Edge 0-1 lies on y = 0: up to FLT_EPSILON outside it still hits.
+        {"just outside edge 0-1, within FLT_EPSILON", Vec(2, -1e-7f, 1), Vec(2, -1e-7f, -1), 1, 9,
+         Vec(2, -1e-7f, 0)},
+        {"just outside edge 0-1, beyond FLT_EPSILON", Vec(2, -2e-7f, 1), Vec(2, -2e-7f, -1), 1, 0,
+         Vec(2, -2e-7f, 1)},
         {"both ends in front", Vec(1, 1, 2), Vec(1, 1, 1), 3, 0, Vec(1, 1, 2)},
         {"slanted crossing", Vec(0, 0, 2), Vec(2, 2, -2), 1, 9, Vec(1, 1, 0)},
     };

@@ -106,6 +106,31 @@ TEST(SceneDbRebuild, MaterialFaceCountsGroupFacesWithoutFaceMaterials) {
     EXPECT_EQ(none.materialRenderVertexCounts, (std::vector<std::uint16_t>{24}));
 }
 
+TEST(SceneDbRebuild, CornerNormalsWithinTheThresholdShareARenderVertex) {
+    // Two faces around the edge 0-2; the second face's corner at vertex 0 leans by d.
+    struct Case {
+        float squaredLean;
+        std::size_t renderVertices;
+    } cases[] = {{0.0009f, 4}, {0.0011f, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.squaredLean);
+        DbMesh m;
+        m.name = "pair";
+        m.materialNames = {"only"};
+        m.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        m.faceIndices = {0, 1, 2, 0, 2, 3};
+        const CVector3 up{0, 0, 1};
+        m.cornerNormals = {up, up, up, CVector3{std::sqrt(c.squaredLean), 0, 1}, up, up};
+        m.faceMaterials = {0, 0};
+        m.vertexCount = 4;
+        m.faceCount = 2;
+        m.indexCount = 6;
+        m.facePlanes.resize(2);
+        ComputeMeshDerivedData(m);
+        EXPECT_EQ(m.renderVertexSources.size(), c.renderVertices);
+    }
+}
+
 TEST(SceneDbRebuild, UnusedVerticesAreDropped) {
     DbMesh m;
     m.name = "tri";
@@ -178,6 +203,17 @@ TEST(SceneDbRebuild, PositionTangents) {
     EXPECT_FLOAT_EQ(a.positionKeys[1].outTangent.x, 30.0f); // 1.5 x (5 + 15)
     EXPECT_EQ(a.positionKeys[2].inTangent.x, 60.0f);        // 2 x dP
 
+    // Continuity 0.5 and bias 0.25 on every key.
+    for (auto& k : a.positionKeys)
+        k.params = DbTcbParams{0.5f, 0.25f, 0.0f, 0.0f, 0.0f};
+    ComputeAnimationTangents(a);
+    // First: (2 - 0.5) (1 - c)(1 - b) dN; last: (2 - 0.5) (1 - c)(1 + b) dP.
+    EXPECT_FLOAT_EQ(a.positionKeys[0].outTangent.x, 5.625f);
+    EXPECT_FLOAT_EQ(a.positionKeys[2].inTangent.x, 28.125f);
+    // Inner: fin' 0.75 x (0.3125 dP + 0.5625 dN), fout' 1.25 x (0.9375 dP + 0.1875 dN).
+    EXPECT_FLOAT_EQ(a.positionKeys[1].inTangent.x, 15.0f);
+    EXPECT_FLOAT_EQ(a.positionKeys[1].outTangent.x, 18.75f);
+
     // Tension 1 flattens every tangent.
     for (auto& k : a.positionKeys)
         k.params.tension = 1;
@@ -203,6 +239,22 @@ TEST(SceneDbRebuild, RotationControls) {
     ExpectNear(a.rotationKeys[0].inControl, AboutZ(-quarter));
     ExpectNear(a.rotationKeys[2].inControl, a.rotationKeys[2].value);
     ExpectNear(a.rotationKeys[2].outControl, AboutZ(3 * quarter));
+
+    // Continuity 0.5 and bias 0.25: each control turns about z by its factors times the logs
+    // (a quarter turn's log is an eighth of a turn).
+    for (auto& k : a.rotationKeys)
+        k.params = DbTcbParams{0.5f, 0.25f, 0.0f, 0.0f, 0.0f};
+    ComputeAnimationTangents(a);
+    const float eighth = quarter / 2;
+    // First key: kQ 0.46875 and kR 0.09375 out, kO 0.46875 and kP 0.84375 in.
+    ExpectNear(a.rotationKeys[0].outControl, AboutZ(-0.5625f * eighth));
+    ExpectNear(a.rotationKeys[0].inControl, AboutZ(-1.3125f * eighth));
+    // Inner key: kQ 0.9375 and 1 - kR 0.8125 out, 1 - kO 0.6875 and kP 0.5625 in.
+    ExpectNear(a.rotationKeys[1].outControl, AboutZ(quarter + 0.125f * eighth));
+    ExpectNear(a.rotationKeys[1].inControl, AboutZ(quarter + 0.125f * eighth));
+    // Last key: u = 1.5, n = 0.5; kQ 1.40625, kR 0.28125, kO 0.15625, kP 0.28125.
+    ExpectNear(a.rotationKeys[2].outControl, AboutZ(2 * quarter + 1.6875f * eighth));
+    ExpectNear(a.rotationKeys[2].inControl, AboutZ(2 * quarter + 0.4375f * eighth));
 }
 
 TEST(SceneDbRebuild, SingleKeysGetNoTangents) {
@@ -257,6 +309,22 @@ TEST(SceneDbRebuild, RebuildOptions) {
     EXPECT_EQ(c.scaleSamples[0].value.x, 3.0f);
     EXPECT_EQ(c.eventKeys.size(), 1u);
     EXPECT_EQ(c.morphKeys.size(), 1u);
+}
+
+TEST(SceneDbRebuild, ABadMeshLeavesTheDatabaseAsItWas) {
+    CSceneDb db = AnimatedDb();
+    DbMesh bad = Cube();
+    bad.name = "zz";
+    bad.faceIndices[4] = 8;
+    db.meshes["zz"] = bad; // rebuilt after "cube"
+    db.version = 10;
+    EXPECT_THROW(db.Rebuild(1), CException);
+    EXPECT_EQ(db.version, 10u);
+    const DbMesh& cube = db.meshes["cube"];
+    EXPECT_EQ(cube.cornerNormals.size(), 36u) << "the mesh before the bad one was stripped";
+    EXPECT_TRUE(cube.renderVertexSources.empty());
+    EXPECT_EQ(db.animations["a"].positionKeys.size(), 2u);
+    EXPECT_EQ(db.animations["a"].positionSamples.size(), 1u);
 }
 
 std::string Dump(const CSceneDb& db) {

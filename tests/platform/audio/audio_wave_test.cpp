@@ -138,6 +138,18 @@ TEST(AudioWave, HeaderWalkSkipsUnknownChunks) {
     EXPECT_EQ(wave->Frames(), 10u);
 }
 
+TEST(AudioWave, SixteenBitWaveWithoutAWholeSampleLoadsEmpty) {
+    // A data chunk of one byte: no whole 16-bit sample.
+    std::vector<std::uint8_t> image = EncodeWav(Sine(440, 22050, 1, 0.5), 1, 22050, WavEncoding::Pcm16);
+    image.pop_back();
+    Put32(image, image.size() - 5, 1); // the data chunk's size
+    Put32(image, 4, static_cast<std::uint32_t>(image.size() - 8));
+    const auto wave = AudioWave::FromBytes(image);
+    if (wave) {
+        EXPECT_EQ(wave->Frames(), 0u);
+    }
+}
+
 } // namespace
 
 } // namespace audio_test

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "engine/core/clip_rect.h"
+#include "engine/image/clip_rect.h"
 
 using namespace Zarngen;
 
