@@ -1,11 +1,5 @@
-// The level scripts: slots and the interpreter.
+// The level scripts: slots, the interpreter and the level's script files.
 #pragma once
 
-namespace Brask {
-
-void InitLevelScripts(int level);
-void RunScripts();
-// Ends the skippable scripted waits.
-void CancelTimedWaits();
-
-} // namespace Brask
+#include "game/data/level_files.h"
+#include "game/data/script_interpreter.h"
