@@ -14,6 +14,7 @@
 namespace platform {
 
 class DrawObject;
+class Font;
 class Surface;
 namespace raster_link {
 struct TextureSlot;
@@ -65,7 +66,11 @@ struct DeviceContext {
     std::uint32_t textColor = 0; // 0x00BBGGRR
     std::uint32_t backgroundColor = 0xFFFFFF;
     bool transparentBackground = false;
-    const void* font = nullptr; // the text layer's selected font
+    std::uint32_t textAlign = 0; // left and top
+    std::int32_t mapMode = 1;    // pixels
+    std::int32_t justifyExtra = 0;
+    std::int32_t justifyCount = 0;
+    Font* font = nullptr; // the text layer's selected font; none: its stock font
 };
 
 // The texture interface of a texture surface; it shares the surface's

@@ -12,7 +12,9 @@ namespace platform {
 namespace {
 
 bool InitJoysticks() {
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    // The devices answer lost while the window has no focus (the input
+    // layer's foreground rule), so SDL itself need not drop input.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_WasInit(SDL_INIT_JOYSTICK)) return true;
     return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
 }

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -13,9 +16,10 @@ struct Outcome {
     std::string output;
 };
 
-Outcome RunProgram(const std::string& command) {
+// The program's standard output; with withErrors, its standard error too.
+Outcome RunProgram(const std::string& command, bool withErrors = false) {
     Outcome result;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    FILE* pipe = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
     if (!pipe) return result;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe))
@@ -31,9 +35,16 @@ std::string Program(const char* relative) {
 
 } // namespace
 
-TEST(BraskProgram, StartsAndEndsWithZero) {
-    const Outcome run = RunProgram(Program("apps/brask") + " some args");
-    EXPECT_EQ(run.exitCode, 0);
+TEST(BraskProgram, InAnEmptyFolderEndsWithOneNamingTheArchive) {
+    brask_test::TempFolder folder;
+    const Outcome run = RunProgram("cd '" + folder.Path().string() + "' && BRASK_PLATFORM=null " +
+                                       Program("apps/brask") + " some args",
+                                   true);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("Error: Unable to open the archive Datas/Us.gtz"), std::string::npos)
+        << run.output;
+    // Start-up failed before the settings were read: no Config.ini appears.
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Config.ini"));
 }
 
 TEST(BraskProgram, RunsInTheBuiltShow) {

@@ -10,8 +10,8 @@
 
 #include "engine/core/quaternion.h"
 #include "engine/scene/light.h"
-#include "tests/engine/render/reference_image.h"
 #include "tests/engine/render/scene_fixture.h"
+#include "tests/support/reference_image.h"
 
 namespace Zarngen {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "scene_fixture.h"
-#include "tests/engine/render/reference_image.h"
+#include "tests/support/reference_image.h"
 
 namespace Zarngen {
 namespace {

@@ -1,5 +1,6 @@
-// Kept reference pictures of 640 x 480 r5g5b5 frames: 4 x 4 block averages stored as 24-bit TGA files
-// under tests/engine/render/data/, compared with a small tolerance. BRASK_WRITE_REFERENCES=1 writes the
+// Kept reference pictures of r5g5b5 frames of any size (a multiple of 4 each way): 4 x 4 block
+// averages stored as 24-bit TGA files under a data folder of the source tree (by default
+// tests/engine/render/data/), compared with a small tolerance. BRASK_WRITE_REFERENCES=1 writes the
 // references instead of comparing.
 #pragma once
 
@@ -14,10 +15,15 @@
 
 namespace Zarngen::test {
 
+// A frame's size in pixels and the folder (below the source root) of its references.
+struct ReferenceFrame {
+    int width = 640, height = 480;
+    const char* folder = "tests/engine/render/data";
+};
+
 struct ReferenceImage {
     static constexpr int BLOCK = 4;
-    static constexpr int FRAME_W = 640, FRAME_H = 480;
-    static constexpr int W = FRAME_W / BLOCK, H = FRAME_H / BLOCK;
+    using Frame = ReferenceFrame;
 
     struct Rgb {
         int r, g, b;
@@ -30,7 +36,8 @@ struct ReferenceImage {
     }
 
     // 8-bit averages of each block, rows top to bottom, b g r per block.
-    static std::vector<uint8_t> Reduce(const std::vector<uint16_t>& frame) {
+    static std::vector<uint8_t> Reduce(const std::vector<uint16_t>& frame, const Frame& f = {}) {
+        const int W = f.width / BLOCK, H = f.height / BLOCK;
         std::vector<uint8_t> out(static_cast<std::size_t>(W) * H * 3);
         for (int by = 0; by < H; ++by)
             for (int bx = 0; bx < W; ++bx) {
@@ -38,7 +45,7 @@ struct ReferenceImage {
                 for (int y = 0; y < BLOCK; ++y)
                     for (int x = 0; x < BLOCK; ++x) {
                         const Rgb c =
-                            Widen(frame[static_cast<std::size_t>(by * BLOCK + y) * FRAME_W + bx * BLOCK + x]);
+                            Widen(frame[static_cast<std::size_t>(by * BLOCK + y) * f.width + bx * BLOCK + x]);
                         r += c.r;
                         g += c.g;
                         b += c.b;
@@ -51,11 +58,11 @@ struct ReferenceImage {
         return out;
     }
 
-    static std::string Path(const std::string& name) {
-        return std::string(BRASK_SOURCE_DIR) + "/tests/engine/render/data/" + name;
+    static std::string Path(const std::string& name, const Frame& f = {}) {
+        return std::string(BRASK_SOURCE_DIR) + "/" + f.folder + "/" + name;
     }
 
-    static void Write(const std::string& path, const std::vector<uint8_t>& bgr) {
+    static void Write(const std::string& path, const std::vector<uint8_t>& bgr, int W, int H) {
         uint8_t header[18] = {0, 0, 2};
         header[12] = W & 0xFF;
         header[13] = W >> 8;
@@ -70,7 +77,7 @@ struct ReferenceImage {
         std::rename((path + ".tmp").c_str(), path.c_str());
     }
 
-    static bool Read(const std::string& path, std::vector<uint8_t>& bgr) {
+    static bool Read(const std::string& path, std::vector<uint8_t>& bgr, int W, int H) {
         std::ifstream in(path, std::ios::binary);
         uint8_t header[18];
         if (!in.read(reinterpret_cast<char*>(header), 18)) return false;
@@ -83,15 +90,17 @@ struct ReferenceImage {
     }
 
     // Compares the frame with the kept reference: a few edge blocks may move by rounding, nothing else.
-    static void Check(const std::vector<uint16_t>& frame, const std::string& name) {
-        const std::vector<uint8_t> reduced = Reduce(frame);
+    static void Check(const std::vector<uint16_t>& frame, const std::string& name, const Frame& f = {}) {
+        const int W = f.width / BLOCK, H = f.height / BLOCK;
+        ASSERT_EQ(frame.size(), static_cast<std::size_t>(f.width) * f.height) << name;
+        const std::vector<uint8_t> reduced = Reduce(frame, f);
         const char* write = std::getenv("BRASK_WRITE_REFERENCES");
         if (write && std::string(write) == "1") {
-            Write(Path(name), reduced);
+            Write(Path(name, f), reduced, W, H);
             GTEST_SKIP() << "reference written: " << name;
         }
         std::vector<uint8_t> reference;
-        ASSERT_TRUE(Read(Path(name), reference)) << "missing or bad reference " << name;
+        ASSERT_TRUE(Read(Path(name, f), reference, W, H)) << "missing or bad reference " << name;
         int off = 0, worst = 0;
         for (std::size_t i = 0; i < reduced.size(); i += 3) {
             int d = 0;
