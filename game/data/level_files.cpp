@@ -39,9 +39,8 @@ constexpr std::int32_t MAX_ONCE_FLAGS = 1 << 20;
 constexpr std::int32_t MAX_DOOR_SOUNDS = 1 << 20;
 
 std::vector<std::string>* const LISTS[LEVEL_LIST_COUNT] = {
-    &GenIndex,      &ScriptIndex, &TrajectIndex,  &CharacterIndex,   &SampleIndex,
-    &ZoneIndex,     &VarsIndex,   &RoomIndex,     &ZoneFileIndex,    &ObjectIndex,
-    &ActionPointIndex, &CharacterActionPointIndex,
+    &GenIndex,  &ScriptIndex, &TrajectIndex,  &CharacterIndex, &SampleIndex,      &ZoneIndex,
+    &VarsIndex, &RoomIndex,   &ZoneFileIndex, &ObjectIndex,    &ActionPointIndex, &CharacterActionPointIndex,
 };
 
 std::string WithPath(const char* format, const std::string& path) {

@@ -118,7 +118,8 @@ void ReadLevelState(Zarngen::CArchiveStream& stream) {
                                      std::to_string(slot.name.size()));
         slot.script = FindLevelScript(slot.name);
         if (!slot.script)
-            throw std::runtime_error(stream.Name() + ": " + slot.name + " is no script of " + CurrentLevelName);
+            throw std::runtime_error(stream.Name() + ": " + slot.name + " is no script of " +
+                                     CurrentLevelName);
         slot.instructionStart = stream.ReadInt32();
         slot.attachedCharacter = stream.ReadInt32();
         slot.waitTime = stream.ReadFloat();

@@ -335,7 +335,8 @@ float ScriptReadValue() {
     case SCRIPT_KIND_REAL: {
         const std::int32_t whole = ScriptReadWord();
         const std::int32_t fraction = ScriptReadWord();
-        return static_cast<float>(whole) + static_cast<float>(fraction) * static_cast<float>(SCRIPT_REAL_FRACTION);
+        return static_cast<float>(whole) +
+               static_cast<float>(fraction) * static_cast<float>(SCRIPT_REAL_FRACTION);
     }
     case SCRIPT_KIND_VAR:
         return static_cast<float>(GetScriptVar(ScriptReadWord()));

@@ -24,7 +24,8 @@ class LevelFilesTest : public brask_test::ScriptTest {
             stream.WriteString(version);
             stream.WriteInt32(onceFlags);
             for (int i = 0; i < LEVEL_LIST_COUNT; ++i) {
-                const auto size = static_cast<std::int32_t>(description.List(LEVEL_CONFIG_COUNTS[i].list).size());
+                const auto size =
+                    static_cast<std::int32_t>(description.List(LEVEL_CONFIG_COUNTS[i].list).size());
                 stream.WriteInt32(i == changed ? size + 1 : size);
             }
             stream.WriteInt32(doorSounds);
@@ -53,7 +54,8 @@ TEST_F(LevelFilesTest, ListsAreReadFromTheArchiveFirstThenTheDisk) {
     WriteOnDisk();
     // The archive holds only the object list, with other names.
     WriteArchive(folder, "Datas/Level3.gtz",
-                 {{"DATAS\\Level3\\Level3ObjectIndex.lst", AsText(WriteIndexList(std::vector<std::string>{"Crate", "Bell"}))}});
+                 {{"DATAS\\Level3\\Level3ObjectIndex.lst",
+                   AsText(WriteIndexList(std::vector<std::string>{"Crate", "Bell"}))}});
     OpenArchive(ArchiveId::Level, "Datas/Level3.gtz");
     LoadLevelLists();
     EXPECT_EQ(ObjectIndex, (std::vector<std::string>{"Crate", "Bell"}));
@@ -66,7 +68,8 @@ TEST_F(LevelFilesTest, ListsAreReadFromTheArchiveFirstThenTheDisk) {
 
 TEST_F(LevelFilesTest, TheConfigurationChecksEveryCountWithItsMessage) {
     for (int i = 0; i < LEVEL_LIST_COUNT; ++i)
-        description.lists[i] = std::vector<std::string>(static_cast<std::size_t>(i % 3), "n" + std::to_string(i));
+        description.lists[i] =
+            std::vector<std::string>(static_cast<std::size_t>(i % 3), "n" + std::to_string(i));
     WriteOnDisk();
     const std::string cfg = DiskPath(LevelConfigPath(TEST_LEVEL));
     for (int i = 0; i < LEVEL_LIST_COUNT; ++i) {
