@@ -26,9 +26,6 @@ int OwnerIndex = 0;
 
 namespace {
 
-// Thrown by a read outside the code of CurrentScript; ends its turn.
-struct ScriptCodeEnd {};
-
 // The variable the last SET with a target word named.
 std::int64_t SetTarget = 0;
 

@@ -67,7 +67,10 @@ void ScriptWaitOwner();
 void CancelTimedWaits();
 
 // --- readers (on CurrentScript) -------------------------------------------------
-// A read outside the code stops the slot: the turn ends there.
+// A read outside the code throws ScriptCodeEnd; RunScriptSlot then stops the
+// slot and the turn ends there.
+
+struct ScriptCodeEnd {};
 
 std::int32_t ScriptFetchOpcode();
 std::int32_t ScriptReadWord();
