@@ -368,14 +368,18 @@ TEST_F(ScriptInterpreterTest, BadIndexesAreIgnored) {
         EXPECT_EQ(Slot(i).EventMask, 0u) << i;
 }
 
-TEST_F(ScriptInterpreterTest, AScriptThatStopsItselfEndsItsTurn) {
-    StartLevel({{"Main", "START_SCRIPT Other\nSTOP_SCRIPT main\nSET a := 1\nYIELD"},
-                {"Other", "STOP_SCRIPT Other\nSET b := 1\nYIELD"}});
+TEST_F(ScriptInterpreterTest, AScriptThatStopsOrSuspendsItselfEndsItsTurn) {
+    StartLevel({{"Main", "START_SCRIPT Other\nSTART_SCRIPT Pause\nSTOP_SCRIPT main\nSET a := 1\nYIELD"},
+                {"Other", "STOP_SCRIPT Other\nSET b := 1\nYIELD"},
+                {"Pause", "SUSPEND_SCRIPT Pause\nSET c := 1\nYIELD"}});
     RunFrames(2);
     EXPECT_EQ(Var("a"), 0);
     EXPECT_EQ(Var("b"), 0);
+    EXPECT_EQ(Var("c"), 0);
     EXPECT_EQ(Slot(0).State, SCRIPT_FREE);
     EXPECT_EQ(Slot(1).State, SCRIPT_FREE);
+    EXPECT_EQ(Slot(2).State, SCRIPT_SUSPENDED);
+    EXPECT_EQ(Slot(2).ProgramCounter, 2);
 }
 
 TEST_F(ScriptInterpreterTest, ChangeLevelAsksForAnotherLevelAndYields) {
