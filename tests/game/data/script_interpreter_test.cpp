@@ -392,3 +392,45 @@ TEST_F(ScriptInterpreterTest, ChangeLevelAsksForAnotherLevelAndYields) {
     EXPECT_EQ(PendingLevel, 7);
     EXPECT_EQ(Slot(0).ProgramCounter, 12);
 }
+
+TEST_F(ScriptInterpreterTest, AnOwnerAnimationWaitEndsWithItsFlag) {
+    Load(0, {66, 14, VAR, 0, 0, 10, 1, 66});
+    Slot(0).OwnerCharacter = 5;
+    Slot(0).WaitKind = WAIT_OWNER_ANIM;
+    SetCharacterFlags(5, F_ANIMWAIT | F_UNVALID);
+    RunFrames(2);
+    EXPECT_EQ(Slot(0).ProgramCounter, 0);
+    SetCharacterFlags(5, F_UNVALID);
+    RunFrames(1);
+    EXPECT_EQ(Slot(0).WaitKind, WAIT_NONE);
+    EXPECT_EQ(Slot(0).ProgramCounter, 1);
+    SetCharacterFlags(5, 0);
+}
+
+TEST_F(ScriptInterpreterTest, SuspendAndResumeMarkTheAttachedCharacter) {
+    // Attached characters 0 and 1 stand for the current hero form.
+    struct Case {
+        int attached;
+        int marked;
+    };
+    for (const Case c : {Case{6, 6}, Case{1, 0}, Case{0, 0}}) {
+        ResetScripts();
+        CurrentHeroForm = 0;
+        Load(1, {66, 66}, 0, "Guard");
+        Slot(1).AttachedCharacter = c.attached;
+        ControlScript("GUARD", SCRIPT_SUSPEND);
+        EXPECT_EQ(Slot(1).State, SCRIPT_SUSPENDED);
+        EXPECT_EQ(GetCharacterFlags(c.marked), F_UNVALID) << c.attached;
+        ControlScript("guard", SCRIPT_RESUME);
+        EXPECT_EQ(Slot(1).State, SCRIPT_RUNNING);
+        EXPECT_EQ(GetCharacterFlags(c.marked), 0u) << c.attached;
+    }
+    // The first slot, in slot order, attached to a released character is cleared.
+    Load(2, {66}, 0, "A");
+    Load(3, {66}, 0, "B");
+    Slot(2).AttachedCharacter = 9;
+    Slot(3).AttachedCharacter = 9;
+    StopScriptOfCharacter(9);
+    EXPECT_EQ(Slot(2).State, SCRIPT_FREE);
+    EXPECT_EQ(Slot(3).State, SCRIPT_RUNNING);
+}
