@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/clip_rect.h"
 #include "engine/core/task.h"
+#include "engine/image/clip_rect.h"
 
 namespace Zarngen {
 class Application;

@@ -124,6 +124,11 @@ void ClearPathCache() {
 }
 
 std::optional<std::filesystem::path> ResolveDataPath(std::string_view path, PathRoot root) {
+    return ResolvePathUnder(RootFolder(root), path);
+}
+
+std::optional<std::filesystem::path> ResolvePathUnder(const std::filesystem::path& folder,
+                                                      std::string_view path) {
     if (path.empty() || path.front() == '/' || path.front() == '\\') return std::nullopt;
     if (path.size() >= 2 && path[1] == ':') return std::nullopt; // drive letter
 
@@ -139,7 +144,7 @@ std::optional<std::filesystem::path> ResolveDataPath(std::string_view path, Path
     }
     if (components.empty()) return std::nullopt;
 
-    std::filesystem::path current = RootFolder(root);
+    std::filesystem::path current = folder;
     PathState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     for (const std::string& component : components) {
@@ -148,6 +153,10 @@ std::optional<std::filesystem::path> ResolveDataPath(std::string_view path, Path
         current /= *name;
     }
     return current;
+}
+
+bool HasWriteAccess(const std::filesystem::path& path) {
+    return ::access(path.c_str(), W_OK) == 0;
 }
 
 std::optional<std::int64_t> FileModificationTime(const std::filesystem::path& path) {
@@ -264,7 +273,7 @@ CAtomicFile::~CAtomicFile() {
     Abort();
 }
 
-bool CAtomicFile::Open(const std::filesystem::path& target) {
+bool CAtomicFile::Open(const std::filesystem::path& target, unsigned mode) {
     Abort();
     std::filesystem::path folder = target.parent_path();
     std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) /
@@ -273,7 +282,7 @@ bool CAtomicFile::Open(const std::filesystem::path& target) {
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) return false;
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, static_cast<mode_t>(mode & 07777));
     ::close(fd);
     m_temp = name.data();
     m_target = target;

@@ -32,8 +32,15 @@ void SetRootFolder(PathRoot root, const std::filesystem::path& folder);
 // refused or missing.
 std::optional<std::filesystem::path> ResolveDataPath(std::string_view path, PathRoot root = PathRoot::Data);
 
+// The same resolution under any folder.
+std::optional<std::filesystem::path> ResolvePathUnder(const std::filesystem::path& folder,
+                                                      std::string_view path);
+
 // Forgets every cached folder listing.
 void ClearPathCache();
+
+// True when this process may write the file (the system's access test).
+bool HasWriteAccess(const std::filesystem::path& path);
 
 // The modification time of a file in seconds since 1970, or nothing.
 std::optional<std::int64_t> FileModificationTime(const std::filesystem::path& path);
@@ -85,7 +92,8 @@ class CAtomicFile {
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
-    bool Open(const std::filesystem::path& target);
+    // The temporary file, and so the replaced file, gets the given mode.
+    bool Open(const std::filesystem::path& target, unsigned mode = 0644);
     bool Write(const void* buffer, std::size_t count);
     // Flushes, closes and renames; false (target untouched) on any failure.
     bool Commit();

@@ -259,6 +259,18 @@ bool IsWindow(WindowHandle h) {
     return Live(h) != nullptr;
 }
 
+void SetWindowTitle(WindowHandle h, const char* title) {
+    WindowRecord* w = Live(h);
+    if (!w) return;
+    w->title = title ? title : "";
+    Ops().Apply(*w);
+}
+
+const char* GetWindowTitle(WindowHandle h) {
+    WindowRecord* w = Live(h);
+    return w ? w->title.c_str() : "";
+}
+
 uint32_t GetWindowStyle(WindowHandle h) {
     WindowRecord* w = Live(h);
     return w ? w->style : 0;

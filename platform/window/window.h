@@ -133,6 +133,10 @@ WindowHandle CreateWindow(uint32_t exStyle, const char* className, const char* t
 bool DestroyWindow(WindowHandle w);
 bool IsWindow(WindowHandle w);
 
+// The caption text.
+void SetWindowTitle(WindowHandle w, const char* title);
+const char* GetWindowTitle(WindowHandle w);
+
 uint32_t GetWindowStyle(WindowHandle w);
 void SetWindowStyle(WindowHandle w, uint32_t style);
 uint32_t GetWindowExStyle(WindowHandle w);

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/window/window_backend.h"
@@ -160,6 +161,7 @@ class SdlWindowBackend final : public WindowBackendOps {
                                            std::max(c.Height(), 1), SDL_WINDOW_HIDDEN);
         if (!win) return false;
         w.native = win;
+        title_ = w.title;
         fullscreen_ = false;
         shown_ = false;
         applied_ = WindowRect{};
@@ -174,6 +176,10 @@ class SdlWindowBackend final : public WindowBackendOps {
     void Apply(WindowRecord& w) override {
         auto* win = static_cast<SDL_Window*>(w.native);
         if (!win) return;
+        if (w.title != title_) {
+            SDL_SetWindowTitle(win, w.title.c_str());
+            title_ = w.title;
+        }
         const bool full = IsFullScreenStyle(w.style);
         if (full != fullscreen_) {
             if (!full) SDL_SetWindowFullscreen(win, 0);
@@ -382,6 +388,7 @@ class SdlWindowBackend final : public WindowBackendOps {
 
     bool fullscreen_ = false;
     bool shown_ = false;
+    std::string title_;
     WindowRect applied_;
     SDL_Surface* surface_ = nullptr;
     bool direct_ = false;

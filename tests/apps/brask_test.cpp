@@ -47,11 +47,40 @@ TEST(BraskProgram, InAnEmptyFolderEndsWithOneNamingTheArchive) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Config.ini"));
 }
 
-TEST(BraskProgram, RunsInTheBuiltShow) {
-    const std::string show = BRASK_SHOW_DIR;
-    const Outcome run = RunProgram("cd '" + show + "' && BRASK_PLATFORM=null BRASK_CD_ROOT='" + show +
-                                   "/CD' " + Program("apps/brask"));
-    EXPECT_EQ(run.exitCode, 0);
+// The command that runs the game in the folder on the null platform.
+std::string GameIn(const std::filesystem::path& folder, const std::string& prefix = {}) {
+    return "cd '" + folder.string() + "' && BRASK_PLATFORM=null BRASK_CD_ROOT='" + (folder / "CD").string() +
+           "' " + prefix + Program("apps/brask");
+}
+
+bool Clean(const std::string& output) {
+    return output.find("Sanitizer") == std::string::npos && output.find("runtime error") == std::string::npos;
+}
+
+TEST(BraskProgram, PlaysInACopyOfTheBuiltShowUntilStopped) {
+    brask_test::TempFolder folder;
+    std::filesystem::copy(BRASK_SHOW_DIR, folder.Path(), std::filesystem::copy_options::recursive);
+    // Start-up, the new game and its frames: still playing when stopped.
+    const Outcome run = RunProgram(GameIn(folder.Path(), "timeout 3 "), true);
+    EXPECT_EQ(run.exitCode, 124) << run.output;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+    EXPECT_TRUE(Clean(run.output)) << run.output;
+}
+
+TEST(BraskProgram, EachArchiveRemovedInTurnEndsWithOneAndACleanExit) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(BRASK_SHOW_DIR) / "Datas")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() || name.rfind("Level", 0) == 0) continue; // levels load with a game
+        SCOPED_TRACE(name);
+        brask_test::TempFolder folder;
+        std::filesystem::copy(BRASK_SHOW_DIR, folder.Path(), std::filesystem::copy_options::recursive);
+        std::filesystem::remove(folder.Path() / "Datas" / name);
+        const Outcome run = RunProgram(GameIn(folder.Path(), "timeout 20 "), true);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(name), std::string::npos) << run.output;
+        EXPECT_TRUE(Clean(run.output)) << run.output;
+    }
 }
 
 TEST(AppHooks, RunInOrderAndEndWithTheRightCode) {

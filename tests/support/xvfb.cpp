@@ -69,16 +69,19 @@ bool XwdPixel(const std::vector<unsigned char>& d, int x, int y, std::uint32_t* 
     const std::uint32_t format = Be32(d, 8), width = Be32(d, 16), height = Be32(d, 20);
     const std::uint32_t byteOrder = Be32(d, 28), bpp = Be32(d, 44), bytesPerLine = Be32(d, 48);
     const std::uint32_t redMask = Be32(d, 56), greenMask = Be32(d, 60), blueMask = Be32(d, 64);
-    if (format != 2 || (bpp != 32 && bpp != 24) || bytesPerLine < width * 4 || x < 0 || y < 0 ||
+    if (format != 2 || (bpp != 32 && bpp != 24) || bytesPerLine < width * (bpp / 8) || x < 0 || y < 0 ||
         std::uint32_t(x) >= width || std::uint32_t(y) >= height)
         return false;
     // The pixels are the file's last rows (the header may be padded).
     const size_t image = size_t{bytesPerLine} * height;
     if (d.size() < image + 100) return false;
-    const size_t at = d.size() - image + size_t(y) * bytesPerLine + size_t(x) * 4;
-    const std::uint32_t v = byteOrder == 0 ? (std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 |
-                                              std::uint32_t{d[at + 2]} << 16 | std::uint32_t{d[at + 3]} << 24)
-                                           : Be32(d, at);
+    // 24-bit dumps pack three bytes a pixel.
+    const size_t bytes = bpp / 8;
+    const size_t at = d.size() - image + size_t(y) * bytesPerLine + size_t(x) * bytes;
+    if (at + bytes > d.size()) return false;
+    std::uint32_t v = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        v |= std::uint32_t{d[at + i]} << (8 * (byteOrder == 0 ? i : bytes - 1 - i));
     auto channel = [&](std::uint32_t mask) {
         if (!mask) return 0u;
         std::uint32_t m = mask, s = 0;

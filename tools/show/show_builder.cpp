@@ -15,6 +15,7 @@
 #include "game/data/script_assembler.h"
 #include "game/data/script_file.h"
 #include "game/data/trajectory_writer.h"
+#include "media/movie/sample_movies.h"
 #include "platform/system/file_system.h"
 #include "tools/show/level11_scene.h"
 
@@ -206,6 +207,12 @@ void BuildShow(const ShowOptions& options) {
     fs::create_directories(options.output / SHOW_CD_FOLDER / "Music", error);
     if (error)
         throw std::runtime_error((options.output / SHOW_CD_FOLDER).string() + ": cannot create the folder");
+
+    // The movies: the intro of each language, the generic movie and the three logos.
+    const std::vector<std::string> languages = {"Us"};
+    std::string movieError;
+    if (!Zarngen::WriteSampleMovies(options.output / SHOW_CD_FOLDER, languages, &movieError))
+        throw std::runtime_error(movieError);
 }
 
 } // namespace BraskShow

@@ -40,6 +40,15 @@ class GameTickTest : public SessionTest {
     }
 };
 
+TEST_F(GameTickTest, TheTraceIsOffByDefault) {
+    EXPECT_FALSE(StepTraceOn());
+    platform::AdvanceTestClockSeconds(0.01);
+    GameTick(nullptr);
+    BeginNewGame();
+    EXPECT_TRUE(StepTrace().empty());
+    EXPECT_EQ(Difficulty, 2);
+}
+
 TEST_F(GameTickTest, ANormalFrameRunsEveryStepInOrder) {
     EXPECT_EQ(Frame(), Join({kHead, kDraw, {"UpdateCharacterDeaths"}, kWorldStart, kWorldEnd}));
     EXPECT_EQ(FrameCounter, 1);
@@ -220,6 +229,59 @@ TEST_F(GameTickTest, InstallStartsTheTaskAndRemoveOnlyStopsIt) {
     RemoveGameTasks();
     EXPECT_FALSE(GameTask.IsScheduled());
     EXPECT_FALSE(Zarngen::KeyDownHandler.IsEmpty());
+}
+
+} // namespace
+} // namespace brask_test
+
+namespace brask_test {
+namespace {
+
+using namespace Brask;
+
+class MenuFollowUpTest : public SessionTest {};
+
+TEST_F(MenuFollowUpTest, ResumingRestoresTheFrameTimeAndScaleAndStartsPlay) {
+    SavedFrameTime = 0.04;
+    SavedTimeScaleLevel = 4;
+    ResumeGameFromMenu();
+    EXPECT_EQ(FrameTime, 0.04);
+    EXPECT_EQ(TimeScaleLevel, 4);
+    EXPECT_TRUE(GameTask.IsScheduled());
+}
+
+TEST_F(MenuFollowUpTest, DisplaySettingsAreTakenWhenDetailOrResolutionChanged) {
+    ApplyMenuDisplaySettings();
+    EXPECT_EQ(DisplayWidth, 640);
+    GameSettings.ResolutionWidth = 800;
+    GameSettings.ResolutionHeight = 600;
+    ApplyMenuDisplaySettings();
+    EXPECT_EQ(DisplayWidth, 800);
+    EXPECT_EQ(DisplayHeight, 600);
+    GameSettings.TextureDetails = 0;
+    SetStepTrace(true);
+    LoadNewGameLevel();
+    SetStepTrace(false);
+    EXPECT_TRUE(Has(StepTrace(), "ResetDisplay"));
+    EXPECT_EQ(TextureDetailsInUse, 0);
+    ClearStepTrace();
+    SetStepTrace(true);
+    LoadNewGameLevel();
+    SetStepTrace(false);
+    EXPECT_FALSE(Has(StepTrace(), "ResetDisplay"));
+}
+
+TEST_F(MenuFollowUpTest, ANewGameLoadsLevelElevenAndPlaysAfterItsVideo) {
+    SetStepTrace(true);
+    BeginNewGame();
+    SetStepTrace(false);
+    EXPECT_EQ(CurrentLevel, 11);
+    EXPECT_EQ(LevelJustLoaded, 1);
+    const auto& t = StepTrace();
+    const auto video = std::find(t.begin(), t.end(), "PlayVideoByKind");
+    ASSERT_NE(video, t.end());
+    EXPECT_EQ(*(video - 1), "SetLoadingProgress 100");
+    EXPECT_TRUE(GameTask.IsScheduled()); // the video stand-in runs its follow-up
 }
 
 } // namespace

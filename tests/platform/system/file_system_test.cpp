@@ -147,3 +147,20 @@ TEST_F(FileSystemTest, ReplacingAFileIsAtomic) {
     // The new file is found by data path at once.
     EXPECT_EQ(Resolve("config.INI"), "Config.ini");
 }
+
+namespace {
+
+TEST(AtomicFileModeTest, ReplacedFileTakesTheGivenModeAndResolvesUnderAnyFolder) {
+    brask_test::TempFolder folder;
+    const auto target = folder.Write("Game/brask", "old");
+    platform::CAtomicFile writer;
+    ASSERT_TRUE(writer.Open(target, 0750));
+    ASSERT_TRUE(writer.Write("new", 3));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::mask,
+              std::filesystem::perms(0750));
+    EXPECT_EQ(platform::ResolvePathUnder(folder.Path() / "Game", "BRASK"), target);
+    EXPECT_FALSE(platform::ResolvePathUnder(folder.Path() / "Game", "../Game/brask"));
+}
+
+} // namespace

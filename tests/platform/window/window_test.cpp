@@ -60,6 +60,9 @@ TEST_F(WindowLayerTest, ClassesAndTheOneWindow) {
     SetWindowWord(w, 4, 22);
     EXPECT_EQ(GetWindowWord(w, 0), 11);
     EXPECT_EQ(GetWindowWord(w, 4), 22);
+    EXPECT_STREQ(GetWindowTitle(w), "t");
+    SetWindowTitle(w, "caption");
+    EXPECT_STREQ(GetWindowTitle(w), "caption");
     EXPECT_TRUE(DestroyWindow(w));
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].msg, WM_DESTROY);

@@ -22,7 +22,11 @@
 #include "engine/scene/scene_db.h"
 #include "game/data/level_files_layout.h"
 #include "game/data/script_assembler.h"
+#include "media/movie/hnm_file.h"
+#include "media/movie/sample_movies.h"
+#include "media/movie/video_settings.h"
 #include "platform/system/file_system.h"
+#include "platform/video/frame_decoder.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/show/level11_scene.h"
@@ -380,4 +384,49 @@ TEST(ShowBuild, FaultsNameTheFile) {
                 EXPECT_NE(std::string(e.what()).find("DejaVuSansCondensed-Bold.ttf"), std::string::npos);
         }
     }
+}
+
+TEST_F(ShowFixture, MoviesPlayFromTheCdFolder) {
+    platform::SetRootFolder(platform::PathRoot::Cd, s_folder->Path() / BraskShow::SHOW_CD_FOLDER);
+    const std::vector<std::string> languages = {"Us"};
+    for (const std::string& name : SampleMovieNames(languages)) {
+        SCOPED_TRACE(name);
+        const auto path = platform::ResolveDataPath("Datas/Videos/" + name, platform::PathRoot::Cd);
+        ASSERT_TRUE(path);
+        CHnmFile movie;
+        ASSERT_EQ(movie.Open(*path, CVideoSettings{}), 0);
+        EXPECT_EQ(movie.Header().width, 640);
+        EXPECT_EQ(movie.Header().height, 480);
+        EXPECT_EQ(movie.Channels(), 2);
+        EXPECT_EQ(movie.Rate(), 22050);
+        const platform::FrameDecoder* decoder = platform::FindFrameDecoder(movie.Header().bytes);
+        ASSERT_NE(decoder, nullptr);
+        ASSERT_NE(decoder->init(16, 480, 640, movie.Header().bytes), 0);
+        // Every chunk read in order; every picture decodes.
+        std::vector<std::vector<std::uint8_t>> surfaces(2, std::vector<std::uint8_t>(640 * 480 * 2));
+        std::uint32_t pictures = 0;
+        int rc = 0;
+        while (rc == 0 && !movie.AtFileSize()) {
+            ASSERT_EQ(movie.ReadFrameHeader(), 0);
+            while (rc == 0 && !movie.FrameDone()) {
+                ASSERT_EQ(movie.ReadChunkHeader(), 0);
+                std::vector<std::uint8_t> payload(std::size_t(movie.PaddedLength()));
+                rc = movie.ReadPayload(payload.data(), payload.size());
+                payload.resize(std::size_t(movie.PayloadLength()));
+                movie.AddPosition(movie.PaddedLength());
+                movie.ConsumeFrameBytes(movie.PaddedLength());
+                if (movie.Chunk().IsVideo()) {
+                    auto& current = surfaces[pictures % 2];
+                    ASSERT_NE(decoder->decode(payload.data(), payload.size(),
+                                              surfaces[(pictures + 1) % 2].data(), current.data(), 1280),
+                              0);
+                    ++pictures;
+                }
+            }
+        }
+        EXPECT_EQ(rc, -11); // the last payload ends the file
+        EXPECT_EQ(pictures, movie.FrameCount());
+        decoder->cleanup();
+    }
+    platform::SetRootFolder(platform::PathRoot::Cd, {});
 }
