@@ -1,10 +1,10 @@
 // Level change, the level-state stream and save files.
 #pragma once
 
+#include "game/data/level_state.h"
+
 namespace Brask {
 
-// 1 while a level change is asked for.
-extern int LevelChangePending;
 // Seconds the last load took (the save system's word).
 extern double LoadingTime;
 

@@ -1,16 +1,12 @@
-// The level scripts: slots and the interpreter.
+// The level scripts: slots, the interpreter and the level's script files.
 #pragma once
+
+#include "game/data/level_files.h"
+#include "game/data/script_interpreter.h"
 
 namespace Brask {
 
-void InitLevelScripts(int level);
-void RunScripts();
-// Ends the skippable scripted waits.
-void CancelTimedWaits();
-
 // Says a line of the text table through the character.
 void SayLine(int textId, int colour, int style, int slot, int a, int b);
-// Stops the script slot that runs for the character.
-void StopScriptOfCharacter(int slot);
 
 } // namespace Brask

@@ -1,5 +1,5 @@
-// Stand-in until movement, ray queries, hero control, followers, the cameraman and the script
-// interpreter land: characters are left where they are.
+// Stand-in until movement, ray queries, hero control, followers, the cameraman and speech land:
+// characters are left where they are.
 #include "game/data/scripts.h"
 #include "game/session/game_session.h"
 #include "game/session/hero_control.h"
@@ -28,6 +28,5 @@ void RemoveCameraman() {
     CameramanSlot = -1;
 }
 void SayLine(int, int, int, int, int, int) {}
-void StopScriptOfCharacter(int) {}
 
 } // namespace Brask

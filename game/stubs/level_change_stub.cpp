@@ -1,9 +1,8 @@
-// Stand-in until level change and save files land: no change is ever asked for.
+// Stand-in until level change and save files land: no change is ever carried out.
 #include "game/data/level_change.h"
 
 namespace Brask {
 
-int LevelChangePending = 0;
 double LoadingTime = 0.0;
 
 void ChangeLevel() {

@@ -7,6 +7,10 @@
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/data/gen_file.h"
+#include "game/data/level_files.h"
+#include "game/data/level_state.h"
+#include "game/data/script_interpreter.h"
+#include "game/session/game_session.h"
 #include "platform/system/file_system.h"
 #include "tests/support/temp_folder.h"
 #include "tools/show/show_builder.h"
@@ -82,4 +86,42 @@ TEST_F(ShowDataTest, TheLevelTableIsReadFromTheGenArchive) {
     EXPECT_EQ(ArchiveSet[ARCHIVE_CURRENT], ArchiveSet[ARCHIVE_GENS]);
     gen.SelectSection("LEVEL", 11);
     EXPECT_EQ(gen.GetString("L_FILENAME"), "DATAS/LEVEL11/LEVEL11");
+}
+
+// Main starts the studio clock, which waits 1.5 s and signals Main three
+// times; on frames of 0.5 s each cue reaches Main one frame after it is given.
+TEST_F(ShowDataTest, LevelElevensScriptsRunAsWritten) {
+    OpenArchive(ArchiveId::Level, "Datas/Level11.gtz");
+    InitLevelScripts(11);
+    ASSERT_STREQ(TabScript[0].Name, "Main");
+    const auto var = [](const char* name) {
+        for (std::size_t i = 0; i < VarsIndex.size(); ++i)
+            if (VarsIndex[i] == name) return ScriptVars[i];
+        ADD_FAILURE() << name;
+        return -1;
+    };
+    struct Frame {
+        int frames, cues, ticks, clockState;
+    };
+    const Frame expected[] = {
+        {1, 0, 0, SCRIPT_RUNNING}, {1, 0, 0, SCRIPT_RUNNING}, {1, 0, 0, SCRIPT_RUNNING},
+        {1, 0, 1, SCRIPT_RUNNING}, {1, 1, 1, SCRIPT_RUNNING}, {2, 1, 1, SCRIPT_RUNNING},
+        {2, 1, 2, SCRIPT_RUNNING}, {2, 2, 2, SCRIPT_RUNNING}, {3, 2, 2, SCRIPT_RUNNING},
+        {3, 2, 3, SCRIPT_FREE},    {3, 3, 3, SCRIPT_FREE},    {4, 3, 3, SCRIPT_FREE},
+        {5, 3, 3, SCRIPT_FREE},
+    };
+    int frame = 1;
+    for (const Frame& f : expected) {
+        FrameTime = 0.5;
+        RunScripts();
+        EXPECT_EQ(var("frames"), f.frames) << "frame " << frame;
+        EXPECT_EQ(var("cues"), f.cues) << "frame " << frame;
+        EXPECT_EQ(var("ticks"), f.ticks) << "frame " << frame;
+        EXPECT_EQ(TabScript[1].State, f.clockState) << "frame " << frame;
+        ++frame;
+    }
+    ResetScripts();
+    ResetLevelEntries();
+    FrameTime = 0.0;
+    CurrentLevel = 0;
 }
