@@ -16,4 +16,7 @@ extern Bullet TabBullet[MAX_BULLETS];
 // Frees a bullet with its effects and lights.
 void FreeBullet(int slot);
 
+// Frees the bullets stuck in scene objects (level release).
+void FreeStuckBullets();
+
 } // namespace Brask

@@ -18,4 +18,7 @@ extern RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];
 // Frees one light at once.
 void FreeRealTimeLight(int light);
 
+// Frees the lights attached to scene objects (level release).
+void FreeSceneObjectLights();
+
 } // namespace Brask

@@ -18,4 +18,7 @@ void ResetAllSfxEmitters();
 // Frees one emitter at once.
 void KillSfxEmitter(int emitter);
 
+// Kills the emitters attached to scene objects (level release).
+void KillSceneObjectSfx();
+
 } // namespace Brask

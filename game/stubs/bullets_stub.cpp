@@ -9,4 +9,6 @@ void FreeBullet(int slot) {
     if (slot >= 0 && slot < MAX_BULLETS) TabBullet[slot].state = 0;
 }
 
+void FreeStuckBullets() {}
+
 } // namespace Brask
