@@ -1,6 +1,13 @@
 #include "game/data/loading_progress.h"
 
+#include "engine/core/direct3d.h"
+#include "engine/core/dx_registry.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_state_manager.h"
+#include "engine/render/vertex_batch.h"
 #include "game/session/game_clock.h"
+#include "game/session/game_session.h"
+#include "platform/display/draw3d.h"
 
 namespace Brask {
 
@@ -36,7 +43,23 @@ void RunLoadingFrames(LoadingScreen& screen, int percent) {
         FrameTime = now - FrameStartStamp;
         FrameStartStamp = now;
         ClearGameWindowBlack();
+        Zarngen::RenderStateManager.ResetStates();
+        Zarngen::VertexBatch.BeginScene();
+        Zarngen::MeshRenderer.ClearFaceLists();
+        platform::Device3D* device = Zarngen::DirectXRegistry.device;
+        if (device && DisplayWidth > 0 && DisplayHeight > 0) {
+            Zarngen::ClipRect whole{};
+            whole.top = 0;
+            whole.left = 0;
+            whole.bottom = DisplayHeight - 1;
+            whole.right = DisplayWidth - 1;
+            Zarngen::CDirect3DViewport::Viewport(whole);
+        }
         const bool faded = screen.Draw(percent);
+        Zarngen::MeshRenderer.DrawDeferred();
+        Zarngen::VertexBatch.Flush();
+        if (device) device->EndScene();
+        Zarngen::RenderStateManager.BeginFrame();
         FlipGameWindow();
         if (faded) return;
     }
