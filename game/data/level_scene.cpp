@@ -111,12 +111,14 @@ void ComputeTransformedBox(AxisBox& result, const CTransform& reference, const C
 void BuildCollisionMeshes(const CSceneDb& scene, CollisionLibrary& library) {
     for (const auto& [name, source] : scene.meshes) {
         if (library.Find(name)) continue;
-        const std::string problem = CheckDbMesh(source, 1);
-        if (!problem.empty()) throw CException("mesh " + name + ": " + problem);
         CollisionMesh& record = library.Insert(name).first->second;
         CRenderMesh::BuildFromDb(source, record.mesh, 1);
         record.bounds = source.bounds;
-        if (source.faceCount > 0) BuildBoxTree(source, record.tree, LEVEL_TREE_LEAF);
+        try {
+            if (source.faceCount > 0) BuildBoxTree(source, record.tree, LEVEL_TREE_LEAF);
+        } catch (const CException& error) {
+            throw CException("mesh " + name + ": " + error.what());
+        }
     }
 }
 
