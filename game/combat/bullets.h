@@ -1,4 +1,4 @@
-// The bullets in flight.
+// Bullets in flight, damage, deaths and the difficulty factors.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,8 @@ void FreeBullet(int slot);
 
 // Frees the bullets stuck in scene objects (level release).
 void FreeStuckBullets();
+void UpdateBullets();
+void UpdateCharacterDeaths();
+void SetDifficultyFactors(int difficulty);
 
 } // namespace Brask

@@ -18,7 +18,7 @@
 #include "game/data/loading_progress.h"
 #include "game/data/object_slots.h"
 #include "game/data/picture.h"
-#include "game/session/character_maps.h"
+#include "game/session/characters.h"
 
 namespace Brask {
 
@@ -340,6 +340,10 @@ void LoadLevelScene(int level, int first, int last) {
         ReleaseLevel();
         FatalError(0, scenePath + ": " + error.what());
     }
+}
+
+void RefitLevelInstanceTree() {
+    RefitBoxTree(LevelInstanceBoxes, LevelInstanceTree);
 }
 
 void ReleaseLevel() {

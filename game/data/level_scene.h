@@ -133,6 +133,8 @@ bool IsTwoRoomCode(const std::string& part);
 void LoadLevelScene(int level, int firstProgress, int lastProgress);
 // Empties every level table and closes the level archive.
 void ReleaseLevel();
+// Refits the level's instance box tree to the moved instance boxes.
+void RefitLevelInstanceTree();
 
 // The axis-aligned box, in the reference frame, of the node's oriented box.
 void ComputeTransformedBox(Zarngen::AxisBox& result, const Zarngen::CTransform& reference,

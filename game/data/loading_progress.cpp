@@ -5,7 +5,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_state_manager.h"
 #include "engine/render/vertex_batch.h"
-#include "game/session/game_clock.h"
 #include "game/session/game_session.h"
 #include "platform/display/draw3d.h"
 
@@ -38,10 +37,14 @@ void LoadingProgressLoop() {
 }
 
 void RunLoadingFrames(LoadingScreen& screen, int percent) {
+    // A clock that stands still (a stalled counter, a scripted test clock)
+    // would never end the fade: the loop gives up after that many frames.
+    int stalled = 0;
     for (;;) {
         const double now = GameClockNow();
         FrameTime = now - FrameStartStamp;
         FrameStartStamp = now;
+        stalled = FrameTime > 0.0 ? 0 : stalled + 1;
         ClearGameWindowBlack();
         Zarngen::RenderStateManager.ResetStates();
         Zarngen::VertexBatch.BeginScene();
@@ -61,7 +64,7 @@ void RunLoadingFrames(LoadingScreen& screen, int percent) {
         if (device) device->EndScene();
         Zarngen::RenderStateManager.BeginFrame();
         FlipGameWindow();
-        if (faded) return;
+        if (faded || stalled >= LOADING_STALLED_FRAMES) return;
     }
 }
 

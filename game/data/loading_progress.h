@@ -7,6 +7,9 @@
 
 namespace Brask {
 
+// Frames in a row without clock time after which the loop stops waiting.
+constexpr int LOADING_STALLED_FRAMES = 100;
+
 extern std::unique_ptr<LoadingScreen> CurrentLoadingScreen;
 extern int LoadingPercent;
 

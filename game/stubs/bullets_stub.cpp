@@ -1,4 +1,4 @@
-// Stand-in until the bullets land: a plain table.
+// Stand-in until bullets, damage and deaths land: a plain table.
 #include "game/combat/bullets.h"
 
 namespace Brask {
@@ -10,5 +10,8 @@ void FreeBullet(int slot) {
 }
 
 void FreeStuckBullets() {}
+void UpdateBullets() {}
+void UpdateCharacterDeaths() {}
+void SetDifficultyFactors(int) {}
 
 } // namespace Brask

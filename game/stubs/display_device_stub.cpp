@@ -3,7 +3,13 @@
 
 namespace Brask {
 
+int FullScreenFlag = 0;
+char GameWindowTitle[GAME_WINDOW_TITLE_SIZE] = {};
+
 void SelectDisplayDevice() {}
+void SetGammaRamp(float, float, float) {}
+void RestoreGammaRamp() {}
+void ReloadTextures(bool) {}
 
 // What the set-up picks from the display layer's texture formats.
 Zarngen::CPixelFormat TextureFormatAlpha = Zarngen::PixelFormatFromId(Zarngen::PF_A8R8G8B8);

@@ -1,6 +1,6 @@
 // Stand-in until the loading screen lands: it only counts frames and runs its fades.
 #include "frontend/screens/loading_screen.h"
-#include "game/session/game_clock.h"
+#include "game/session/game_session.h"
 
 namespace Brask {
 

@@ -9,6 +9,8 @@ std::string TextManager::GetTextCopy(int) {
     return {};
 }
 
+void TextManager::ClearMessages() {}
+void TextManager::Shutdown() {}
 void TextManager::Release() {}
 void TextManager::Restore() {}
 

@@ -117,10 +117,11 @@ inline void PackPlanes(TriangleSetup& t) {
 // Draws pixels [x0, x1) of row y.
 using SpanFn = void (*)(const DrawContext&, const TriangleSetup&, int y, int x0, int x1);
 
-// The kernel for a set of template bits: the plain one, and the vector one
-// (null where the machine has none).
+// The kernel for a set of template bits: the plain one, and the vector ones
+// (null where the build has none).
 SpanFn PlainSpan(unsigned flags);
 SpanFn VectorSpan(unsigned flags);
+SpanFn VectorSpanAvx2(unsigned flags);
 // Fills what the vector kernels read of a draw's context.
 void PrepareVectorSpans(DrawContext& c, unsigned flags);
 

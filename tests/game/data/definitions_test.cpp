@@ -125,7 +125,7 @@ TEST_F(DefinitionsTest, EffectsReadTheirKeysModelsAndEmitters) {
         .Key("S_TIME", 0.5)
         .Key("S_SIZESTART", 2.0)
         .Key("S_SIZEEND", 4.0)
-        .Key("P_FRAMENAME", "FRAME");
+        .Key("P_FRAMENAME", std::string(40, 'F'));
     gen.Section("SFX", 1).Key("S_FILE", "DATAS/OBJECTS/SFX/FLASH");
     gen.Section("SFX", 2).Key("S_NAME", "GHOST").Key("S_FILE", "DATAS/OBJECTS/SFX/FLASH").Key("S_TYPE", 2);
     gen.Section("SFX", 3)
@@ -151,7 +151,7 @@ TEST_F(DefinitionsTest, EffectsReadTheirKeysModelsAndEmitters) {
     EXPECT_EQ(flash.used, 1);
     EXPECT_EQ(flash.name, "FLASH");
     EXPECT_EQ(flash.file, "DATAS/OBJECTS/SFX/FLASH.DB");
-    EXPECT_EQ(flash.frameName, "FRAME");
+    EXPECT_EQ(flash.frameName, std::string(31, 'F')); // names are cut to their field
     EXPECT_FLOAT_EQ(flash.opacityStart, 0.0f);
     EXPECT_FLOAT_EQ(flash.opacityEnd, 0.75f);
     EXPECT_FLOAT_EQ(flash.time, 0.5f);

@@ -3,7 +3,7 @@
 
 #include "engine/core/clock.h"
 #include "game/data/loading_progress.h"
-#include "game/session/game_clock.h"
+#include "game/session/game_session.h"
 #include "platform/system/clock.h"
 
 namespace brask_test {
@@ -66,6 +66,15 @@ TEST_F(LoadingProgressTest, TheLoopRunsOverAnyScreen) {
     EXPECT_NEAR(book.framesDrawn, 30, 1);
     EXPECT_EQ(book.lastPercent, 100);
     EXPECT_EQ(CurrentLoadingScreen->framesDrawn, 0);
+}
+
+TEST_F(LoadingProgressTest, AClockStandingStillEndsTheLoop) {
+    platform::SetTestClockStep(0);
+    BeginLoading(false);
+    SetLoadingProgress(0);
+    EXPECT_EQ(CurrentLoadingScreen->framesDrawn, LOADING_STALLED_FRAMES);
+    EndLoading();
+    EXPECT_EQ(CurrentLoadingScreen, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,8 @@
+// Stand-in until the HUD lands: no pictures.
+#include "game/view/hud.h"
+
+namespace Brask {
+
+void LoadHudPictures() {}
+
+} // namespace Brask

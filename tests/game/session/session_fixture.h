@@ -1,0 +1,98 @@
+// A clean game session on the test clock, with the step trace on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/dx_dispatch.h"
+#include "engine/core/key_tables.h"
+#include "engine/core/task.h"
+#include "engine/scene/scene_db.h"
+#include "game/data/game_settings.h"
+#include "game/data/game_tables.h"
+#include "game/data/level_change.h"
+#include "game/session/game_session.h"
+#include "platform/system/clock.h"
+#include "platform/system/file_system.h"
+#include "tests/game/data/data_fixture.h"
+
+namespace brask_test {
+
+// LEVELS.GEN naming levels 0 and 11, with a scene of one lit room each.
+inline const char* const kSessionLevels =
+    "LEVEL_0 :\r\nL_FILENAME : DATAS/LEVEL0/LEVEL0\r\nLEVEL_11 :\r\nL_FILENAME : DATAS/LEVEL11/LEVEL11\r\n";
+
+inline void WriteSessionLevels(const TempFolder& folder) {
+    Zarngen::CSceneDb scene;
+    Zarngen::DbLight light;
+    light.range = 100.0f;
+    scene.lights["LIGHT"] = light;
+    std::ostringstream bytes;
+    Zarngen::WriteSceneDb(bytes, scene);
+    for (int level : {0, 11}) {
+        const std::string n = std::to_string(level);
+        WriteArchive(folder, "Datas/Level" + n + ".gtz",
+                     {{"DATAS\\LEVEL" + n + "\\LEVEL" + n + ".DB", bytes.str()}});
+    }
+}
+
+// The data folder of the session tests: the levels above, LEVELS.GEN on the disk.
+inline const TempFolder& SessionDataFolder() {
+    static TempFolder folder;
+    static const bool written = [] {
+        folder.Write("DATAS/GENs/LEVELS.GEN", kSessionLevels);
+        WriteSessionLevels(folder);
+        return true;
+    }();
+    (void)written;
+    return folder;
+}
+
+class SessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::UseTestClock(platform::MONOTONIC_COUNTER_FREQUENCY, 0);
+        Zarngen::ClockInit();
+        Zarngen::ResetTasks(0.0);
+        Zarngen::ResetInputState();
+        Zarngen::InitKeyTables();
+        Zarngen::SetKeyMode(1);
+        Brask::ResetGameSession();
+        Brask::ResetGameTables();
+        Brask::SetDefaultSettings();
+        Brask::LevelChangePending = 0;
+        Brask::ResumeGameClock();
+        platform::SetRootFolder(platform::PathRoot::Data, SessionDataFolder().Path());
+    }
+    void TearDown() override {
+        Brask::ResetGameSession();
+        Zarngen::ResetTasks(0.0);
+        Zarngen::ResetInputState();
+        platform::UseMonotonicClock();
+        platform::SetRootFolder(platform::PathRoot::Data, {});
+    }
+
+    // One frame after `seconds` of engine time, traced.
+    std::vector<std::string> Frame(double seconds = 0.01) {
+        platform::AdvanceTestClockSeconds(seconds);
+        Brask::ClearStepTrace();
+        Brask::SetStepTrace(true);
+        Brask::GameTick(nullptr);
+        Brask::SetStepTrace(false);
+        return Brask::StepTrace();
+    }
+
+    static bool Has(const std::vector<std::string>& trace, const std::string& step) {
+        return std::find(trace.begin(), trace.end(), step) != trace.end();
+    }
+    static long Count(const std::vector<std::string>& trace, const std::string& step) {
+        return std::count(trace.begin(), trace.end(), step);
+    }
+};
+
+} // namespace brask_test
