@@ -16,6 +16,8 @@ extern Bullet TabBullet[MAX_BULLETS];
 // Frees a bullet with its effects and lights.
 void FreeBullet(int slot);
 
+// Frees the bullets stuck in scene objects (level release).
+void FreeStuckBullets();
 void UpdateBullets();
 void UpdateCharacterDeaths();
 void SetDifficultyFactors(int difficulty);

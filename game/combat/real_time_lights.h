@@ -20,5 +20,7 @@ void FreeRealTimeLight(int light);
 
 // Fades out every light attached to the owner.
 void FadeOutRealTimeLightsOf(int attachMode, int owner);
+// Frees the lights attached to scene objects (level release).
+void FreeSceneObjectLights();
 
 } // namespace Brask

@@ -26,5 +26,7 @@ void StopSfxEmittersOf(int attachMode, int owner);
 // emitter index or -1.
 int SpawnSfx(int sfxDef, int attachMode, int owner, const char* room, Zarngen::CTransform* node, float time,
              const char* nodeName);
+// Kills the emitters attached to scene objects (level release).
+void KillSceneObjectSfx();
 
 } // namespace Brask

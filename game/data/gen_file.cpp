@@ -70,6 +70,11 @@ void GenFile::SelectSection(const char* name, int n) {
     GenKeyFound = 1;
 }
 
+bool GenFile::HasSection(const char* name, int n) const {
+    if (name == nullptr) return false;
+    return std::string_view(m_text.data(), m_length).find(SectionHeader(name, n)) != std::string_view::npos;
+}
+
 std::optional<std::string> GenFile::FindValue(const char* key) {
     GenKeyFound = 0;
     if (key == nullptr) return std::nullopt;

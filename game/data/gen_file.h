@@ -30,6 +30,8 @@ class GenFile {
     // the header of section n + 1 of the same name (else the text's end).
     // Without a name (nullptr) lookups search the whole text again.
     void SelectSection(const char* name, int n);
+    // True when the text holds the header "NAME_n :".
+    bool HasSection(const char* name, int n) const;
 
     // The value of "KEY : " (searched as a plain substring from the
     // window's start; it must begin before the window's end): the text up to

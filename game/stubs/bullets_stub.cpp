@@ -9,6 +9,7 @@ void FreeBullet(int slot) {
     if (slot >= 0 && slot < MAX_BULLETS) TabBullet[slot].state = 0;
 }
 
+void FreeStuckBullets() {}
 void UpdateBullets() {}
 void UpdateCharacterDeaths() {}
 void SetDifficultyFactors(int) {}

@@ -26,4 +26,7 @@ void FreeRealTimeLight(int light) {
     if (light >= 0 && light < MAX_REAL_TIME_LIGHTS) TabRealTimeLight[light].state = 0;
 }
 
+void KillSceneObjectSfx() {}
+void FreeSceneObjectLights() {}
+
 } // namespace Brask

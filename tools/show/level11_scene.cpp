@@ -1,5 +1,7 @@
 #include "tools/show/level11_scene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "tools/show/mesh_builder.h"
@@ -205,6 +207,7 @@ LevelScene BuildLevel11Scene() {
     scene.Material("METAL", "Metal.tga", TexturePattern::Metal, 0x9098A0);
     scene.Material("STAGE", "Stage.tga", TexturePattern::Wood, 0x64463C);
     scene.Material("INVISIBLE", "", TexturePattern::Plaster, 0x000000, 1.0f);
+    scene.Material("AA_LIGHTMAP", "AA_Lightmap.tga", TexturePattern::Plaster, 0xFFF0D8);
 
     AddPortal(scene, "AA_ENC_BB", "AA_WALL", true, aa.x1, doorAB[0], doorAB[1]);
     AddDoorFrame(scene, "AA_POR_BB", true, aa.x1, doorAB[0], doorAB[1]);
@@ -236,7 +239,103 @@ LevelScene BuildLevel11Scene() {
     lamp.BevelledSlab({60.0f, -380.0f, -740.0f}, {140.0f, -340.0f, -660.0f}, 12.0f, metal, TILE);
     scene.Add(lamp);
 
-    return scene.Take();
+    LevelScene level = scene.Take();
+    SetPlanarLightmap(level.db.nodes["AA_PART1"], level.db.meshes["AA_PART1"], "AA_LIGHTMAP");
+    for (const char* name : {"CC_PART1", "CC_PART2"})
+        SetVertexColourRamp(level.db.nodes[name], level.db.meshes[name], 0xFF6080C0, 0xFFFFE0A0);
+    return level;
+}
+
+void SetPlanarLightmap(DbNode& node, const Zarngen::DbMesh& mesh, const std::string& material) {
+    float x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+    if (!mesh.positions.empty()) {
+        x0 = x1 = mesh.positions[0].x;
+        z0 = z1 = mesh.positions[0].z;
+    }
+    for (const CVector3& p : mesh.positions) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        z0 = std::min(z0, p.z);
+        z1 = std::max(z1, p.z);
+    }
+    const float sx = x1 > x0 ? 1.0f / (x1 - x0) : 0.0f, sz = z1 > z0 ? 1.0f / (z1 - z0) : 0.0f;
+    node.listF.clear();
+    for (std::uint16_t index : mesh.faceIndices) {
+        const CVector3& p = mesh.positions[index];
+        node.listF.push_back(Zarngen::DbPair{(p.x - x0) * sx, (p.z - z0) * sz});
+    }
+    node.listG = {material};
+    node.listH.assign(mesh.faceCount, 0);
+}
+
+void SetVertexColourRamp(DbNode& node, const Zarngen::DbMesh& mesh, std::uint32_t from, std::uint32_t to) {
+    float x0 = 0, x1 = 0;
+    if (!mesh.positions.empty()) x0 = x1 = mesh.positions[0].x;
+    for (const CVector3& p : mesh.positions) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+    }
+    node.listE.clear();
+    for (std::uint32_t v = 0; v < mesh.vertexCount && v < mesh.positions.size(); ++v) {
+        const float t = x1 > x0 ? (mesh.positions[v].x - x0) / (x1 - x0) : 0.0f;
+        std::uint32_t colour = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const float a = static_cast<float>((from >> shift) & 0xFF),
+                        b = static_cast<float>((to >> shift) & 0xFF);
+            colour |= static_cast<std::uint32_t>(std::lround(a + (b - a) * t)) << shift;
+        }
+        node.listE.push_back(colour);
+    }
+}
+
+namespace {
+
+const Extent kRooms[3] = {
+    {-2200.0f, -1000.0f, -2900.0f, -1700.0f},
+    {-1000.0f, 400.0f, -2900.0f, -1700.0f},
+    {-1000.0f, 400.0f, -1700.0f, -300.0f},
+};
+const char* const kRoomCodes[3] = {"AA", "BB", "CC"};
+
+void AddZoneBox(CSceneDb& db, const std::string& name, const Extent& room) {
+    MeshBuilder zone(name);
+    zone.Box({room.x0 + WALL, -HEIGHT, room.z0 + WALL}, {room.x1 - WALL, 0.0f, room.z1 - WALL},
+             zone.Material("ZONE"), TILE);
+    Zarngen::DbMesh mesh = zone.Finish();
+    DbNode node;
+    node.name = name;
+    node.meshName = name;
+    db.nodes[name] = node;
+    db.meshes[name] = std::move(mesh);
+}
+
+} // namespace
+
+CSceneDb BuildLevel11ColZones() {
+    CSceneDb db;
+    for (int i = 0; i < 3; ++i)
+        AddZoneBox(db, std::string("ZN_") + kRoomCodes[i] + "_01", kRooms[i]);
+    db.Rebuild(0);
+    return db;
+}
+
+CSceneDb BuildLevel11CamZones() {
+    CSceneDb db;
+    for (int i = 0; i < 3; ++i) {
+        const Extent& room = kRooms[i];
+        AddZoneBox(db, std::string("CZ_") + kRoomCodes[i] + "_01", room);
+        Zarngen::DbCamera camera;
+        camera.name = std::string(kRoomCodes[i]) + "_CAM01";
+        camera.position = {room.x0 + 60.0f, -400.0f, room.z0 + 60.0f};
+        // Turned an eighth of a turn about the vertical, into the room.
+        camera.rotation = {0.0f, 0.38268343f, 0.0f, 0.92387953f};
+        camera.fieldOfView = 1.2f;
+        camera.nearPlane = 10.0f;
+        camera.farPlane = 20000.0f;
+        db.cameras[camera.name] = camera;
+    }
+    db.Rebuild(0);
+    return db;
 }
 
 } // namespace BraskShow

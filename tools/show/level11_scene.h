@@ -3,6 +3,8 @@
 // light per room and the textures the materials name.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/vector3.h"
@@ -19,6 +21,22 @@ struct LevelScene {
     std::vector<TextureSpec> textures;
 };
 
+// Room AA's floor carries a lightmap, room CC's floor and shell vertex colours.
 LevelScene BuildLevel11Scene();
+
+// The zone files of level 11: a zone per room, and a camera zone per room
+// with the camera it names (zone "CZ_AA_01" takes camera "AA_CAM01").
+inline constexpr const char* LEVEL11_COL_ZONES = "DATAS\\LEVEL11\\ZONES\\COLZONE.DB";
+inline constexpr const char* LEVEL11_CAM_ZONES = "DATAS\\LEVEL11\\ZONES\\CAMZONE.DB";
+Zarngen::CSceneDb BuildLevel11ColZones();
+Zarngen::CSceneDb BuildLevel11CamZones();
+
+// A node's lightmap lists: F one planar (u, v) per face corner over the box
+// of the mesh's x and z, G the one material, H index 0 for every face.
+void SetPlanarLightmap(Zarngen::DbNode& node, const Zarngen::DbMesh& mesh, const std::string& material);
+// A node's vertex colours (list E): one packed colour per mesh vertex,
+// from the first colour at the lowest x to the second at the highest.
+void SetVertexColourRamp(Zarngen::DbNode& node, const Zarngen::DbMesh& mesh, std::uint32_t from,
+                         std::uint32_t to);
 
 } // namespace BraskShow

@@ -165,6 +165,12 @@ void BuildShow(const ShowOptions& options) {
     level11.Add("DATAS/LEVEL11/LEVEL11.DB", ToBytes(db.str()));
     for (const TextureSpec& texture : scene.textures)
         level11.Add("DATAS/LEVEL11/" + texture.fileName, DrawTexture(texture));
+    for (const auto& [path, zones] : {std::pair{LEVEL11_COL_ZONES, BuildLevel11ColZones()},
+                                      std::pair{LEVEL11_CAM_ZONES, BuildLevel11CamZones()}}) {
+        std::ostringstream bytes;
+        Zarngen::WriteSceneDb(bytes, zones);
+        level11.Add(path, ToBytes(bytes.str()));
+    }
 
     Brask::LevelDescription level;
     level.List(Brask::LevelList::Script) = {"Main"};

@@ -62,8 +62,12 @@ class GameHooksTest : public SessionTest {
     void WriteArchives(const std::string& skip = {}) {
         for (const auto& a : kArchives) {
             if (skip == a[0]) continue;
-            WriteArchive(folder, a[0], {{"Datas\\x.txt", "x"}}, a[1] ? a[1] : "");
+            std::vector<ArchiveFile> files{{"Datas\\x.txt", "x"}};
+            if (std::string(a[0]) == "Datas/Gens.gtz")
+                files.push_back({"DATAS\\GENs\\LEVELS.GEN", kSessionLevels});
+            WriteArchive(folder, a[0], files, a[1] ? a[1] : "");
         }
+        WriteSessionLevels(folder);
         // The sound the start-up plays.
         const std::vector<std::int16_t> tone(2205, 1000);
         std::filesystem::create_directories(folder.Path() / "datas/sound/menus");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,60 @@
 #include "engine/core/dx_dispatch.h"
 #include "engine/core/key_tables.h"
 #include "engine/core/task.h"
+#include "engine/scene/scene_db.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
 #include "game/data/level_change.h"
+#include "game/data/level_files.h"
+#include "game/data/level_files_writer.h"
+#include "game/data/script_assembler.h"
+#include "game/data/script_file.h"
 #include "game/session/game_session.h"
 #include "platform/system/clock.h"
+#include "platform/system/file_system.h"
+#include "tests/game/data/data_fixture.h"
 
 namespace brask_test {
+
+// LEVELS.GEN naming levels 0 and 11, each with a scene of one lit room, its
+// lists and configuration and a "Main" script that yields every frame.
+inline const char* const kSessionLevels =
+    "LEVEL_0 :\r\nL_FILENAME : DATAS/LEVEL0/LEVEL0\r\nLEVEL_11 :\r\nL_FILENAME : DATAS/LEVEL11/LEVEL11\r\n";
+
+inline void WriteSessionLevels(const TempFolder& folder) {
+    Zarngen::CSceneDb scene;
+    Zarngen::DbLight light;
+    light.range = 100.0f;
+    scene.lights["LIGHT"] = light;
+    std::ostringstream bytes;
+    Zarngen::WriteSceneDb(bytes, scene);
+    const auto text = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    for (int level : {0, 11}) {
+        const std::string n = std::to_string(level);
+        std::vector<ArchiveFile> files{{"DATAS\\LEVEL" + n + "\\LEVEL" + n + ".DB", bytes.str()}};
+        Brask::LevelDescription description;
+        description.List(Brask::LevelList::Script).push_back("Main");
+        Brask::ScriptAssembler assembler(description);
+        files.push_back(
+            {Brask::ScriptFilePath(Brask::LevelName(level), "Main"),
+             text(Brask::WriteScriptFile(assembler.Assemble("Main.txt", "loop: YIELD\nJUMP loop\n")))});
+        for (auto& [path, file] : Brask::LevelFilesWriter::WriteAll(level, description))
+            files.push_back({path, text(file)});
+        WriteArchive(folder, "Datas/Level" + n + ".gtz", files);
+    }
+}
+
+// The data folder of the session tests: the levels above, LEVELS.GEN on the disk.
+inline const TempFolder& SessionDataFolder() {
+    static TempFolder folder;
+    static const bool written = [] {
+        folder.Write("DATAS/GENs/LEVELS.GEN", kSessionLevels);
+        WriteSessionLevels(folder);
+        return true;
+    }();
+    (void)written;
+    return folder;
+}
 
 class SessionTest : public ::testing::Test {
   protected:
@@ -33,12 +81,14 @@ class SessionTest : public ::testing::Test {
         Brask::SetDefaultSettings();
         Brask::LevelChangePending = 0;
         Brask::ResumeGameClock();
+        platform::SetRootFolder(platform::PathRoot::Data, SessionDataFolder().Path());
     }
     void TearDown() override {
         Brask::ResetGameSession();
         Zarngen::ResetTasks(0.0);
         Zarngen::ResetInputState();
         platform::UseMonotonicClock();
+        platform::SetRootFolder(platform::PathRoot::Data, {});
     }
 
     // One frame after `seconds` of engine time, traced.
