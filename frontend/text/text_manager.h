@@ -12,6 +12,10 @@ class TextManager {
     static void Init(int fontsOnly);
     // A copy of the text of the id; empty when the table does not hold it.
     static std::string GetTextCopy(int textId);
+    // Removes the messages on screen.
+    static void ClearMessages();
+    // Frees the fonts and the text table.
+    static void Shutdown();
 };
 
 } // namespace Brask

@@ -3,6 +3,12 @@
 
 namespace Brask {
 
+int FullScreenFlag = 0;
+char GameWindowTitle[GAME_WINDOW_TITLE_SIZE] = {};
+
 void SelectDisplayDevice() {}
+void SetGammaRamp(float, float, float) {}
+void RestoreGammaRamp() {}
+void ReloadTextures(bool) {}
 
 } // namespace Brask

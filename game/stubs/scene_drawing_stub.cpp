@@ -4,5 +4,9 @@
 namespace Brask {
 
 char GlobalTagString[GLOBAL_TAG_STRING_SIZE] = "XX-";
+int XXPassCounter = 0;
+
+void InitSceneRenderGlobals() {}
+void DrawMessageLine() {}
 
 } // namespace Brask

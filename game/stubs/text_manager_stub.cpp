@@ -9,4 +9,7 @@ std::string TextManager::GetTextCopy(int) {
     return {};
 }
 
+void TextManager::ClearMessages() {}
+void TextManager::Shutdown() {}
+
 } // namespace Brask

@@ -3,12 +3,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
+
+#include "platform/input/joystick_sdl.h"
+#include "platform/system/backend.h"
 
 namespace platform {
 
 const InputDataFormat StandardKeyboardFormat{InputFormatKind::Keyboard, 256};
 const InputDataFormat StandardMouseFormat{InputFormatKind::Mouse, 16};
+const InputDataFormat StandardJoystickFormat{InputFormatKind::Joystick, 80};
+
+// Where a joystick device reads from: a scripted stick (null) or an SDL one.
+class JoystickSource {
+  public:
+    uint32_t serial = 0;
+    void* sdl = nullptr;
+    ~JoystickSource() { sdl_joystick::Close(sdl); }
+};
 
 namespace {
 
@@ -23,8 +36,31 @@ struct Injected {
     }
 };
 
-struct InputLayer {
+// The first serial of the SDL joysticks; serial - SDL_SERIAL is the index.
+constexpr uint32_t SDL_SERIAL = 100;
+constexpr uint32_t DEVICE_GUID_BASE = 0x6F1D2B60u;
+
+struct ScriptedJoystick {
+    int32_t axes[JOYSTICK_AXES] = {};
+    bool buttons[JOYSTICK_BUTTONS] = {};
+    int buttonCount = JOYSTICK_BUTTONS;
+    bool unplugged = false;
+};
+
+std::vector<InputDeviceInstance> AttachedDevices() {
     std::vector<InputDeviceInstance> devices = DefaultInputDevices();
+    if (CurrentBackend() == Backend::Sdl) {
+        const std::vector<std::string> names = sdl_joystick::AttachedNames();
+        for (size_t i = 0; i < names.size(); ++i)
+            devices.push_back(MakeInputDevice(InputDevTypeJoystick, SDL_SERIAL + static_cast<uint32_t>(i),
+                                              names[i].c_str()));
+    }
+    return devices;
+}
+
+struct InputLayer {
+    std::vector<InputDeviceInstance> devices = AttachedDevices();
+    std::map<uint32_t, ScriptedJoystick> sticks;
     std::set<InputDevice*> live;
     Injected create, createDevice, query;
     Injected read[8], acquire[8];
@@ -52,12 +88,20 @@ void Listen() {
     SetRawInputListener(&OnRawInput);
 }
 
+uint32_t SerialOf(const InputGuid& instance) {
+    return instance.data1 - DEVICE_GUID_BASE;
+}
+
+bool IsSdlJoystick(uint32_t serial) {
+    return CurrentBackend() == Backend::Sdl && serial >= SDL_SERIAL;
+}
+
 } // namespace
 
 InputDeviceInstance MakeInputDevice(uint32_t devType, uint32_t serial, const char* name) {
     InputDeviceInstance d;
     d.guidInstance =
-        InputGuid{0x6F1D2B60u + serial, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
+        InputGuid{DEVICE_GUID_BASE + serial, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
     d.guidProduct =
         InputGuid{0x6F1D2B60u + (devType << 8), 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
     d.devType = devType | (devType == InputDevTypeKeyboard ? 0x0400u : 0x0200u);
@@ -94,6 +138,31 @@ void InjectAcquireResult(uint32_t devType, uint32_t code, int count) {
 void LoseInput(uint32_t devType) {
     for (InputDevice* d : Layer().live)
         if (d->Type() == (devType & 0xFF) && d->Acquired()) d->MarkLost();
+}
+
+void ScriptJoystickAxis(uint32_t serial, int axis, int32_t raw) {
+    if (axis < 0 || axis >= JOYSTICK_AXES) return;
+    Layer().sticks[serial].axes[axis] = std::clamp<int32_t>(raw, -32768, 32767);
+}
+
+void ScriptJoystickButton(uint32_t serial, int button, bool down) {
+    if (button < 0 || button >= JOYSTICK_BUTTONS) return;
+    Layer().sticks[serial].buttons[button] = down;
+}
+
+void SetJoystickButtonCount(uint32_t serial, int count) {
+    Layer().sticks[serial].buttonCount = std::clamp(count, 0, JOYSTICK_BUTTONS);
+}
+
+void UnplugJoystick(uint32_t serial) {
+    Layer().sticks[serial].unplugged = true;
+    for (InputDevice* d : Layer().live)
+        if (d->joystick_ && d->joystick_->serial == serial && d->Acquired()) d->MarkLost();
+}
+
+int32_t ScaleJoystickAxis(int32_t raw, int32_t min, int32_t max) {
+    const int64_t v = std::clamp<int64_t>(raw, -32768, 32767) + 32768;
+    return static_cast<int32_t>(min + v * (static_cast<int64_t>(max) - min) / 65535);
 }
 
 void ScriptKey(uint32_t scanCode, bool down, bool repeat) {
@@ -133,7 +202,8 @@ size_t LiveInputDeviceCount() {
 
 void ResetInputLayer() {
     auto& l = Layer();
-    l.devices = DefaultInputDevices();
+    l.devices = AttachedDevices();
+    l.sticks.clear();
     l.create = l.createDevice = l.query = Injected{};
     for (auto& r : l.read)
         r = Injected{};
@@ -190,7 +260,7 @@ uint32_t InputSystem::CreateDevice(const InputGuid& instance, InputDevice** out,
     if (outer) return ErrInputInvalidParam;
     for (const auto& d : Layer().devices) {
         if (d.guidInstance == instance) {
-            auto* dev = new InputDevice(d.devType & 0xFF);
+            auto* dev = new InputDevice(d.devType & 0xFF, d);
             *out = dev;
             return InputOk;
         }
@@ -200,12 +270,22 @@ uint32_t InputSystem::CreateDevice(const InputGuid& instance, InputDevice** out,
 
 // --- devices -------------------------------------------------------------------------
 
-InputDevice::InputDevice(uint32_t type) : type_(type) {
+InputDevice::InputDevice(uint32_t type, const InputDeviceInstance& instance)
+    : type_(type), instance_(instance.guidInstance) {
     Layer().live.insert(this);
+    if (type_ == InputDevTypeJoystick) {
+        joystick_ = new JoystickSource;
+        joystick_->serial = SerialOf(instance_);
+        if (IsSdlJoystick(joystick_->serial))
+            joystick_->sdl = sdl_joystick::Open(joystick_->serial - SDL_SERIAL);
+        for (int a = 0; a < JOYSTICK_AXES; ++a)
+            rangeMax_[a] = 65535;
+    }
 }
 
 InputDevice::~InputDevice() {
     if (acquired_) Unacquire();
+    delete joystick_;
     Layer().live.erase(this);
 }
 
@@ -234,7 +314,8 @@ uint32_t InputDevice::SetDataFormat(const InputDataFormat* format) {
     if (!format) return ErrInputInvalidParam;
     if (acquired_) return ErrInputAcquired;
     const bool fits = (type_ == InputDevTypeKeyboard && format->kind == InputFormatKind::Keyboard) ||
-                      (type_ == InputDevTypeMouse && format->kind == InputFormatKind::Mouse);
+                      (type_ == InputDevTypeMouse && format->kind == InputFormatKind::Mouse) ||
+                      (type_ == InputDevTypeJoystick && format->kind == InputFormatKind::Joystick);
     if (!fits) return ErrInputInvalidParam;
     format_ = format;
     return InputOk;
@@ -247,6 +328,26 @@ uint32_t InputDevice::SetCooperativeLevel(WindowHandle, uint32_t flags) {
     // An exclusive keyboard is refused, as the system refuses it.
     if (ex && type_ == InputDevTypeKeyboard) return ErrInputInvalidParam;
     coop_ = flags;
+    return InputOk;
+}
+
+uint32_t InputDevice::SetProperty(uint32_t property, const InputPropertyRange* range) {
+    if (property != InputPropRange) return ErrInputInvalidParam;
+    if (!range || range->size != 24 || range->headerSize != 16 || type_ != InputDevTypeJoystick)
+        return ErrInputInvalidParam;
+    if (range->min >= range->max) return ErrInputInvalidParam;
+    if (acquired_) return ErrInputAcquired;
+    int first = 0, last = JOYSTICK_AXES - 1;
+    if (range->how == InputPropHowByOffset) {
+        if (range->object % 4 != 0 || range->object / 4 >= JOYSTICK_AXES) return ErrInputInvalidParam;
+        first = last = static_cast<int>(range->object / 4);
+    } else if (range->how != InputPropHowDevice || range->object != 0) {
+        return ErrInputInvalidParam;
+    }
+    for (int a = first; a <= last; ++a) {
+        rangeMin_[a] = range->min;
+        rangeMax_[a] = range->max;
+    }
     return InputOk;
 }
 
@@ -268,10 +369,25 @@ uint32_t InputDevice::GetProperty(uint32_t property, InputPropertyDword* value) 
     return InputOk;
 }
 
+static bool JoystickGone(const JoystickSource* j) {
+    if (!j) return false;
+    if (j->sdl || IsSdlJoystick(j->serial)) {
+        int32_t axes[JOYSTICK_AXES];
+        bool buttons[JOYSTICK_BUTTONS];
+        return !j->sdl || !sdl_joystick::Read(j->sdl, axes, buttons);
+    }
+    auto it = Layer().sticks.find(j->serial);
+    return it != Layer().sticks.end() && it->second.unplugged;
+}
+
 uint32_t InputDevice::Acquire() {
     uint32_t code;
     if (Layer().acquire[TypeIndex(type_)].Take(&code)) return code;
     if (!format_) return ErrInputInvalidParam;
+    if (JoystickGone(joystick_)) {
+        acquired_ = false;
+        return ErrInputLost;
+    }
     if (acquired_) return InputFalse;
     if ((coop_ & InputCoopForeground) && !WindowHasFocus()) return ErrInputOtherAppHasPrio;
     acquired_ = true;
@@ -381,11 +497,52 @@ uint32_t InputDevice::GetDeviceState(uint32_t size, void* out) {
     if (r & 0x80000000u) return r;
     if (type_ == InputDevTypeKeyboard) {
         std::memcpy(out, keys_, 256);
+    } else if (type_ == InputDevTypeJoystick) {
+        if (JoystickGone(joystick_)) {
+            MarkLost();
+            lost_ = false;
+            return ErrInputLost;
+        }
+        ReadJoystick(static_cast<InputJoystickState*>(out));
     } else {
         std::memcpy(out, &mouse_, sizeof mouse_);
         mouse_.x = mouse_.y = mouse_.z = 0;
     }
     return r;
+}
+
+uint32_t InputDevice::Poll() {
+    const uint32_t r = ReadCheck();
+    if (r & 0x80000000u) return r;
+    if (JoystickGone(joystick_)) {
+        MarkLost();
+        lost_ = false;
+        return ErrInputLost;
+    }
+    return InputOk;
+}
+
+void InputDevice::ReadJoystick(InputJoystickState* out) {
+    int32_t raw[JOYSTICK_AXES] = {};
+    bool buttons[JOYSTICK_BUTTONS] = {};
+    if (joystick_->sdl) {
+        sdl_joystick::Read(joystick_->sdl, raw, buttons);
+    } else {
+        const ScriptedJoystick& s = Layer().sticks[joystick_->serial];
+        std::copy(s.axes, s.axes + JOYSTICK_AXES, raw);
+        for (int b = 0; b < JOYSTICK_BUTTONS; ++b)
+            buttons[b] = b < s.buttonCount && s.buttons[b];
+    }
+    InputJoystickState state;
+    int32_t* axes[JOYSTICK_AXES] = {&state.x,  &state.y,  &state.z,          &state.rx,
+                                    &state.ry, &state.rz, &state.sliders[0], &state.sliders[1]};
+    for (int a = 0; a < JOYSTICK_AXES; ++a)
+        *axes[a] = ScaleJoystickAxis(raw[a], rangeMin_[a], rangeMax_[a]);
+    for (uint32_t& p : state.pov)
+        p = 0xFFFFFFFFu;
+    for (int b = 0; b < JOYSTICK_BUTTONS; ++b)
+        state.buttons[b] = buttons[b] ? 0x80 : 0;
+    *out = state;
 }
 
 } // namespace platform

@@ -67,13 +67,14 @@ struct InputDeviceInstance {
 };
 static_assert(sizeof(InputDeviceInstance) == 580, "device record layout");
 
-enum class InputFormatKind : uint32_t { Keyboard = 1, Mouse = 2 };
+enum class InputFormatKind : uint32_t { Keyboard = 1, Mouse = 2, Joystick = 3 };
 struct InputDataFormat {
     InputFormatKind kind;
     uint32_t dataSize; // bytes of the device state
 };
 extern const InputDataFormat StandardKeyboardFormat; // 256 key bytes
 extern const InputDataFormat StandardMouseFormat;    // InputMouseState
+extern const InputDataFormat StandardJoystickFormat; // InputJoystickState
 
 // Cooperative levels.
 constexpr uint32_t InputCoopExclusive = 0x1;
@@ -83,13 +84,26 @@ constexpr uint32_t InputCoopBackground = 0x8;
 
 // Properties.
 constexpr uint32_t InputPropBufferSize = 1;
+constexpr uint32_t InputPropRange = 4;
 constexpr uint32_t InputPropHowDevice = 0;
+constexpr uint32_t InputPropHowByOffset = 1;
 struct InputPropertyDword {
     uint32_t size = 20;
     uint32_t headerSize = 16;
     uint32_t object = 0;
     uint32_t how = InputPropHowDevice;
     uint32_t data = 0;
+};
+
+// An axis range: object is the axis' offset in InputJoystickState (how by
+// offset), or 0 with how device for every axis.
+struct InputPropertyRange {
+    uint32_t size = 24;
+    uint32_t headerSize = 16;
+    uint32_t object = 0;
+    uint32_t how = InputPropHowByOffset;
+    int32_t min = 0;
+    int32_t max = 0;
 };
 
 // One buffered event: offset = the key's scan code; data bit 7 = pressed.
@@ -109,6 +123,30 @@ struct InputMouseState {
 };
 static_assert(sizeof(InputMouseState) == 16, "mouse state layout");
 
+// Joystick state (80 bytes): axes scaled to their ranges (default 0 to
+// 65535), hat positions (-1 centred) and 32 buttons, 0x80 while down.
+struct InputJoystickState {
+    int32_t x = 0, y = 0, z = 0;
+    int32_t rx = 0, ry = 0, rz = 0;
+    int32_t sliders[2] = {};
+    uint32_t pov[4] = {};
+    uint8_t buttons[32] = {};
+};
+static_assert(sizeof(InputJoystickState) == 80, "joystick state layout");
+constexpr int JOYSTICK_AXES = 8; // x, y, z, rx, ry, rz, slider 0, slider 1
+constexpr int JOYSTICK_BUTTONS = 32;
+// Axis offsets in the state, for InputPropertyRange.
+constexpr uint32_t JoystickOffsetX = 0;
+constexpr uint32_t JoystickOffsetY = 4;
+constexpr uint32_t JoystickOffsetZ = 8;
+constexpr uint32_t JoystickOffsetRz = 20;
+
+// A raw axis value (-32768 to 32767) in a range: min + (v + 32768) x (max -
+// min) / 65535, truncated.
+int32_t ScaleJoystickAxis(int32_t raw, int32_t min, int32_t max);
+
+class JoystickSource;
+
 class InputDevice {
   public:
     uint32_t AddRef();
@@ -118,6 +156,8 @@ class InputDevice {
     uint32_t SetDataFormat(const InputDataFormat* format);
     uint32_t SetCooperativeLevel(WindowHandle window, uint32_t flags);
     uint32_t SetProperty(uint32_t property, const InputPropertyDword* value);
+    // The axis range of the joystick (InputPropRange).
+    uint32_t SetProperty(uint32_t property, const InputPropertyRange* value);
     uint32_t GetProperty(uint32_t property, InputPropertyDword* value);
     // 0 when newly acquired, InputFalse when it already was.
     uint32_t Acquire();
@@ -125,6 +165,8 @@ class InputDevice {
     // Buffered events, oldest first; *count in: room, out: events given.
     uint32_t GetDeviceData(uint32_t objectSize, InputObjectData* out, uint32_t* count, uint32_t flags);
     uint32_t GetDeviceState(uint32_t size, void* out);
+    // Polled devices (the joystick) read their hardware here; 0 or an error.
+    uint32_t Poll();
 
     uint32_t Type() const { return type_; }
     bool Acquired() const { return acquired_; }
@@ -138,8 +180,10 @@ class InputDevice {
   private:
     friend class InputSystem;
     friend void ResetInputLayer();
-    explicit InputDevice(uint32_t type);
+    friend void UnplugJoystick(uint32_t serial);
+    InputDevice(uint32_t type, const InputDeviceInstance& instance);
     ~InputDevice();
+    void ReadJoystick(InputJoystickState* out);
     uint32_t ReadCheck();
 
     uint32_t refs_ = 1;
@@ -155,6 +199,10 @@ class InputDevice {
     uint32_t sequence_ = 0;
     uint8_t keys_[256] = {};
     InputMouseState mouse_;
+    InputGuid instance_;
+    JoystickSource* joystick_ = nullptr;
+    int32_t rangeMin_[JOYSTICK_AXES] = {};
+    int32_t rangeMax_[JOYSTICK_AXES] = {};
 };
 
 using InputEnumCallback = int (*)(const InputDeviceInstance* device, void* context);
@@ -197,6 +245,23 @@ void ScriptKey(uint32_t scanCode, bool down, bool repeat = false);
 void ScriptMouseMotion(int32_t dx, int32_t dy);
 void ScriptMouseWheel(int32_t units);
 void ScriptMouseButton(uint32_t button, bool down);
+
+// Scripted joysticks (null backend): a type-4 device made by MakeInputDevice
+// with `serial` reads these raw values (-32768 to 32767) and buttons; a
+// device of fewer buttons reads 0 beyond its count.
+void ScriptJoystickAxis(uint32_t serial, int axis, int32_t raw);
+void ScriptJoystickButton(uint32_t serial, int button, bool down);
+void SetJoystickButtonCount(uint32_t serial, int count);
+// The joystick is gone for good: reads and acquisitions answer ErrInputLost.
+void UnplugJoystick(uint32_t serial);
+
+// SDL's virtual joysticks (sdl backend tests). Attach gives the SDL device
+// index or -1; the joysticks present when the input layer is reset are the
+// ones enumerated.
+int AttachVirtualJoystick(int axes, int buttons);
+void SetVirtualJoystickAxis(int index, int axis, int16_t value);
+void SetVirtualJoystickButton(int index, int button, bool down);
+void DetachVirtualJoystick(int index);
 
 // Live devices (tests).
 size_t LiveInputDeviceCount();

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -13,9 +16,10 @@ struct Outcome {
     std::string output;
 };
 
-Outcome RunProgram(const std::string& command) {
+// The program's standard output; with withErrors, its standard error too.
+Outcome RunProgram(const std::string& command, bool withErrors = false) {
     Outcome result;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    FILE* pipe = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
     if (!pipe) return result;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe))
@@ -31,16 +35,52 @@ std::string Program(const char* relative) {
 
 } // namespace
 
-TEST(BraskProgram, StartsAndEndsWithZero) {
-    const Outcome run = RunProgram(Program("apps/brask") + " some args");
-    EXPECT_EQ(run.exitCode, 0);
+TEST(BraskProgram, InAnEmptyFolderEndsWithOneNamingTheArchive) {
+    brask_test::TempFolder folder;
+    const Outcome run = RunProgram("cd '" + folder.Path().string() + "' && BRASK_PLATFORM=null " +
+                                       Program("apps/brask") + " some args",
+                                   true);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("Error: Unable to open the archive Datas/Us.gtz"), std::string::npos)
+        << run.output;
+    // Start-up failed before the settings were read: no Config.ini appears.
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Config.ini"));
 }
 
-TEST(BraskProgram, RunsInTheBuiltShow) {
-    const std::string show = BRASK_SHOW_DIR;
-    const Outcome run = RunProgram("cd '" + show + "' && BRASK_PLATFORM=null BRASK_CD_ROOT='" + show +
-                                   "/CD' " + Program("apps/brask"));
-    EXPECT_EQ(run.exitCode, 0);
+// The command that runs the game in the folder on the null platform.
+std::string GameIn(const std::filesystem::path& folder, const std::string& prefix = {}) {
+    return "cd '" + folder.string() + "' && BRASK_PLATFORM=null BRASK_CD_ROOT='" + (folder / "CD").string() +
+           "' " + prefix + Program("apps/brask");
+}
+
+bool Clean(const std::string& output) {
+    return output.find("Sanitizer") == std::string::npos && output.find("runtime error") == std::string::npos;
+}
+
+TEST(BraskProgram, PlaysInACopyOfTheBuiltShowUntilStopped) {
+    brask_test::TempFolder folder;
+    std::filesystem::copy(BRASK_SHOW_DIR, folder.Path(), std::filesystem::copy_options::recursive);
+    // Start-up, the new game and its frames: still playing when stopped.
+    const Outcome run = RunProgram(GameIn(folder.Path(), "timeout 3 "), true);
+    EXPECT_EQ(run.exitCode, 124) << run.output;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+    EXPECT_TRUE(Clean(run.output)) << run.output;
+}
+
+TEST(BraskProgram, EachArchiveRemovedInTurnEndsWithOneAndACleanExit) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(BRASK_SHOW_DIR) / "Datas")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() || name.rfind("Level", 0) == 0) continue; // levels load with a game
+        SCOPED_TRACE(name);
+        brask_test::TempFolder folder;
+        std::filesystem::copy(BRASK_SHOW_DIR, folder.Path(), std::filesystem::copy_options::recursive);
+        std::filesystem::remove(folder.Path() / "Datas" / name);
+        const Outcome run = RunProgram(GameIn(folder.Path(), "timeout 20 "), true);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(name), std::string::npos) << run.output;
+        EXPECT_TRUE(Clean(run.output)) << run.output;
+    }
 }
 
 TEST(AppHooks, RunInOrderAndEndWithTheRightCode) {

@@ -1,0 +1,9 @@
+// Doors: the door table and their motion.
+#pragma once
+
+namespace Brask {
+
+void BuildDoorTable();
+void UpdateAllDoors();
+
+} // namespace Brask

@@ -1,0 +1,13 @@
+// Character models, object animations, trajectories and the level's data.
+#pragma once
+
+namespace Brask {
+
+void InitAllObjAnims(int level);
+void InitAllTraject();
+void FreeLevelData();
+void FreeAllTraject();
+void FreeAllObjAnims();
+void FreeAllCharacters();
+
+} // namespace Brask

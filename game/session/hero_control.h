@@ -1,0 +1,23 @@
+// Hero control, the two forms, flight, carried items and effects.
+#pragma once
+
+namespace Brask {
+
+constexpr int ITEM_GAME_TABLE_DROP = 49;
+
+void ReadMouseLook();
+void UpdateHeroMagic();
+void HeroControl();
+void UpdateChosenItem();
+void UpdateCharacterEffects();
+void UpdateFlightMovement();
+void UpdateWings();
+void TiltPelvisForFlight();
+void UpdateHeroAimTarget();
+void UpdateHeroFormSwitch();
+void SyncHeroForms();
+void StartNewGame();
+// The number carried of the item; 0 when none.
+int GetInventoryCount(int item);
+
+} // namespace Brask

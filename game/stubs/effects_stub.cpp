@@ -1,0 +1,16 @@
+// Stand-in until effect emitters, lights and dropped items land.
+#include "game/combat/effects.h"
+
+namespace Brask {
+
+void UpdateRealTimeLights() {}
+void UpdateDroppedItems() {}
+void UpdateAllSfxEmitters() {}
+void UpdateSouls() {}
+void SpawnDroppedItem(int, int, const Zarngen::CVector3&, int, int) {}
+bool HeroHasOwnDroppedItem() {
+    return false;
+}
+void ForgetHeroDroppedItem() {}
+
+} // namespace Brask

@@ -1,0 +1,11 @@
+// Stand-in until hero weapons and frame actions land.
+#include "game/combat/hero_weapons.h"
+
+namespace Brask {
+
+void UpdateAnimFrameActions() {}
+void UpdateHeroWeaponAim() {}
+void UpdateHeroHeadAim() {}
+void UpdateWeaponFiring() {}
+
+} // namespace Brask

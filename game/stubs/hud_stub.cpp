@@ -1,0 +1,9 @@
+// Stand-in until the HUD lands: no pictures.
+#include "game/view/hud.h"
+
+namespace Brask {
+
+void LoadHudPictures() {}
+void FreeHudPictures(int) {}
+
+} // namespace Brask

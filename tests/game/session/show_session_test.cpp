@@ -1,0 +1,74 @@
+// The session over the built sample show: start-up, a new game and frames,
+// and the settings written back at exit.
+#include <filesystem>
+
+#include "engine/core/app_main.h"
+#include "game/data/archive_set.h"
+#include "game/session/game_input.h"
+#include "game/session/speech_variants.h"
+#include "platform/input/input.h"
+#include "platform/system/file_system.h"
+#include "session_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tools/show/show_builder.h"
+
+namespace brask_test {
+namespace {
+
+using namespace Brask;
+
+class ShowSessionTest : public SessionTest {
+  protected:
+    static void SetUpTestSuite() {
+        show = new TempFolder();
+        BraskShow::ShowOptions options;
+        options.output = show->Path();
+        BraskShow::BuildShow(options);
+    }
+    static void TearDownTestSuite() {
+        delete show;
+        show = nullptr;
+    }
+    void SetUp() override {
+        SessionTest::SetUp();
+        std::filesystem::copy(show->Path(), play.Path(), std::filesystem::copy_options::recursive);
+        platform::SetRootFolder(platform::PathRoot::Data, play.Path());
+        CloseAllArchives();
+        platform::ResetInputLayer();
+    }
+    void TearDown() override {
+        CloseGameInput();
+        FreeSpeechVariants();
+        CloseAllArchives();
+        platform::SetRootFolder(platform::PathRoot::Data, {});
+        SessionTest::TearDown();
+    }
+
+    static TempFolder* show;
+    TempFolder play;
+};
+TempFolder* ShowSessionTest::show = nullptr;
+
+TEST_F(ShowSessionTest, StartsANewGameAndPlaysFrames) {
+    Zarngen::Application app;
+    OnGameStartup(app);
+    EXPECT_TRUE(SettingsLoaded);
+    EXPECT_EQ(CurrentLevel, 11);
+    ASSERT_TRUE(GameTask.IsScheduled());
+    for (int pass = 0; pass < 400; ++pass) {
+        platform::AdvanceTestClockSeconds(0.005);
+        Zarngen::TaskTick();
+    }
+    EXPECT_GE(FrameCounter, 150);
+    EXPECT_EQ(LevelJustLoaded, 0);
+    EXPECT_NEAR(GameClockNow(), 2.0, 0.05);
+    EXPECT_GT(RunningTime, 1.5f);
+
+    OnGameShutdown(app);
+    EXPECT_TRUE(std::filesystem::exists(play.Path() / "Config.ini"));
+    for (int i = 0; i < ARCHIVE_SET_SIZE; ++i)
+        EXPECT_EQ(ArchiveSet[i], nullptr) << i;
+}
+
+} // namespace
+} // namespace brask_test
