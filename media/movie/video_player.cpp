@@ -626,7 +626,7 @@ void CVideoPlayer::VideoThread() {
                 m_frames.Advance();
                 continue;
             }
-            for (double now = PlayerClockNow(); now < due && !m_videoStop->IsSet(); now = PlayerClockNow()) {
+            for (double now = PlayerClockNow(); now < due && !m_stopping; now = PlayerClockNow()) {
                 const double wait = due - now;
                 std::this_thread::sleep_for(std::chrono::microseconds(wait < 1.0 ? std::int64_t(wait * 1000) : 1000));
             }
