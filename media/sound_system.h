@@ -1,8 +1,14 @@
 // The game's sound system: samples, channels, the listener and output.
 #pragma once
 
+#include <memory>
+
 #include "engine/core/matrix3.h"
 #include "engine/core/vector3.h"
+
+namespace platform {
+class AudioSession;
+}
 
 namespace Brask {
 
@@ -31,6 +37,8 @@ class CSoundSystem {
                                     const ListenerPose& listener);
     static void StopChannel(int slot, int channel);
     static void Update();
+    // The output session lent to the movie player (a reference); null without sound.
+    static std::shared_ptr<platform::AudioSession> GetDirectSound();
 };
 
 } // namespace Brask
