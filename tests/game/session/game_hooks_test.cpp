@@ -12,6 +12,7 @@
 #include "platform/system/message_box.h"
 #include "session_fixture.h"
 #include "tests/game/data/data_fixture.h"
+#include "media/video_task.h"
 
 namespace brask_test {
 namespace {
@@ -153,6 +154,8 @@ TEST_F(GameHooksTest, StartupRunsItsStepsInOrderWithTheirProgress) {
               (Trace{"SetLoadingProgress 0", "SetLoadingProgress 50", "SetLoadingProgress 60",
                      "SetLoadingProgress 70", "SetLoadingProgress 80", "SetLoadingProgress 85",
                      "SetLoadingProgress 100"}));
+    // The new-game movies chain through the video task, then the game runs.
+    for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie) PlayVideo(&VideoTask);
     EXPECT_TRUE(GameTask.IsScheduled());
     EXPECT_EQ(LevelJustLoaded, 1);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -234,9 +235,9 @@ TEST_F(VideoPlayerTest, ABadChunkTagEndsWithTheEndNotification) {
     const std::string path = folder.Write("bad.hnm", std::string(bytes.begin(), bytes.end())).string();
     CVideoPlayer player;
     ASSERT_TRUE(PlayToEnd(player, path));
+    // The end may come before the frames still queued.
     const auto codes = Codes();
-    ASSERT_FALSE(codes.empty());
-    EXPECT_EQ(codes.back(), VIDEO_NOTIFY_ENDED);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), int(VIDEO_NOTIFY_ENDED)), 1);
     EXPECT_EQ(player.StateCode(), PLAYER_FAILED);
 }
 
