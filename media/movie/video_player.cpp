@@ -738,7 +738,9 @@ std::intptr_t PlayerWindowProc(platform::WindowHandle w, std::uint32_t msg, std:
         platform::PostQuitMessage(0);
         return 0;
     case platform::WM_DESTROY:
-        platform::PostQuitMessage(0);
+        // The player's own release forgets the window first: closing a
+        // movie does not end the host.
+        if (player) platform::PostQuitMessage(0);
         return 0;
     case platform::WM_MOVE:
     case platform::WM_SIZE:
