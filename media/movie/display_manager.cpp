@@ -219,6 +219,9 @@ int CDisplayManager::CreateOrAttachWindow(WindowHandle host) {
     if (!(m_state & HAS_MOVIE_SIZE)) return -30;
     if (!(m_state & HAS_INSTANCE)) return -31;
     if (host) {
+        WindowClass wc;
+        if (!GetClassInfo(GetWindowClassName(host), &wc)) return -32;
+        m_class = wc;
         m_window = host;
         m_owned &= ~(MADE_WINDOW | MADE_CLASS);
         m_state |= HAS_CLASS;
