@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "media/movie/hnm_writer.h"
 #include "media/movie/movie_errors.h"
 #include "media/movie/player_clock.h"
+#include "platform/audio/audio_session.h"
 #include "platform/display/display_config.h"
 #include "platform/display/draw_object.h"
 #include "platform/display/surface.h"
@@ -177,6 +179,38 @@ TEST_F(VideoPlayerTest, ASilentMovieIsPacedAtFifteenFramesOnTheClock) {
         EXPECT_LT(gap, double(i) * 1000.0 / 15.0 + 3.0) << i;
     }
     EXPECT_EQ(player.Settings().hasSound, 0);
+}
+
+TEST_F(VideoPlayerTest, SoundIsFedToTheDeviceAndPacesTheFrames) {
+    platform::SetAudioTestConfig({});
+    auto session = platform::AudioSession::Open(platform::AudioOpenParams{});
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->SetManualTime(true));
+    HnmMovieSource source = Silent(12);
+    // A square wave at 22050 Hz stereo, 1470 frames of sound a picture.
+    source.pcm.resize(std::size_t(12 + 31) * 1470 * 2);
+    for (std::size_t i = 0; i < source.pcm.size(); ++i) source.pcm[i] = std::int16_t((i / 200) % 2 ? 8000 : -8000);
+    const std::string path = Write(source);
+    settings.playSound = 1;
+    params.sound = session;
+    CVideoPlayer player;
+    player.SetSettings(&settings);
+    ASSERT_TRUE(player.SetNotifyCallbacks(OnEnded, OnReady, OnFrame, OnReady));
+    ASSERT_EQ(player.PlayFile(path.c_str(), &params), 0);
+    // The device plays 10 ms of sound a step.
+    for (int step = 0; step < 5000 && !seen.ended; ++step) {
+        session->AdvanceAudio(441);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    EXPECT_TRUE(seen.ended);
+    EXPECT_TRUE(player.SoundThreadStarted());
+    EXPECT_FLOAT_EQ(player.Settings().soundFrameRate, 15.0f);
+    player.Close();
+    EXPECT_EQ(seen.checksums.size(), 12u);
+    const auto& capture = session->Capture();
+    float peak = 0.0f;
+    for (float v : capture) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.1f) << "the movie's sound reached the device";
 }
 
 TEST_F(VideoPlayerTest, LateFramesAreSkippedWhenAsked) {
