@@ -63,9 +63,9 @@ struct DefaultSettingsInit {
 
 std::string LanguageOfPath() {
     const std::string& l = GameSettings.Language;
-    const bool letters =
-        (l.size() == 2 || l.size() == 3) &&
-        std::all_of(l.begin(), l.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    const bool letters = (l.size() == 2 || l.size() == 3) && std::all_of(l.begin(), l.end(), [](char c) {
+                             return std::isalpha(static_cast<unsigned char>(c)) != 0;
+                         });
     return letters ? l : DEFAULT_LANGUAGE;
 }
 
@@ -81,7 +81,8 @@ bool ReadSkipKeys() {
         if (tries == 8) return false;
         const std::uint32_t a = kb->Acquire();
         if (a != platform::InputOk && a != platform::InputFalse)
-            Zarngen::ThrowDirectInputError("DXDispatch, cannot acquire keyboard", static_cast<std::int32_t>(a));
+            Zarngen::ThrowDirectInputError("DXDispatch, cannot acquire keyboard",
+                                           static_cast<std::int32_t>(a));
         count = 256;
         r = kb->GetDeviceData(sizeof(platform::InputObjectData), events, &count, 0);
     }
@@ -108,7 +109,8 @@ void FlushKeyboard() {
             if (++tries > 8) return;
             const std::uint32_t a = kb->Acquire();
             if (a != platform::InputOk && a != platform::InputFalse)
-                Zarngen::ThrowDirectInputError("DXDispatch, cannot acquire keyboard", static_cast<std::int32_t>(a));
+                Zarngen::ThrowDirectInputError("DXDispatch, cannot acquire keyboard",
+                                               static_cast<std::int32_t>(a));
             count = 256;
             r = kb->GetDeviceData(sizeof(platform::InputObjectData), events, &count, 0);
         }
@@ -124,12 +126,14 @@ void ShowPendingFrame() {
         if (!g_mailbox.pending) return;
         g_mailbox.pending = false;
         flip = true;
-        platform::Surface* target = Zarngen::DirectXRegistry.backBuffer ? Zarngen::DirectXRegistry.backBuffer
-                                                                        : Zarngen::DirectXRegistry.primarySurface;
+        platform::Surface* target = Zarngen::DirectXRegistry.backBuffer
+                                        ? Zarngen::DirectXRegistry.backBuffer
+                                        : Zarngen::DirectXRegistry.primarySurface;
         platform::DrawObject* draw = Zarngen::DirectXRegistry.directDraw;
         if (g_mailbox.hasPicture && target && draw) {
             platform::SurfaceDesc d;
-            d.flags = platform::sd::Caps | platform::sd::Width | platform::sd::Height | platform::sd::PixelFormat;
+            d.flags =
+                platform::sd::Caps | platform::sd::Width | platform::sd::Height | platform::sd::PixelFormat;
             d.width = FRAME_WIDTH;
             d.height = FRAME_HEIGHT;
             d.pixelFormat = g_mailbox.format;

@@ -59,7 +59,8 @@ bool CPixelFormatInfo::FromPixelFormat(const PixelFormatDesc* format) {
         paletted = 1;
         return true;
     }
-    if (format->flags & (pf::PaletteIndexed1 | pf::PaletteIndexed2 | pf::PaletteIndexed4 | pf::PaletteIndexedTo8))
+    if (format->flags &
+        (pf::PaletteIndexed1 | pf::PaletteIndexed2 | pf::PaletteIndexed4 | pf::PaletteIndexedTo8))
         return false;
     redMask = format->redMask;
     greenMask = format->greenMask;
@@ -96,7 +97,8 @@ void CPixelFormatInfo::FromBits(int r, int g, int b, int rs, int gs, int bs) {
 
 void CPixelFormatInfo::Update() {
     totalBits = redBits + greenBits + blueBits + alphaBits;
-    bytesPerPixel = (totalBits == 8 || totalBits == 16 || totalBits == 24 || totalBits == 32) ? totalBits / 8 : 0;
+    bytesPerPixel =
+        (totalBits == 8 || totalBits == 16 || totalBits == 24 || totalBits == 32) ? totalBits / 8 : 0;
     auto mask = [](int bits, int shift) {
         return bits > 0 && bits <= 8 ? (std::uint32_t(255) >> (8 - bits)) << shift : 0u;
     };
@@ -140,7 +142,8 @@ void MovieDisplayMode(int w, int h, int* mw, int* mh) {
     }
 }
 
-std::intptr_t DisplayManagerWindowProc(WindowHandle w, std::uint32_t msg, std::uintptr_t wp, std::intptr_t lp) {
+std::intptr_t DisplayManagerWindowProc(WindowHandle w, std::uint32_t msg, std::uintptr_t wp,
+                                       std::intptr_t lp) {
     switch (msg) {
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -235,8 +238,9 @@ int CDisplayManager::CreateOrAttachWindow(WindowHandle host) {
     ShowWindow(m_window, SW_SHOWNORMAL);
     UpdateWindow(m_window);
     if (m_owned & MADE_WINDOW) {
-        const WindowRect outer = AdjustWindowRect(WindowRect{0, 0, m_movieWidth, m_movieHeight},
-                                                  GetWindowStyle(m_window), false, GetWindowExStyle(m_window));
+        const WindowRect outer =
+            AdjustWindowRect(WindowRect{0, 0, m_movieWidth, m_movieHeight}, GetWindowStyle(m_window), false,
+                             GetWindowExStyle(m_window));
         SetWindowPos(m_window, HWND_TOPMOST, (ScreenWidth() - outer.Width()) / 2,
                      (ScreenHeight() - outer.Height()) / 2, outer.Width(), outer.Height(), 0);
     }
@@ -343,7 +347,8 @@ int CDisplayManager::SetupFullScreen() {
     m_state |= HAS_DRAW2;
     m_owned |= FULL_SCREEN;
     if (!m_primary && !(m_state & HAS_COOPERATIVE)) {
-        if (Failed(m_draw->SetCooperativeLevel(m_window, coop::FullScreen | coop::AllowReboot | coop::Exclusive)))
+        if (Failed(m_draw->SetCooperativeLevel(m_window,
+                                               coop::FullScreen | coop::AllowReboot | coop::Exclusive)))
             return -23;
         m_state |= HAS_COOPERATIVE;
         m_owned |= MADE_COOPERATIVE;

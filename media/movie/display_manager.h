@@ -82,7 +82,9 @@ class CDisplayManager {
     int Flip();
     int WaitVerticalBlank();
     int FillSurface(platform::Surface* surface, std::uint8_t r, std::uint8_t g, std::uint8_t b);
-    std::uint32_t MakePixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const { return m_format.Pack(r, g, b); }
+    std::uint32_t MakePixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
+        return m_format.Pack(r, g, b);
+    }
     int GetFrameBits() const;
     void UpdateClientRect(platform::WindowHandle window);
 

@@ -51,8 +51,8 @@ int LoadFrameDecoder(const HnmHeader& header, int bits, bool initialise) {
     LoadedDecoder& l = Loaded();
     std::lock_guard lock(l.mutex);
     if (l.decoder) {
-        if (std::memcmp(l.tag, header.bytes + 32, 4) == 0 && l.width == header.width && l.height == header.height &&
-            l.bits == bits)
+        if (std::memcmp(l.tag, header.bytes + 32, 4) == 0 && l.width == header.width &&
+            l.height == header.height && l.bits == bits)
             return -20;
         l.decoder->cleanup();
         l.decoder = nullptr;
@@ -178,8 +178,7 @@ void CVideoPlayer::Notify(int code, const VideoNotifyRecord& record) {
                                                                : m_onEnded;
         cb(m_notifyWindow, message, code, &record);
     } else if (m_notifyProc) {
-        m_notifyProc(m_notifyWindow, message, std::uintptr_t(code),
-                     reinterpret_cast<std::intptr_t>(&record));
+        m_notifyProc(m_notifyWindow, message, std::uintptr_t(code), reinterpret_cast<std::intptr_t>(&record));
     }
 }
 
@@ -433,12 +432,14 @@ int CVideoPlayer::SendFirstSoundBlock() {
         SetState(&CVideoPlayer::ParseEnding, PLAYER_FAILED);
         return MOVIE_ADPCM_FAILED;
     };
-    if (Adpcm_Init(ADPCM_LIBRARY_VERSION) != ADPCM_OK) return fail("wrong adpcm version in SendFirstSoundBlock()");
+    if (Adpcm_Init(ADPCM_LIBRARY_VERSION) != ADPCM_OK)
+        return fail("wrong adpcm version in SendFirstSoundBlock()");
     const std::uint32_t staged = m_staging.length;
     // A first chunk without 32 bytes of codes plays no sound.
     if (staged < APC_HEADER_SIZE + 32) {
         m_settings.playSound = 0;
-        return StartVideoThread() ? MOVIE_OK : (SetState(&CVideoPlayer::ParseEnding, PLAYER_FAILED), MOVIE_OK);
+        return StartVideoThread() ? MOVIE_OK
+                                  : (SetState(&CVideoPlayer::ParseEnding, PLAYER_FAILED), MOVIE_OK);
     }
     m_adpcm = AdpcmStream{};
     if (Adpcm_BeginDecodeStream(m_staging.data, staged, &m_adpcm) != ADPCM_OK)
@@ -467,7 +468,8 @@ int CVideoPlayer::SendFirstSoundBlock() {
     }
     auto* out = reinterpret_cast<std::int16_t*>(m_pcmQueue.WriteData());
     std::uint32_t shortfall = 0;
-    if (Adpcm_DecodeStream(&out, &m_adpcm, n, &shortfall) != ADPCM_OK) return fail("adpcm error in SendFirstSoundBlock()");
+    if (Adpcm_DecodeStream(&out, &m_adpcm, n, &shortfall) != ADPCM_OK)
+        return fail("adpcm error in SendFirstSoundBlock()");
     if (shortfall) std::memset(out, 0, std::size_t(shortfall) * std::size_t(channels) * 2);
     m_pcmQueue.CommitWrite(bytes);
     m_soundDone = false;
@@ -508,7 +510,8 @@ int CVideoPlayer::DecodeNextSoundBlock() {
 // --- threads -------------------------------------------------------------------
 
 void CVideoPlayer::Gate() {
-    while (m_suspended && !m_stopping) Nap();
+    while (m_suspended && !m_stopping)
+        Nap();
 }
 
 void CVideoPlayer::PlayerThread() {
@@ -569,7 +572,8 @@ void CVideoPlayer::DecodeFrame() {
         LoadedDecoder& l = Loaded();
         std::lock_guard lock(l.mutex);
         if (l.decoder)
-            l.decoder->decode(m_videoQueue.ReadData(), m_videoQueue.ReadLength(), previous, current, m_frames.Pitch());
+            l.decoder->decode(m_videoQueue.ReadData(), m_videoQueue.ReadLength(), previous, current,
+                              m_frames.Pitch());
     }
     m_frames.UnlockCurrent();
     m_frames.UnlockPrevious();
@@ -584,7 +588,8 @@ void CVideoPlayer::SoftPause() {
             m_suspended = true;
             m_movie.SuspendReader();
         }
-        const int woke = platform::WaitAny({m_videoStop.get(), m_resumeEvent.get()}, platform::Event::WAIT_FOREVER);
+        const int woke =
+            platform::WaitAny({m_videoStop.get(), m_resumeEvent.get()}, platform::Event::WAIT_FOREVER);
         m_movie.ResumeReader();
         m_suspended = false;
         if (woke == 1) {
@@ -628,7 +633,8 @@ void CVideoPlayer::VideoThread() {
             }
             for (double now = PlayerClockNow(); now < due && !m_stopping; now = PlayerClockNow()) {
                 const double wait = due - now;
-                std::this_thread::sleep_for(std::chrono::microseconds(wait < 1.0 ? std::int64_t(wait * 1000) : 1000));
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(wait < 1.0 ? std::int64_t(wait * 1000) : 1000));
             }
         }
         if (m_notifyMessage == -1) {
@@ -657,11 +663,14 @@ void CVideoPlayer::StopThreads() {
     if (m_resumeEvent) m_resumeEvent->Set();
     if (SoundPlaying() && m_soundStarted) m_sound.Stop();
     if (m_soundStop) m_soundStop->Set();
-    while (!m_soundDone) Nap();
+    while (!m_soundDone)
+        Nap();
     if (m_videoStop) m_videoStop->Set();
-    while (!m_videoDone) Nap();
+    while (!m_videoDone)
+        Nap();
     if (m_playerStop) m_playerStop->Set();
-    while (!m_playerDone) Nap();
+    while (!m_playerDone)
+        Nap();
     if (m_soundThread.joinable()) m_soundThread.join();
     if (m_videoThread.joinable()) m_videoThread.join();
     if (m_playerThread.joinable()) m_playerThread.join();
@@ -713,7 +722,8 @@ int CVideoPlayer::Close() {
         // Lift the pauses so that the movie can reach its end.
         if (m_suspended && !m_paused) Resume();
         SetPauseRequest(false);
-        while (!m_doneEvent->IsSet()) Nap();
+        while (!m_doneEvent->IsSet())
+            Nap();
         StopThreads();
         m_doneEvent.reset();
         DisableLog();
@@ -730,7 +740,8 @@ int CVideoPlayer::Close() {
     return MOVIE_OK;
 }
 
-std::intptr_t PlayerWindowProc(platform::WindowHandle w, std::uint32_t msg, std::uintptr_t wp, std::intptr_t lp) {
+std::intptr_t PlayerWindowProc(platform::WindowHandle w, std::uint32_t msg, std::uintptr_t wp,
+                               std::intptr_t lp) {
     auto* player = reinterpret_cast<CVideoPlayer*>(MovieWindowUserData(w));
     switch (msg) {
     case platform::WM_CLOSE:
@@ -784,8 +795,9 @@ int VideoPlayer_Close(CVideoPlayer* player) {
     return player ? player->Close() : MOVIE_OK;
 }
 
-bool VideoPlayer_SetNotifyCallbacks(CVideoPlayer* player, VideoNotifyCallback ended, VideoNotifyCallback ready2,
-                                    VideoNotifyCallback frame, VideoNotifyCallback ready1) {
+bool VideoPlayer_SetNotifyCallbacks(CVideoPlayer* player, VideoNotifyCallback ended,
+                                    VideoNotifyCallback ready2, VideoNotifyCallback frame,
+                                    VideoNotifyCallback ready1) {
     return player && player->SetNotifyCallbacks(ended, ready2, frame, ready1);
 }
 

@@ -178,7 +178,8 @@ class CVideoPlayer : public CDisplayManager {
     VideoNotifyCallback m_onEnded = nullptr, m_onReady2 = nullptr, m_onFrame = nullptr, m_onReady1 = nullptr;
 };
 
-std::intptr_t PlayerWindowProc(platform::WindowHandle w, std::uint32_t msg, std::uintptr_t wp, std::intptr_t lp);
+std::intptr_t PlayerWindowProc(platform::WindowHandle w, std::uint32_t msg, std::uintptr_t wp,
+                               std::intptr_t lp);
 
 // Flat entry points.
 CVideoPlayer* VideoPlayer_Create();
@@ -187,8 +188,9 @@ int VideoPlayer_SetSettings(CVideoPlayer* player, const CVideoSettings* settings
 int VideoPlayer_PlayFile(CVideoPlayer* player, const char* path, const VideoOpenParams* params);
 int VideoPlayer_Stop(CVideoPlayer* player);
 int VideoPlayer_Close(CVideoPlayer* player);
-bool VideoPlayer_SetNotifyCallbacks(CVideoPlayer* player, VideoNotifyCallback ended, VideoNotifyCallback ready2,
-                                    VideoNotifyCallback frame, VideoNotifyCallback ready1);
+bool VideoPlayer_SetNotifyCallbacks(CVideoPlayer* player, VideoNotifyCallback ended,
+                                    VideoNotifyCallback ready2, VideoNotifyCallback frame,
+                                    VideoNotifyCallback ready1);
 void VideoPlayer_SetPauseRequest(CVideoPlayer* player, bool on);
 
 } // namespace Zarngen

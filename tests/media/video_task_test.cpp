@@ -44,7 +44,8 @@ class VideoTaskTest : public Zarngen::GameWindowTest {
         Zarngen::HnmMovieSource s;
         s.width = 640;
         s.height = 480;
-        for (int f = 0; f < frames; ++f) s.frames.emplace_back(std::size_t(640) * 480, std::uint16_t(f * 977));
+        for (int f = 0; f < frames; ++f)
+            s.frames.emplace_back(std::size_t(640) * 480, std::uint16_t(f * 977));
         std::string error;
         const auto bytes = Zarngen::WriteHnmMovie(s, &error);
         ASSERT_FALSE(bytes.empty()) << error;

@@ -8,11 +8,11 @@
 #include "game/session/game_input.h"
 #include "game/session/speech_variants.h"
 #include "game/view/display_device.h"
+#include "media/video_task.h"
 #include "platform/input/input.h"
 #include "platform/system/message_box.h"
 #include "session_fixture.h"
 #include "tests/game/data/data_fixture.h"
-#include "media/video_task.h"
 
 namespace brask_test {
 namespace {
@@ -155,7 +155,8 @@ TEST_F(GameHooksTest, StartupRunsItsStepsInOrderWithTheirProgress) {
                      "SetLoadingProgress 70", "SetLoadingProgress 80", "SetLoadingProgress 85",
                      "SetLoadingProgress 100"}));
     // The new-game movies chain through the video task, then the game runs.
-    for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie) PlayVideo(&VideoTask);
+    for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie)
+        PlayVideo(&VideoTask);
     EXPECT_TRUE(GameTask.IsScheduled());
     EXPECT_EQ(LevelJustLoaded, 1);
 }

@@ -1,7 +1,7 @@
 // The order of one game frame in each of its modes.
 #include "game/session/game_hotkeys.h"
-#include "session_fixture.h"
 #include "media/video_task.h"
+#include "session_fixture.h"
 
 namespace brask_test {
 namespace {
@@ -275,7 +275,8 @@ TEST_F(MenuFollowUpTest, ANewGameLoadsLevelElevenAndPlaysAfterItsVideo) {
     EXPECT_EQ(*(video - 1), "SetLoadingProgress 100");
     ASSERT_TRUE(VideoTask.IsScheduled());
     EXPECT_EQ(VideoFollowUpKind, VIDEO_FOLLOW_UP_GAME);
-    for (int movie = 0; movie < 2 && VideoTask.IsScheduled(); ++movie) PlayVideo(&VideoTask);
+    for (int movie = 0; movie < 2 && VideoTask.IsScheduled(); ++movie)
+        PlayVideo(&VideoTask);
     EXPECT_TRUE(GameTask.IsScheduled()) << "the intro's follow-up starts the game";
 }
 

@@ -6,12 +6,12 @@
 #include "game/data/archive_set.h"
 #include "game/session/game_input.h"
 #include "game/session/speech_variants.h"
+#include "media/video_task.h"
 #include "platform/input/input.h"
 #include "platform/system/file_system.h"
 #include "session_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/show/show_builder.h"
-#include "media/video_task.h"
 
 namespace brask_test {
 namespace {
@@ -55,7 +55,8 @@ TEST_F(ShowSessionTest, StartsANewGameAndPlaysFrames) {
     OnGameStartup(app);
     EXPECT_TRUE(SettingsLoaded);
     EXPECT_EQ(CurrentLevel, 11);
-    for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie) PlayVideo(&VideoTask);
+    for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie)
+        PlayVideo(&VideoTask);
     ASSERT_TRUE(GameTask.IsScheduled());
     for (int pass = 0; pass < 400; ++pass) {
         platform::AdvanceTestClockSeconds(0.005);

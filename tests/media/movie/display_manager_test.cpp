@@ -72,8 +72,9 @@ TEST(MovieDisplayMode, SizesTakeTheSmallestModeThatHoldsThem) {
     struct Case {
         int w, h, mw, mh;
     };
-    const Case cases[] = {{320, 200, 320, 200}, {320, 201, 320, 240}, {400, 300, 400, 300}, {512, 320, 512, 384},
-                          {640, 400, 640, 400}, {640, 480, 640, 480}, {800, 600, 800, 600}, {1024, 768, 1024, 768}};
+    const Case cases[] = {{320, 200, 320, 200}, {320, 201, 320, 240},  {400, 300, 400, 300},
+                          {512, 320, 512, 384}, {640, 400, 640, 400},  {640, 480, 640, 480},
+                          {800, 600, 800, 600}, {1024, 768, 1024, 768}};
     for (const Case& c : cases) {
         int mw = 0, mh = 0;
         MovieDisplayMode(c.w, c.h, &mw, &mh);
@@ -135,8 +136,8 @@ TEST_F(DisplayManagerTest, FullScreenSetsTheModeAndCentresTheMovie) {
     EXPECT_EQ(ring.CurrentIndex(), 0) << "advanced";
     EXPECT_EQ(ring.PreviousIndex(), 1);
     auto pixel = [&](int x, int y) {
-        return *reinterpret_cast<const std::uint16_t*>(back->Bits() + std::size_t(y) * std::size_t(back->Pitch()) +
-                                                       std::size_t(x) * 2);
+        return *reinterpret_cast<const std::uint16_t*>(
+            back->Bits() + std::size_t(y) * std::size_t(back->Pitch()) + std::size_t(x) * 2);
     };
     EXPECT_EQ(pixel(0, 31), 0) << "above the movie";
     EXPECT_NE(pixel(0, 32), 0) << "the movie's first row";

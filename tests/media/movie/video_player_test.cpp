@@ -40,7 +40,8 @@ Seen* g_seen = nullptr;
 
 std::uint32_t Checksum(const std::uint16_t* pixels, std::size_t count) {
     std::uint32_t sum = 2166136261u;
-    for (std::size_t i = 0; i < count; ++i) sum = (sum ^ pixels[i]) * 16777619u;
+    for (std::size_t i = 0; i < count; ++i)
+        sum = (sum ^ pixels[i]) * 16777619u;
     return sum;
 }
 
@@ -61,7 +62,8 @@ int OnFrame(platform::WindowHandle, std::uint32_t, int code, const VideoNotifyRe
     platform::Surface* s = record->frame;
     std::vector<std::uint16_t> rows(std::size_t(s->Width()) * s->Height());
     for (std::uint32_t y = 0; y < s->Height(); ++y)
-        std::memcpy(&rows[y * s->Width()], s->Bits() + std::size_t(y) * std::size_t(s->Pitch()), s->Width() * 2);
+        std::memcpy(&rows[y * s->Width()], s->Bits() + std::size_t(y) * std::size_t(s->Pitch()),
+                    s->Width() * 2);
     std::lock_guard lock(g_seen->mutex);
     g_seen->codes.push_back(code);
     g_seen->checksums.push_back(Checksum(rows.data(), rows.size()));
@@ -74,7 +76,8 @@ std::vector<std::vector<std::uint16_t>> Pictures(int width, int height, int coun
     std::vector<std::vector<std::uint16_t>> frames;
     for (int f = 0; f < count; ++f) {
         std::vector<std::uint16_t> p(std::size_t(width) * height);
-        for (std::size_t i = 0; i < p.size(); ++i) p[i] = std::uint16_t((i * 7 + f * 131) & 0x7FFF);
+        for (std::size_t i = 0; i < p.size(); ++i)
+            p[i] = std::uint16_t((i * 7 + f * 131) & 0x7FFF);
         frames.push_back(std::move(p));
     }
     return frames;
@@ -155,12 +158,14 @@ TEST_F(VideoPlayerTest, EveryFrameReachesTheHostInOrderThenTheEnd) {
     CVideoPlayer player;
     ASSERT_TRUE(PlayToEnd(player, path));
     std::vector<int> expected = {VIDEO_NOTIFY_SET_UP, VIDEO_NOTIFY_READY};
-    for (std::size_t i = 0; i < source.frames.size(); ++i) expected.push_back(VIDEO_NOTIFY_FRAME);
+    for (std::size_t i = 0; i < source.frames.size(); ++i)
+        expected.push_back(VIDEO_NOTIFY_FRAME);
     expected.push_back(VIDEO_NOTIFY_ENDED);
     EXPECT_EQ(Codes(), expected);
     ASSERT_EQ(seen.checksums.size(), source.frames.size());
     for (std::size_t i = 0; i < source.frames.size(); ++i)
-        EXPECT_EQ(seen.checksums[i], Checksum(source.frames[i].data(), source.frames[i].size())) << "frame " << i;
+        EXPECT_EQ(seen.checksums[i], Checksum(source.frames[i].data(), source.frames[i].size()))
+            << "frame " << i;
     EXPECT_FALSE(player.SoundThreadStarted());
 }
 
@@ -189,7 +194,8 @@ TEST_F(VideoPlayerTest, SoundIsFedToTheDeviceAndPacesTheFrames) {
     HnmMovieSource source = Silent(12);
     // A square wave at 22050 Hz stereo, 1470 frames of sound a picture.
     source.pcm.resize(std::size_t(12 + 31) * 1470 * 2);
-    for (std::size_t i = 0; i < source.pcm.size(); ++i) source.pcm[i] = std::int16_t((i / 200) % 2 ? 8000 : -8000);
+    for (std::size_t i = 0; i < source.pcm.size(); ++i)
+        source.pcm[i] = std::int16_t((i / 200) % 2 ? 8000 : -8000);
     const std::string path = Write(source);
     settings.playSound = 1;
     params.sound = session;
@@ -209,7 +215,8 @@ TEST_F(VideoPlayerTest, SoundIsFedToTheDeviceAndPacesTheFrames) {
     EXPECT_EQ(seen.checksums.size(), 12u);
     const auto& capture = session->Capture();
     float peak = 0.0f;
-    for (float v : capture) peak = std::max(peak, std::abs(v));
+    for (float v : capture)
+        peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 0.1f) << "the movie's sound reached the device";
 }
 
@@ -247,7 +254,8 @@ TEST_F(VideoPlayerTest, StopEndsEveryThreadWhetherPausedPlayingOrOver) {
         ASSERT_EQ(player.PlayFile(path.c_str(), &params), 0);
         if (std::string(when) == "pause requested") player.SetPauseRequest(true);
         if (std::string(when) == "after the end") {
-            for (int i = 0; i < 10000 && !seen.ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int i = 0; i < 10000 && !seen.ended; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ASSERT_TRUE(seen.ended);
         }
         EXPECT_EQ(player.Stop(), 0);
@@ -301,7 +309,8 @@ TEST_F(VideoPlayerTest, AnUnknownCodecPlaysBlackFrames) {
     ASSERT_TRUE(PlayToEnd(player, path));
     const std::vector<std::uint16_t> black(640 * 8, 0);
     ASSERT_EQ(seen.checksums.size(), 2u);
-    for (std::uint32_t c : seen.checksums) EXPECT_EQ(c, Checksum(black.data(), black.size()));
+    for (std::uint32_t c : seen.checksums)
+        EXPECT_EQ(c, Checksum(black.data(), black.size()));
 }
 
 TEST_F(VideoPlayerTest, OpenRefusalsComeBackFromPlayFile) {
