@@ -1,6 +1,8 @@
 // The session over the built sample show: start-up, a new game and frames,
 // and the settings written back at exit.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/core/app_main.h"
 #include "game/data/archive_set.h"
@@ -49,6 +51,24 @@ class ShowSessionTest : public SessionTest {
     TempFolder play;
 };
 TempFolder* ShowSessionTest::show = nullptr;
+
+TEST_F(ShowSessionTest, ANewShowPlaysTheGenericMovieAndTheIntroThenTheGame) {
+    platform::SetRootFolder(platform::PathRoot::Cd, play.Path() / "CD");
+    platform::SetTestClockStep(platform::MONOTONIC_COUNTER_FREQUENCY / 50); // 20 ms a clock read
+    Zarngen::Application app;
+    OnGameStartup(app);
+    std::vector<std::string> played;
+    for (int movie = 0; movie < 4 && VideoTask.IsScheduled(); ++movie) {
+        played.push_back(std::filesystem::path(VideoPath).filename().string());
+        PlayVideo(&VideoTask);
+    }
+    platform::SetTestClockStep(0);
+    EXPECT_EQ(played, (std::vector<std::string>{"Generic.hnm", "UsIntro.hnm"}));
+    EXPECT_GT(VideoFramesFlipped, 2) << "both movies showed their frames";
+    EXPECT_TRUE(GameTask.IsScheduled());
+    OnGameShutdown(app);
+    platform::SetRootFolder(platform::PathRoot::Cd, {});
+}
 
 TEST_F(ShowSessionTest, StartsANewGameAndPlaysFrames) {
     Zarngen::Application app;
