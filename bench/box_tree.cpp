@@ -2,13 +2,36 @@
 // segment and box queries on it, and the per-frame refit of a tree over 200 moving boxes.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "engine/scene/box_tree.h"
 #include "engine/scene/db_mesh.h"
 
 using namespace Zarngen;
+
+// Every allocation of the program is counted, to report those of a build.
+// (The replaced operators pair malloc and free themselves.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -50,10 +73,14 @@ const DbMesh& Level() {
 
 void BM_BuildFaceTree(benchmark::State& state) {
     BoxTreeHolder root;
+    uint64_t allocations = 0;
     for (auto _ : state) {
+        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
         BuildBoxTree(Level(), root, 1);
+        allocations = g_allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(root.get());
     }
+    state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_BuildFaceTree)->Unit(benchmark::kMillisecond);
 

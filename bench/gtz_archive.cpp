@@ -2,6 +2,7 @@
 // unpacking every entry, against zlib's own uncompress of the same streams.
 #include <benchmark/benchmark.h>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -138,6 +139,27 @@ void BM_ZlibUncompressSameStreams(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(FILE_COUNT) * std::int64_t(FILE_SIZE));
 }
 BENCHMARK(BM_ZlibUncompressSameStreams)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// libdeflate's zlib-stream decompressor on the same streams, one reused buffer.
+void BM_LibdeflateSameStreams(benchmark::State& state) {
+    const Fixture& f = GetFixture();
+    std::vector<std::uint8_t> buffer(FILE_SIZE);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        for (const auto& s : f.streams) {
+            std::size_t length = 0;
+            if (libdeflate_zlib_decompress(d, f.archive.data() + s.offset, s.packed, buffer.data(), s.size,
+                                           &length) != LIBDEFLATE_SUCCESS) {
+                state.SkipWithError("decompress failed");
+                break;
+            }
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    libdeflate_free_decompressor(d);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(FILE_COUNT) * std::int64_t(FILE_SIZE));
+}
+BENCHMARK(BM_LibdeflateSameStreams)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

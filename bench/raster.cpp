@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/display/rasterizer.h"
@@ -18,6 +19,7 @@ struct Frame {
     std::vector<uint16_t> colour = std::vector<uint16_t>(W * H, 0);
     std::vector<uint32_t> depth = std::vector<uint32_t>(W * H, 0xFFFFFFFFu);
     RasterTexture texture;
+    RasterTexture translucent; // the same texels at alpha 0x80
     Rasterizer r;
 
     Frame() {
@@ -31,12 +33,16 @@ struct Frame {
         t.depthPitch = W * 4;
         t.depthFormat = DepthFormat::D32;
         r.SetTarget(t);
+        r.SetThreadCount(1); // one core unless a benchmark asks for more
         std::vector<uint32_t> texels(256 * 256);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
                 texels[y * 256 + x] =
                     0xFF000000u | static_cast<uint32_t>(x << 16 | y << 8 | ((x ^ y) & 0xFF));
         texture.Decode(texels.data(), 256 * 4, TexelFormat::A8R8G8B8, 256, 256);
+        for (uint32_t& t : texels)
+            t = (t & 0x00FFFFFFu) | 0x80000000u;
+        translucent.Decode(texels.data(), 256 * 4, TexelFormat::A8R8G8B8, 256, 256);
         // The states of a textured, lit face: texture x diffuse, bilinear, wrap.
         r.SetRenderState(RenderStateId::CullMode, CullModeValue::None);
         r.SetRenderState(RenderStateId::ZFunc, CompareFunc::LessEqual);
@@ -178,14 +184,166 @@ void BM_Scene(benchmark::State& state) {
         for (size_t i = 0; i < opaque.size(); i += 60) // face groups of 10 triangles
             f.r.DrawTriangleList(opaque.data() + i,
                                  static_cast<uint32_t>(std::min<size_t>(60, opaque.size() - i)));
+        f.r.SetTexture(0, &f.translucent); // alpha from the texture: these really blend
         f.r.SetRenderState(RenderStateId::AlphaBlendEnable, 1);
         f.r.SetRenderState(RenderStateId::SrcBlend, BlendFactor::SrcAlpha);
         f.r.SetRenderState(RenderStateId::DestBlend, BlendFactor::InvSrcAlpha);
         f.r.DrawTriangleList(blended.data(), static_cast<uint32_t>(blended.size()));
+        f.r.SetTexture(0, &f.texture);
         benchmark::DoNotOptimize(f.colour.data());
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_Scene)->Unit(benchmark::kMillisecond);
+
+// Clear of colour and depth against memset of the same bytes.
+void BM_Clear(benchmark::State& state) {
+    Frame f;
+    for (auto _ : state) {
+        f.Clear();
+        benchmark::DoNotOptimize(f.colour.data());
+    }
+    state.SetBytesProcessed(state.iterations() * W * H * 6);
+}
+BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
+
+void BM_ClearMemset(benchmark::State& state) {
+    Frame f;
+    for (auto _ : state) {
+        std::memset(f.colour.data(), 0x21, f.colour.size() * 2);
+        std::memset(f.depth.data(), 0xFF, f.depth.size() * 4);
+        benchmark::DoNotOptimize(f.colour.data());
+    }
+    state.SetBytesProcessed(state.iterations() * W * H * 6);
+}
+BENCHMARK(BM_ClearMemset)->Unit(benchmark::kMicrosecond);
+
+// The peer measurement's three workloads, with its generator and geometry:
+// affine texture x diffuse, bilinear, wrapped, 1.6 texels per pixel, vertex
+// colours 128..255, depth LESSEQUAL. The argument is the thread count (0:
+// one per core).
+struct PeerRandom {
+    uint32_t state = 12345u;
+    float operator()() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+    }
+};
+
+RasterVertex PeerVertex(PeerRandom& next, float x, float y, float z, uint32_t alpha) {
+    const uint32_t r = static_cast<uint32_t>(128 + 127 * next());
+    const uint32_t g = static_cast<uint32_t>(128 + 127 * next());
+    const uint32_t b = static_cast<uint32_t>(128 + 127 * next());
+    return Vertex(x, y, z, 1.0f, alpha << 24 | r << 16 | g << 8 | b, x / 160.0f, y / 160.0f);
+}
+
+void PeerStates(Frame& f, int threads) {
+    f.r.SetThreadCount(threads);
+    f.r.SetTextureStageState(0, StageStateId::AlphaOp, StageOp::Modulate);
+    f.r.SetTextureStageState(0, StageStateId::AlphaArg2, StageArg::Diffuse);
+}
+
+// A frame: a clear and 20 full-screen quads.
+void BM_PeerFill(benchmark::State& state) {
+    Frame f;
+    PeerStates(f, static_cast<int>(state.range(0)));
+    PeerRandom next;
+    std::vector<RasterVertex> quad;
+    const RasterVertex a = PeerVertex(next, 0, 0, 0.5f, 255), b = PeerVertex(next, W, 0, 0.5f, 255);
+    const RasterVertex c = PeerVertex(next, W, H, 0.5f, 255), d = PeerVertex(next, 0, H, 0.5f, 255);
+    quad = {a, b, c, a, c, d};
+    constexpr int QUADS = 20;
+    for (auto _ : state) {
+        f.Clear();
+        for (int i = 0; i < QUADS; ++i)
+            f.r.DrawTriangleList(quad.data(), static_cast<uint32_t>(quad.size()));
+        benchmark::DoNotOptimize(f.colour.data());
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * QUADS * W * H / 1e6, benchmark::Counter::kIsRate);
+    state.counters["threads"] = f.r.ThreadCount();
+}
+BENCHMARK(BM_PeerFill)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame: a clear and one draw of 100,000 right triangles, legs 8 x 4.
+void BM_PeerTriangles(benchmark::State& state) {
+    Frame f;
+    PeerStates(f, static_cast<int>(state.range(0)));
+    PeerRandom next;
+    constexpr int COUNT = 100000;
+    std::vector<RasterVertex> tris;
+    tris.reserve(3 * COUNT);
+    for (int i = 0; i < COUNT; ++i) {
+        const float x = 4 + next() * (W - 8), y = 2 + next() * (H - 4), z = next();
+        const float sx = next() < 0.5f ? 4.0f : -4.0f;
+        const float sy = next() < 0.5f ? 2.0f : -2.0f;
+        tris.push_back(PeerVertex(next, x - sx, y - sy, z, 255));
+        tris.push_back(PeerVertex(next, x + sx, y - sy, z, 255));
+        tris.push_back(PeerVertex(next, x - sx, y + sy, z, 255));
+    }
+    for (auto _ : state) {
+        f.Clear();
+        f.r.DrawTriangleList(tris.data(), static_cast<uint32_t>(tris.size()));
+        benchmark::DoNotOptimize(f.colour.data());
+    }
+    state.counters["Mtri/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * COUNT / 1e6,
+                                                  benchmark::Counter::kIsRate);
+    state.counters["threads"] = f.r.ThreadCount();
+}
+BENCHMARK(BM_PeerTriangles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame: a clear, 4,500 opaque triangles of log-uniform areas 4 to 1,000
+// pixels (three screens in all) in one draw, then 500 at alpha 128 blended
+// without depth writes in a second.
+void BM_PeerScene(benchmark::State& state) {
+    Frame f;
+    PeerStates(f, static_cast<int>(state.range(0)));
+    PeerRandom next;
+    constexpr int COUNT = 5000, BLENDED = COUNT / 10, OPAQUE = COUNT - BLENDED;
+    std::vector<double> area(COUNT);
+    double sum = 0;
+    for (double& a : area) {
+        a = 4.0 * std::exp(next() * std::log(1000.0 / 4.0));
+        sum += a;
+    }
+    const double scale = 3.0 * W * H / sum;
+    std::vector<RasterVertex> tris;
+    for (int i = 0; i < COUNT; ++i) {
+        const double a = area[i] * scale, ratio = 0.5 + 1.5 * next(), s = next(), angle = next() * 6.2831853;
+        const double w = std::sqrt(2 * a * ratio), h = std::sqrt(2 * a / ratio);
+        const double px[3] = {0, w, w * s}, py[3] = {0, 0, h}, ca = std::cos(angle), sa = std::sin(angle);
+        double rx[3], ry[3], minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        for (int k = 0; k < 3; ++k) {
+            rx[k] = px[k] * ca - py[k] * sa;
+            ry[k] = px[k] * sa + py[k] * ca;
+            minX = std::min(minX, rx[k]);
+            maxX = std::max(maxX, rx[k]);
+            minY = std::min(minY, ry[k]);
+            maxY = std::max(maxY, ry[k]);
+        }
+        const double bw = maxX - minX, bh = maxY - minY;
+        const double ox = (bw < W ? next() * (W - bw) : 0) - minX;
+        const double oy = (bh < H ? next() * (H - bh) : 0) - minY;
+        const float z = next();
+        const uint32_t alpha = i >= OPAQUE ? 128 : 255;
+        for (int k = 0; k < 3; ++k)
+            tris.push_back(
+                PeerVertex(next, static_cast<float>(rx[k] + ox), static_cast<float>(ry[k] + oy), z, alpha));
+    }
+    for (auto _ : state) {
+        f.Clear();
+        f.r.SetRenderState(RenderStateId::AlphaBlendEnable, 0);
+        f.r.SetRenderState(RenderStateId::ZWriteEnable, 1);
+        f.r.DrawTriangleList(tris.data(), 3 * OPAQUE);
+        f.r.SetRenderState(RenderStateId::AlphaBlendEnable, 1);
+        f.r.SetRenderState(RenderStateId::SrcBlend, BlendFactor::SrcAlpha);
+        f.r.SetRenderState(RenderStateId::DestBlend, BlendFactor::InvSrcAlpha);
+        f.r.SetRenderState(RenderStateId::ZWriteEnable, 0);
+        f.r.DrawTriangleList(tris.data() + 3 * OPAQUE, 3 * BLENDED);
+        benchmark::DoNotOptimize(f.colour.data());
+    }
+    state.counters["threads"] = f.r.ThreadCount();
+}
+BENCHMARK(BM_PeerScene)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

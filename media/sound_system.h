@@ -18,6 +18,15 @@ struct ListenerPose {
     Zarngen::CMatrix3 orientation;
 };
 
+// Distance mapping handed to the mixer: full volume up to the minimum
+// distance, silence beyond the maximum.
+struct DistanceMapping {
+    int size = 16;
+    float minDistance = 1.0f;
+    float maxDistance = 2000.0f;
+    float scale = 1.0f;
+};
+
 class CSoundSystem {
   public:
     static constexpr int SAMPLE_SLOTS = 20;
@@ -37,6 +46,17 @@ class CSoundSystem {
                                     const ListenerPose& listener);
     static void StopChannel(int slot, int channel);
     static void Update();
+
+    // Plays counts plays (1 once, 0 until stopped); percent of the effects volume.
+    static void PlaySound3D(unsigned percent, const char* name, const Zarngen::CVector3& position, int loops);
+    static void PlaySound3DCone(unsigned percent, const char* name, const Zarngen::CVector3& position,
+                                const Zarngen::CVector3& orientation, float coneScale);
+    // Linked to an owner whose position the sound follows.
+    static void PlaySound3DMapped(unsigned percent, const char* name, const Zarngen::CVector3& position,
+                                  int loops, int ownerKind, int owner, float innerAngle, float outerAngle,
+                                  const DistanceMapping& mapping);
+    static int IsSamplePlayingFor(const char* name, int ownerKind, int owner);
+    static void StopSample(const char* name);
     // The output session lent to the movie player (a reference); null without sound.
     static std::shared_ptr<platform::AudioSession> GetDirectSound();
 };

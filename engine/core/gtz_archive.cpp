@@ -2,15 +2,27 @@
 #include "engine/core/gtz_archive.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "engine/core/exception.h"
 #include "engine/core/path_utils.h"
 
 namespace Zarngen {
 namespace {
+
+// One zlib-stream decompressor a thread, made at its first use.
+libdeflate_decompressor* Decompressor() {
+    struct Holder {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        ~Holder() { libdeflate_free_decompressor(d); }
+    };
+    thread_local Holder holder;
+    if (holder.d == nullptr) throw std::bad_alloc();
+    return holder.d;
+}
 
 // zlib never inflates more than 1032 bytes from one packed byte.
 constexpr std::uint64_t MAX_INFLATE_RATIO = 1032;
@@ -148,12 +160,13 @@ const GtzBytes& CGtzFile::Unpack(bool discardPacked, std::string_view context) {
         if (m_packed.empty() && m_inflated) return m_data; // packed bytes discarded before
         static const char* const kDamaged = "une Erreur est intervenue lors de la decompression tonton";
         if (m_size > MAX_INFLATE_RATIO * m_packed.size()) FailEntry(std::string(context), kDamaged);
-        m_data.resize(m_size);
+        m_data.resize(m_size); // no fill: the stream writes every byte kept
         std::uint8_t dummy = 0;
-        uLongf length = m_size;
-        int rc = uncompress(m_data.empty() ? &dummy : m_data.data(), &length, m_packed.data(),
-                            static_cast<uLong>(m_packed.size()));
-        if (rc != Z_OK) {
+        std::size_t length = 0, used = 0; // bytes after the stream are ignored, as zlib does
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(
+            Decompressor(), m_packed.data(), m_packed.size(), m_data.empty() ? &dummy : m_data.data(),
+            m_data.size(), &used, &length);
+        if (rc != LIBDEFLATE_SUCCESS) {
             m_data.clear();
             m_inflated = false;
             FailEntry(std::string(context), kDamaged);

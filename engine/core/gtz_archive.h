@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/archive_stream.h"
@@ -15,7 +16,19 @@
 
 namespace Zarngen {
 
-using GtzBytes = std::vector<std::uint8_t>;
+// An allocator whose resize leaves new bytes uninitialised: every buffer of
+// an entry is written in full (read, unpacked or packed into) right after.
+template <typename T> struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UninitialisedAllocator<U>; };
+    UninitialisedAllocator() = default;
+    template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... A> void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+
+using GtzBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 class CGtzFile {
   public:
@@ -46,6 +59,11 @@ class CGtzFile {
     static std::unique_ptr<CGtzFile> FromDiskFile(const std::filesystem::path& diskPath, std::string name);
     // A stored entry holding the given bytes, with a fixed entry time.
     static std::unique_ptr<CGtzFile> FromBytes(GtzBytes bytes, std::string name, std::uint32_t time);
+    // The same from bytes in a plain vector (copied).
+    static std::unique_ptr<CGtzFile> FromBytes(const std::vector<std::uint8_t>& bytes, std::string name,
+                                               std::uint32_t time) {
+        return FromBytes(GtzBytes(bytes.begin(), bytes.end()), std::move(name), time);
+    }
     // Compresses the bytes at a zlib level (nothing when already packed at it).
     void Pack(int level);
     // Re-reads the source file when it is newer; false when it cannot be opened.

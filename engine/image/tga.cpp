@@ -193,24 +193,38 @@ bool ReadTgaFileWithColorMap(std::istream& stream, CImage& image, CImage& palett
     return ReadTga(stream, header, image);
 }
 
-bool WriteTga(std::ostream& stream, CImage& image) {
+namespace {
+
+// An uncompressed true-colour file of the image converted to the format, top row first.
+bool WriteTrueColourTga(std::ostream& stream, CImage& image, uint32_t formatId, uint8_t alphaBits) {
     if (image.width > 0xFFFF || image.height > 0xFFFF) return false; // the header holds 16-bit sizes
-    CMipImage copy(image.width, image.height, PixelFormatFromId(PF_R5G5B5), 0, 1);
+    const CPixelFormat format = PixelFormatFromId(formatId);
+    CMipImage copy(image.width, image.height, format, 0, 1);
     CopyImage(copy, image);
 
     uint8_t raw[TGA_HEADER_SIZE] = {};
     raw[2] = 2;
     PutWord(raw + 12, uint16_t(image.width));
     PutWord(raw + 14, uint16_t(image.height));
-    raw[16] = 16;
-    raw[17] = TGA_TOP_ROW_FIRST;
+    raw[16] = uint8_t(format.bitsPerPixel);
+    raw[17] = uint8_t(TGA_TOP_ROW_FIRST | alphaBits);
 
     const bool locked = LockImageIfNeeded(copy, IMAGE_LOCK_READ);
     stream.write(reinterpret_cast<const char*>(raw), TGA_HEADER_SIZE);
-    const size_t pixelBytes = size_t(copy.width) * copy.height * 2;
+    const size_t pixelBytes = size_t(copy.width) * copy.height * format.BytesPerPixel();
     if (pixelBytes) stream.write(reinterpret_cast<const char*>(copy.bits), std::streamsize(pixelBytes));
     UnlockLockedImage(copy, locked);
     return bool(stream);
+}
+
+} // namespace
+
+bool WriteTga(std::ostream& stream, CImage& image) {
+    return WriteTrueColourTga(stream, image, PF_R5G5B5, 0);
+}
+
+bool WriteTga32(std::ostream& stream, CImage& image) {
+    return WriteTrueColourTga(stream, image, PF_A8R8G8B8, 8);
 }
 
 } // namespace Zarngen

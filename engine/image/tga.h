@@ -58,5 +58,7 @@ bool ReadTgaFileWithColorMap(std::istream& stream, CImage& image, CImage& palett
 // Writes the image as an uncompressed 16-bit (r5g5b5) TGA, top row first. The image may be
 // locked or not. False when the stream failed.
 bool WriteTga(std::ostream& stream, CImage& image);
+// The same as an uncompressed 32-bit (a8r8g8b8) TGA with 8 alpha bits.
+bool WriteTga32(std::ostream& stream, CImage& image);
 
 } // namespace Zarngen

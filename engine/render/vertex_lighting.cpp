@@ -29,7 +29,11 @@ void AddShare(Float4& colour, const Float4& product, float k) {
     colour.a += product.a * k;
 }
 
+// base^exponent as the double pow gives it; exponents 0 and 1 (most spots)
+// need no pow, and their answers are exact either way.
 float Power(float base, float exponent) {
+    if (exponent == 0.0f) return 1.0f;
+    if (exponent == 1.0f) return base;
     return static_cast<float>(std::pow(static_cast<double>(base), static_cast<double>(exponent)));
 }
 

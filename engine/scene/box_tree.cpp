@@ -1,6 +1,7 @@
 #include "engine/scene/box_tree.h"
 
 #include <array>
+#include <new>
 
 #include "engine/core/exception.h"
 #include "engine/core/vector3.h"
@@ -12,6 +13,45 @@ namespace Zarngen {
 
 using namespace geometry;
 
+// Every node and element list of a built tree below its root, in three
+// blocks: inner nodes, leaves, and the element lists.
+struct BoxTreeStorage {
+    BoxTreeStorage(uint32_t innerCount, uint32_t leafCount, uint32_t elementCount)
+        : lists(std::size_t{elementCount} * sizeof(uint16_t) + 64), inner(new CBoxTreeNode[innerCount]),
+          leafBytes(new std::byte[std::size_t{leafCount} * sizeof(CBoxTreeLeaf)]), innerRoom(innerCount),
+          leafRoom(leafCount) {}
+    ~BoxTreeStorage() {
+        CBoxTreeLeaf* leaves = Leaves();
+        for (uint32_t i = 0; i < leavesUsed; ++i)
+            leaves[i].~CBoxTreeLeaf();
+    }
+    BoxTreeStorage(const BoxTreeStorage&) = delete;
+    BoxTreeStorage& operator=(const BoxTreeStorage&) = delete;
+
+    CBoxTreeLeaf* Leaves() { return reinterpret_cast<CBoxTreeLeaf*>(leafBytes.get()); }
+    CBoxTreeNode* NewInner() {
+        if (innerUsed == innerRoom) throw CException("Box tree, node pool exhausted");
+        return &inner[innerUsed++];
+    }
+    CBoxTreeLeaf* NewLeaf() {
+        if (leavesUsed == leafRoom) throw CException("Box tree, node pool exhausted");
+        CBoxTreeLeaf* leaf = new (Leaves() + leavesUsed) CBoxTreeLeaf(&lists);
+        ++leavesUsed;
+        return leaf;
+    }
+
+    std::pmr::monotonic_buffer_resource lists; // first: outlives the leaves using it
+    std::unique_ptr<CBoxTreeNode[]> inner;
+    std::unique_ptr<std::byte[]> leafBytes;
+    uint32_t innerRoom, leafRoom;
+    uint32_t innerUsed = 0, leavesUsed = 0;
+};
+
+void BoxTreeChildDeleter::operator()(CBoxTreeNode* node) const {
+    if (!pooled) delete node;
+}
+
+CBoxTreeNode::CBoxTreeNode() = default;
 CBoxTreeNode::~CBoxTreeNode() = default;
 CBoxTreeLeaf::~CBoxTreeLeaf() = default;
 
@@ -83,24 +123,33 @@ std::unique_ptr<CBoxTreeNode> BuildTree(const Source& source, uint32_t n, const 
     for (uint32_t i = 0; i < n; ++i)
         order[i] = static_cast<uint16_t>(i);
 
+    // At most n leaves and n - 1 inner nodes below the root, which is made alone.
+    const uint32_t room = n > 0 ? n : 1;
+    auto storage = std::make_unique<BoxTreeStorage>(room, room, n);
     struct Pending {
-        std::unique_ptr<CBoxTreeNode>* slot;
+        BoxTreeChild* slot; // null for the root
         uint32_t begin, end;
         AxisBox box;
     };
     std::unique_ptr<CBoxTreeNode> root;
     std::vector<Pending> pending;
-    pending.push_back(Pending{&root, 0, n, rootBox});
+    pending.push_back(Pending{nullptr, 0, n, rootBox});
     while (!pending.empty()) {
         const Pending work = pending.back();
         pending.pop_back();
         const uint32_t count = work.end - work.begin;
         const uint16_t* list = order.data() + work.begin;
         if (count <= threshold) {
-            auto leaf = std::make_unique<CBoxTreeLeaf>();
+            CBoxTreeLeaf* leaf;
+            if (work.slot == nullptr) {
+                root = std::make_unique<CBoxTreeLeaf>();
+                leaf = static_cast<CBoxTreeLeaf*>(root.get());
+            } else {
+                leaf = storage->NewLeaf();
+                *work.slot = BoxTreeChild(leaf, BoxTreeChildDeleter(true));
+            }
             leaf->box = work.box;
             leaf->elements.assign(list, list + count);
-            *work.slot = std::move(leaf);
             continue;
         }
 
@@ -147,16 +196,22 @@ std::unique_ptr<CBoxTreeNode> BuildTree(const Source& source, uint32_t n, const 
         }
         std::copy(left, left + count, order.data() + work.begin);
 
-        auto node = std::make_unique<CBoxTreeNode>();
+        CBoxTreeNode* node;
+        if (work.slot == nullptr) {
+            root = std::make_unique<CBoxTreeNode>();
+            node = root.get();
+        } else {
+            node = storage->NewInner();
+            *work.slot = BoxTreeChild(node, BoxTreeChildDeleter(true));
+        }
         node->box = work.box;
         const uint32_t middle = work.begin + leftCount;
         const AxisBox leftBox = source.BoxOf(order.data() + work.begin, leftCount);
         const AxisBox rightBox = source.BoxOf(order.data() + middle, rightCount);
-        CBoxTreeNode& placed = *node;
-        *work.slot = std::move(node);
-        pending.push_back(Pending{&placed.right, middle, work.end, rightBox});
-        pending.push_back(Pending{&placed.left, work.begin, middle, leftBox});
+        pending.push_back(Pending{&node->right, middle, work.end, rightBox});
+        pending.push_back(Pending{&node->left, work.begin, middle, leftBox});
     }
+    root->storage = std::move(storage);
     return root;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -14,11 +15,25 @@ namespace Zarngen {
 
 struct DbMesh;
 
+class CBoxTreeNode;
+struct BoxTreeStorage; // the nodes and element lists of a built tree
+
+// Children of a node: a built tree's come from its storage and are freed
+// with it; a node made with new (a hand-built tree) is deleted.
+struct BoxTreeChildDeleter {
+    bool pooled = false;
+    BoxTreeChildDeleter() = default;
+    explicit BoxTreeChildDeleter(bool fromPool) : pooled(fromPool) {}
+    template <typename U> BoxTreeChildDeleter(const std::default_delete<U>&) noexcept {}
+    void operator()(CBoxTreeNode* node) const;
+};
+using BoxTreeChild = std::unique_ptr<CBoxTreeNode, BoxTreeChildDeleter>;
+
 // Inner node: both children present. A leaf (CBoxTreeLeaf) has neither; the left child tells them
 // apart. A node's box holds everything below it; destroying a node destroys its children.
 class CBoxTreeNode {
   public:
-    CBoxTreeNode() = default;
+    CBoxTreeNode();
     CBoxTreeNode(const CBoxTreeNode&) = delete;
     CBoxTreeNode& operator=(const CBoxTreeNode&) = delete;
     virtual ~CBoxTreeNode();
@@ -26,16 +41,19 @@ class CBoxTreeNode {
     bool IsLeaf() const { return left == nullptr; }
 
     AxisBox box{};
-    std::unique_ptr<CBoxTreeNode> left;
-    std::unique_ptr<CBoxTreeNode> right;
+    std::unique_ptr<BoxTreeStorage> storage; // at the root of a built tree; outlives the children
+    BoxTreeChild left;
+    BoxTreeChild right;
 };
 
 // A leaf and the face or box numbers it holds, in list order.
 class CBoxTreeLeaf : public CBoxTreeNode {
   public:
+    CBoxTreeLeaf() = default;
+    explicit CBoxTreeLeaf(std::pmr::memory_resource* lists) : elements(lists) {}
     ~CBoxTreeLeaf() override;
 
-    std::vector<uint16_t> elements;
+    std::pmr::vector<uint16_t> elements;
 };
 
 // The owner of a tree: its user (a render mesh, a game table) holds the root here.

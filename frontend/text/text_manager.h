@@ -16,6 +16,10 @@ class TextManager {
     static void ClearMessages();
     // Frees the fonts and the text table.
     static void Shutdown();
+    // Releases the fonts and text surfaces before a display change, and
+    // creates them again afterwards.
+    static void Release();
+    static void Restore();
 };
 
 } // namespace Brask

@@ -1,21 +1,9 @@
-// Object and animation slots, and the definition tables of the game.
+// Object and animation slots, pictures, light templates and the definition tables of the game.
 #pragma once
 
-namespace Brask {
-
-void InitAllBullets();
-void InitAllSfx();
-void InitAllItems();
-void InitAllWeapons();
-void LoadRealTimeLights(const char* path);
-void FreeAllBullets();
-void FreeAllSfx();
-void FreeAllItems();
-void FreeAllWeapons();
-void FreeRealTimeLights();
-void FreeAllAnimations();
-void FreeAllObject3D();
-void ReleaseAllTextureSurfaces();
-void RebuildAllTextures();
-
-} // namespace Brask
+#include "game/data/item_defs.h"
+#include "game/data/light_templates.h"
+#include "game/data/object_slots.h"
+#include "game/data/picture.h"
+#include "game/data/sfx_defs.h"
+#include "game/data/weapon_defs.h"

@@ -552,7 +552,7 @@ void LoadNewGameLevel() {
         SelectDisplayDevice();
         ClearGameWindowBlack();
         FlipGameWindow();
-        RebuildAllTextures();
+        RebuildAllTextures(false);
     }
     Zarngen::RenderStateManager.Setup();
     BeginLoading(true);

@@ -20,4 +20,7 @@ void StartNewGame();
 // The number carried of the item; 0 when none.
 int GetInventoryCount(int item);
 
+// Disables (0) or enables (1) the player's control of the hero.
+void SetHeroControl(int on);
+
 } // namespace Brask

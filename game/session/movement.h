@@ -7,4 +7,7 @@ void MoveCharacters();
 void UpdateHeroProbesRuze();
 void UpdateHeroProbesVyra();
 
+// Pushes the character out of the characters it overlaps.
+void SeparateFromCharacters(int slot);
+
 } // namespace Brask

@@ -11,4 +11,7 @@ void PlaceZoneCamera();
 void UpdateAnimatedObjects();
 void UpdateAllFollowers();
 
+// Stops the trajectory followers that move the character.
+void StopCharacterFollowers(int slot);
+
 } // namespace Brask

@@ -4,6 +4,5 @@
 namespace Brask {
 
 void LoadHudPictures() {}
-void FreeHudPictures(int) {}
 
 } // namespace Brask

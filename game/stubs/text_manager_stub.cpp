@@ -11,5 +11,7 @@ std::string TextManager::GetTextCopy(int) {
 
 void TextManager::ClearMessages() {}
 void TextManager::Shutdown() {}
+void TextManager::Release() {}
+void TextManager::Restore() {}
 
 } // namespace Brask

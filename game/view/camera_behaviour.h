@@ -8,4 +8,9 @@ void CameramanUpdate();
 void UpdateCharacterCloseups();
 void UpdateCameras();
 
+// The character slot of the cameraman, -1 none.
+extern int CameramanSlot;
+void MakeCameraman(int slot);
+void RemoveCameraman();
+
 } // namespace Brask

@@ -1,6 +1,7 @@
 // Display device selection: the driver, the 3D device and the game window.
 #pragma once
 
+#include "engine/image/pixel_format.h"
 #include <array>
 
 namespace Brask {
@@ -21,5 +22,11 @@ void SetGammaRamp(float red, float blue, float green);
 void RestoreGammaRamp();
 // Reloads the texture surfaces after a detail or display change.
 void ReloadTextures(bool fullReload);
+// The texture formats the display set-up picked for the picture loader: the
+// format with the most alpha bits, the 16-bit format with the most colour
+// bits and the 16-bit format with the fewest alpha bits (at least one).
+extern Zarngen::CPixelFormat TextureFormatAlpha;
+extern Zarngen::CPixelFormat TextureFormat16;
+extern Zarngen::CPixelFormat TextureFormat16Alpha;
 
 } // namespace Brask

@@ -58,6 +58,7 @@ struct DisplayConfig {
     Result createDeviceResult = ResultOk;
     Result validateDeviceResult = ResultOk;
     bool recordDeviceCalls = false; // devices log every call (see Device3D::Calls)
+    int rasterThreads = 0; // threads of each device's rasterizer; 0: BRASK_RASTER_THREADS or one per core
 
     // Fault injection.
     // Called for every surface creation; a nonzero answer refuses it.

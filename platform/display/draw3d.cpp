@@ -104,6 +104,7 @@ Device3D::Device3D(DrawObject* draw, Surface* target) : draw_(draw), target_(tar
     draw_->AddRef();
     target_->AddRef();
     recording_ = DisplayConfiguration().recordDeviceCalls;
+    raster_.SetThreadCount(DisplayConfiguration().rasterThreads);
     rasterDepth_ = target_->AttachedDepth();
     raster_.SetTarget(raster_link::MakeTarget(*target_, rasterDepth_));
 }

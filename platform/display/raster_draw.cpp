@@ -14,12 +14,16 @@
 // write. The kernel is chosen once per draw from the states.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/display/raster_internal.h"
 #include "platform/display/raster_span.h"
+#include "platform/display/raster_workers.h"
 #include "platform/display/rasterizer.h"
 
 namespace platform {
@@ -85,10 +89,47 @@ bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
     return std::memcmp(a, b, sizeof(RasterVertex)) < 0;
 }
 
-// The vector kernel where there is one.
-SpanFn PickSpan(unsigned flags) {
-    const SpanFn v = VectorSpan(flags);
-    return v != nullptr ? v : PlainSpan(flags);
+// A worker owns the rows of every Nth band of BAND_ROWS rows.
+constexpr int BAND_SHIFT = 3;
+
+// The first row at or after y (y >= 0) in a band of `worker` of `workers`.
+inline int64_t FirstOwnedRow(int64_t y, int worker, int workers) {
+    if (workers == 1) return y;
+    const int64_t band = y >> BAND_SHIFT;
+    const int64_t skip = (worker - band % workers + workers) % workers;
+    return skip == 0 ? y : (band + skip) << BAND_SHIFT;
+}
+
+// The end of the band holding row y.
+inline int64_t BandEnd(int64_t y, int workers) {
+    return workers == 1 ? INT64_MAX : ((y >> BAND_SHIFT) + 1) << BAND_SHIFT;
+}
+
+// Draws of up to this many triangles share their bands out as the workers
+// come; larger ones give each worker every Nth band.
+constexpr uint32_t FEW_TRIANGLES_TO_SHARE = 256;
+
+// Draws too small to be worth waking the workers for: a few triangles of
+// few pixels in all.
+bool SmallDraw(const RasterVertex* v, uint32_t count) {
+    constexpr uint32_t FEW_TRIANGLES = 128;
+    constexpr float FEW_PIXELS = 32768.0f;
+    if (count / 3 >= FEW_TRIANGLES) return false;
+    float twiceArea = 0.0f;
+    for (uint32_t i = 0; i + 3 <= count; i += 3) {
+        const RasterVertex &a = v[i], &b = v[i + 1], &c = v[i + 2];
+        const float cross = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        if (!(std::fabs(cross) < 2.0f * FEW_PIXELS)) return false; // NaN included
+        twiceArea += std::fabs(cross);
+    }
+    return twiceArea < 2.0f * FEW_PIXELS;
+}
+
+SpanFn PickSpan(SpanPath path, unsigned flags) {
+    SpanFn span = nullptr;
+    if (path == SpanPath::Avx2) span = VectorSpanAvx2(flags);
+    if (path == SpanPath::Sse2) span = VectorSpan(flags);
+    return span != nullptr ? span : PlainSpan(flags);
 }
 
 float Channel(uint32_t c, int shift) {
@@ -99,7 +140,28 @@ float Channel(uint32_t c, int shift) {
 
 // Resolves the states once per draw into the span context and template bits.
 struct Rasterizer::Impl {
+    struct alignas(64) WorkerStats {
+        uint64_t triangles = 0, pixels = 0;
+    };
+    // What every worker reads of one draw; each writes only its own stats.
+    struct DrawJob {
+        const DrawContext* c;
+        unsigned flags;
+        bool perspectiveState;
+        int coordSet[2];
+        SpanFn affineSpan, perspSpan;
+        const RasterVertex* verts;
+        uint32_t count;
+        int workers;
+        // Draws of few triangles: workers take bands of 2^BAND_SHIFT rows in
+        // turn, each drawing all the triangles in its band.
+        bool shared;
+        WorkerStats stats[64];
+    };
     static void Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count);
+    static void DrawTriangles(DrawJob& job, WorkerStats& stats, int owner, int owners, int64_t lo,
+                              int64_t hi);
+    static void DrawItem(void* job, int worker, int item);
 };
 
 void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count) {
@@ -207,16 +269,77 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     }
 
     if (repeatAll && (flags & (F_TEX0 | F_TEX1)) != 0) flags |= F_REPEAT;
-    const bool perspectiveState = rs[RenderStateId::TexturePerspective] != 0;
-    const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
+    if (c.viewport.x1 >= c.viewport.x2 || c.viewport.y1 >= c.viewport.y2) return;
     PrepareVectorSpans(c, flags);
-    const SpanFn affineSpan = PickSpan(flags);
-    const SpanFn perspSpan = PickSpan(flags | F_PERSP);
-    const RasterRect vp = c.viewport;
-    if (vp.x1 >= vp.x2 || vp.y1 >= vp.y2) return;
 
-    for (uint32_t i = 0; i + 3 <= count; i += 3) {
+    DrawJob job;
+    job.c = &c;
+    job.flags = flags;
+    job.perspectiveState = rs[RenderStateId::TexturePerspective] != 0;
+    job.coordSet[0] = coordSet[0];
+    job.coordSet[1] = coordSet[1];
+    job.affineSpan = PickSpan(r.spanPath_, flags);
+    job.perspSpan = PickSpan(r.spanPath_, flags | F_PERSP);
+    job.verts = verts;
+    job.count = count;
+    job.workers = r.threads_ > 1 && !SmallDraw(verts, count) ? r.threads_ : 1;
+    job.shared = count / 3 <= FEW_TRIANGLES_TO_SHARE;
+    if (job.workers == 1) {
+        DrawTriangles(job, job.stats[0], 0, 1, c.viewport.y1, c.viewport.y2);
+    } else {
+        if (r.workers_ == nullptr || r.workers_->Asked() != job.workers)
+            r.workers_ = std::make_unique<Workers>(job.workers);
+        // Few triangles: an item is a band. Many: an item is every Nth band.
+        const RasterRect& vp = c.viewport;
+        const int items = job.shared
+                              ? static_cast<int>(((vp.y2 - 1) >> BAND_SHIFT) - (vp.y1 >> BAND_SHIFT) + 1)
+                              : job.workers;
+        r.workers_->ForEach(items, DrawItem, &job);
+    }
+    for (int k = 0; k < job.workers; ++k) {
+        r.stats_.triangles += job.stats[k].triangles;
+        r.stats_.pixels += job.stats[k].pixels;
+    }
+}
+
+// One item of a draw: a band of rows, or every Nth band.
+void Rasterizer::Impl::DrawItem(void* context, int worker, int item) {
+    DrawJob& job = *static_cast<DrawJob*>(context);
+    const RasterRect& vp = job.c->viewport;
+    WorkerStats& stats = job.stats[worker];
+    if (!job.shared) {
+        DrawTriangles(job, stats, item, job.workers, vp.y1, vp.y2);
+        return;
+    }
+    const int64_t band = (vp.y1 >> BAND_SHIFT) + item;
+    DrawTriangles(job, stats, 0, 1, std::max<int64_t>(band << BAND_SHIFT, vp.y1),
+                  std::min<int64_t>((band + 1) << BAND_SHIFT, vp.y2));
+}
+
+// The triangles of a draw, in order, in the rows [lo, hi) of the bands of
+// `worker` among `workers` owners.
+void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worker, int workers, int64_t lo,
+                                     int64_t hi) {
+    const DrawContext& c = *job.c;
+    const unsigned flags = job.flags;
+    const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
+    const RasterRect vp = c.viewport;
+    const RasterVertex* verts = job.verts;
+    const int* coordSet = job.coordSet;
+
+    for (uint32_t i = 0; i + 3 <= job.count; i += 3) {
         const RasterVertex* tri[3] = {&verts[i], &verts[i + 1], &verts[i + 2]};
+        if (job.workers > 1) {
+            // Rows the triangle may touch, roughly: skip it when none is ours.
+            const float low = std::min({tri[0]->y, tri[1]->y, tri[2]->y});
+            const float high = std::max({tri[0]->y, tri[1]->y, tri[2]->y});
+            if (!(low <= high)) continue;
+            const int64_t first =
+                static_cast<int64_t>(std::clamp(low - 1.0f, static_cast<float>(lo), static_cast<float>(hi)));
+            const int64_t end =
+                static_cast<int64_t>(std::clamp(high + 2.0f, static_cast<float>(lo), static_cast<float>(hi)));
+            if (FirstOwnedRow(first, worker, workers) >= end) continue;
+        }
         bool finite = true;
         for (const RasterVertex* v : tri)
             finite = finite && std::isfinite(v->x) && std::isfinite(v->y);
@@ -244,14 +367,19 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
         const int64_t minX = std::min({s[0].x, s[1].x, s[2].x});
         const int64_t maxX = std::max({s[0].x, s[1].x, s[2].x});
         if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) continue;
+        // The worker drawing the first row counts the triangle.
+        if (rowTop >= lo && rowTop < hi && FirstOwnedRow(rowTop, worker, workers) == rowTop)
+            ++stats.triangles;
+        const int64_t firstRow = FirstOwnedRow(std::max(rowTop, lo), worker, workers);
+        const int64_t lastRow = std::min(rowEnd, hi);
+        if (firstRow >= lastRow) continue;
 
-        ++r.stats_.triangles;
         // Small triangles stall on the first touch of their rows: ask for the
         // memory now, the setup below hides the wait.
         {
             const int64_t px = std::clamp<int64_t>(minX >> SUBPIXEL_BITS, vp.x1, vp.x2 - 1);
-            const int64_t last = std::min<int64_t>(rowEnd, rowTop + 16);
-            for (int64_t y = rowTop; y < last; ++y) {
+            const int64_t last = std::min({lastRow, firstRow + 16, BandEnd(firstRow, workers)});
+            for (int64_t y = firstRow; y < last; ++y) {
                 __builtin_prefetch(raster::ColourRow(c.target, static_cast<int>(y)) + px, 1);
                 if (c.target.depth != nullptr) {
                     const auto* d = static_cast<const uint8_t*>(c.target.depth) + y * c.target.depthPitch;
@@ -296,7 +424,7 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
 
         bool persp = false;
         if (textured) {
-            persp = perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
+            persp = job.perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
                     std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
                     !(a.rhw == b.rhw && b.rhw == cv.rhw);
             const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
@@ -330,11 +458,10 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
         }
 
         PackPlanes(t);
-        const SpanFn span = persp ? perspSpan : affineSpan;
+        const SpanFn span = persp ? job.perspSpan : job.affineSpan;
         // The long edge 0-2 is on the left when vertex 1 lies right of it.
         const bool longLeft = area > 0;
         EdgeStep longEdge, shortEdge;
-        longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, rowTop);
         auto drawRows = [&](int64_t from, int64_t to) {
             for (int64_t y = from; y < to; ++y) {
                 int64_t xl = longLeft ? longEdge.x : shortEdge.x;
@@ -342,24 +469,73 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
                 xl = std::max<int64_t>(xl, vp.x1);
                 xr = std::min<int64_t>(xr, vp.x2);
                 if (xl < xr) {
-                    r.stats_.pixels += static_cast<uint64_t>(xr - xl);
+                    stats.pixels += static_cast<uint64_t>(xr - xl);
                     span(c, t, static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr));
                 }
                 longEdge.Next();
                 shortEdge.Next();
             }
         };
-        const int64_t upperEnd = std::min(rowMid, rowEnd);
-        if (rowTop < upperEnd) {
-            shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, rowTop);
-            drawRows(rowTop, upperEnd);
-        }
-        const int64_t lowerStart = std::max(rowMid, rowTop);
-        if (lowerStart < rowEnd) {
-            shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, lowerStart);
-            drawRows(lowerStart, rowEnd);
+        // Our rows as runs [from, to); the edges start exactly at each run.
+        for (int64_t from = firstRow; from < lastRow;) {
+            const int64_t to = std::min(lastRow, BandEnd(from, workers));
+            longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, from);
+            const int64_t upperEnd = std::min(rowMid, to);
+            if (from < upperEnd) {
+                shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, from);
+                drawRows(from, upperEnd);
+            }
+            const int64_t lowerStart = std::max(rowMid, from);
+            if (lowerStart < to) {
+                shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, lowerStart);
+                drawRows(lowerStart, to);
+            }
+            from = FirstOwnedRow(to, worker, workers);
         }
     }
+}
+
+bool SpanPathAvailable(SpanPath path) {
+    switch (path) {
+    case SpanPath::Portable:
+        return true;
+    case SpanPath::Sse2:
+        return VectorSpan(0) != nullptr;
+    case SpanPath::Avx2:
+#if defined(__x86_64__) || defined(__i386__)
+        return VectorSpanAvx2(0) != nullptr && __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+SpanPath DefaultSpanPath() {
+    struct Name {
+        const char* text;
+        SpanPath path;
+    };
+    static const Name names[] = {
+        {"portable", SpanPath::Portable}, {"sse2", SpanPath::Sse2}, {"avx2", SpanPath::Avx2}};
+    if (const char* text = std::getenv("BRASK_RASTER_SPANS"))
+        for (const Name& n : names)
+            if (std::strcmp(text, n.text) == 0 && SpanPathAvailable(n.path)) return n.path;
+    for (SpanPath p : {SpanPath::Avx2, SpanPath::Sse2})
+        if (SpanPathAvailable(p)) return p;
+    return SpanPath::Portable;
+}
+
+Rasterizer::~Rasterizer() = default;
+
+void Rasterizer::SetThreadCount(int count) {
+    threads_ = count <= 0 ? raster::DefaultThreadCount() : std::min(count, 64);
+}
+
+bool Rasterizer::SetSpanPath(SpanPath path) {
+    if (!SpanPathAvailable(path)) return false;
+    spanPath_ = path;
+    return true;
 }
 
 void Rasterizer::DrawTriangleList(const void* vertices, uint32_t vertexCount) {

@@ -117,10 +117,11 @@ inline void PackPlanes(TriangleSetup& t) {
 // Draws pixels [x0, x1) of row y.
 using SpanFn = void (*)(const DrawContext&, const TriangleSetup&, int y, int x0, int x1);
 
-// The kernel for a set of template bits: the plain one, and the vector one
-// (null where the machine has none).
+// The kernel for a set of template bits: the plain one, and the vector ones
+// (null where the build has none).
 SpanFn PlainSpan(unsigned flags);
 SpanFn VectorSpan(unsigned flags);
+SpanFn VectorSpanAvx2(unsigned flags);
 // Fills what the vector kernels read of a draw's context.
 void PrepareVectorSpans(DrawContext& c, unsigned flags);
 
@@ -148,6 +149,28 @@ inline int64_t SpanDepth(const TriangleSetup& t, int y, int x0) {
                        static_cast<__int128>(t.depthDy) * (y - t.depthY);
     constexpr __int128 LIMIT = static_cast<__int128>(1) << 61;
     return static_cast<int64_t>(d > LIMIT ? LIMIT : d < -LIMIT ? -LIMIT : d);
+}
+
+// The depth and alpha test of one pixel.
+RASTER_INLINE bool Compare(uint32_t func, uint32_t a, uint32_t b) {
+    switch (func) {
+    case CompareFunc::Never:
+        return false;
+    case CompareFunc::Less:
+        return a < b;
+    case CompareFunc::Equal:
+        return a == b;
+    case CompareFunc::LessEqual:
+        return a <= b;
+    case CompareFunc::Greater:
+        return a > b;
+    case CompareFunc::NotEqual:
+        return a != b;
+    case CompareFunc::GreaterEqual:
+        return a >= b;
+    default:
+        return true;
+    }
 }
 
 } // namespace platform::raster

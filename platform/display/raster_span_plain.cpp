@@ -16,27 +16,6 @@ namespace platform::raster {
 
 namespace {
 
-RASTER_INLINE bool Compare(uint32_t func, uint32_t a, uint32_t b) {
-    switch (func) {
-    case CompareFunc::Never:
-        return false;
-    case CompareFunc::Less:
-        return a < b;
-    case CompareFunc::Equal:
-        return a == b;
-    case CompareFunc::LessEqual:
-        return a <= b;
-    case CompareFunc::Greater:
-        return a > b;
-    case CompareFunc::NotEqual:
-        return a != b;
-    case CompareFunc::GreaterEqual:
-        return a >= b;
-    default:
-        return true;
-    }
-}
-
 // Per-channel round(a * b / 255) of the RGB of two colours.
 RASTER_INLINE uint32_t ModulateRgb(uint32_t a, uint32_t b) {
     return (Mul255((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16) |
@@ -109,7 +88,7 @@ RASTER_INLINE int WrapIndex(int64_t i, int n, bool pow2) {
 
 // One texel lookup at normalised (u, v).
 RASTER_INLINE uint32_t Sample(const Sampler& s, float u, float v) {
-    constexpr float LIMIT = 1073741824.0f; // 2^30 texels
+    constexpr float LIMIT = 1073741824.0f; // 2^30 texels, or 1/256 texels when wrapped
     if (!s.linear) {
         const float fx = Sane(u * s.fw, LIMIT), fy = Sane(v * s.fh, LIMIT);
         const int64_t ix = FloorToInt(fx), iy = FloorToInt(fy);
@@ -123,7 +102,7 @@ RASTER_INLINE uint32_t Sample(const Sampler& s, float u, float v) {
     int x0, x1, y0, y1;
     uint32_t wx, wy;
     if (s.wrapU) {
-        const int64_t ix = FloorToInt(Sane(fx, LIMIT) * 256.0f);
+        const int64_t ix = FloorToInt(Sane(u * s.fw * 256.0f - 128.0f, LIMIT));
         wx = static_cast<uint32_t>(ix & 255);
         x0 = WrapIndex(ix >> 8, s.width, s.pow2W);
         x1 = x0 + 1 == s.width ? 0 : x0 + 1;
@@ -136,7 +115,7 @@ RASTER_INLINE uint32_t Sample(const Sampler& s, float u, float v) {
         x1 = x0 + 1 < s.width ? x0 + 1 : x0;
     }
     if (s.wrapV) {
-        const int64_t iy = FloorToInt(Sane(fy, LIMIT) * 256.0f);
+        const int64_t iy = FloorToInt(Sane(v * s.fh * 256.0f - 128.0f, LIMIT));
         wy = static_cast<uint32_t>(iy & 255);
         y0 = WrapIndex(iy >> 8, s.height, s.pow2H);
         y1 = y0 + 1 == s.height ? 0 : y0 + 1;
@@ -259,8 +238,9 @@ template <unsigned F> void DrawSpan(const DrawContext& c, const TriangleSetup& t
     uint16_t* row = raster::ColourRow(c.target, y);
     const int stages = c.stageCount;
 
-    for (int x = x0; x < x1; ++x, ca += da, cr += dr, cg += dg, cb += db, fog += dfog, w += dw, u0 += du0,
-             v0 += dv0, u1 += du1, v1 += dv1, depth += ddepth) {
+    // Texture coordinates are start + step * index, not running sums, so that
+    // every kernel rounds them alike.
+    for (int x = x0; x < x1; ++x, ca += da, cr += dr, cg += dg, cb += db, fog += dfog, depth += ddepth) {
         uint32_t z = 0;
         if constexpr ((F & F_DEPTH) != 0) {
             z = raster::DepthFromFixed(depth, c.depthFormat);
@@ -273,14 +253,20 @@ template <unsigned F> void DrawSpan(const DrawContext& c, const TriangleSetup& t
                                  (static_cast<uint32_t>(cg >> 8) & 0xFF00) | static_cast<uint32_t>(cb >> 16);
         uint32_t colour = diffuse;
         if (stages > 0) {
+            const float i = static_cast<float>(x - x0);
             float q = 1.0f;
-            if constexpr ((F & F_PERSP) != 0) q = w > 0.0f ? 1.0f / w : 0.0f;
+            if constexpr ((F & F_PERSP) != 0) {
+                const float wi = w + dw * i;
+                q = wi > 0.0f ? 1.0f / wi : 0.0f;
+            }
             uint32_t texel0 = 0xFFFFFFFFu;
-            if constexpr ((F & F_TEX0) != 0) texel0 = SampleAs<F>(c.sampler[0], u0 * q, v0 * q);
+            if constexpr ((F & F_TEX0) != 0)
+                texel0 = SampleAs<F>(c.sampler[0], (u0 + du0 * i) * q, (v0 + dv0 * i) * q);
             colour = RunStage(c.stage[0], diffuse, diffuse, texel0);
             if (stages > 1) {
                 uint32_t texel1 = 0xFFFFFFFFu;
-                if constexpr ((F & F_TEX1) != 0) texel1 = SampleAs<F>(c.sampler[1], u1 * q, v1 * q);
+                if constexpr ((F & F_TEX1) != 0)
+                    texel1 = SampleAs<F>(c.sampler[1], (u1 + du1 * i) * q, (v1 + dv1 * i) * q);
                 colour = RunStage(c.stage[1], diffuse, colour, texel1);
             }
         }

@@ -4,30 +4,60 @@
 #include <cstring>
 
 #include "platform/display/raster_internal.h"
+#include "platform/display/raster_workers.h"
 #include "platform/display/rasterizer.h"
 
 namespace platform {
 
 namespace {
 
-// Fills n values from p with v, eight bytes at a time where it can.
-template <typename T> void FillRow(T* p, int n, T v) {
-    uint64_t pattern = 0;
-    for (size_t i = 0; i < sizeof(uint64_t) / sizeof(T); ++i)
-        pattern |= static_cast<uint64_t>(v) << (8 * sizeof(T) * i);
-    int i = 0;
-    for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 7) != 0; ++i)
-        p[i] = v;
-    constexpr int PER = static_cast<int>(sizeof(uint64_t) / sizeof(T));
+// Fills n values from p with v: memset when every byte is the same, else
+// sixteen-byte stores of the repeated value.
+template <typename T> void FillRow(T* p, size_t n, T v) {
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));
+    bool same = true;
+    for (size_t i = 1; i < sizeof(T); ++i)
+        same = same && bytes[i] == bytes[0];
+    if (same) {
+        std::memset(p, bytes[0], n * sizeof(T));
+        return;
+    }
+    constexpr size_t PER = 16 / sizeof(T);
+    T pattern[PER];
+    for (T& t : pattern)
+        t = v;
+    size_t i = 0;
+    for (; i + 4 * PER <= n; i += 4 * PER) {
+        std::memcpy(p + i, pattern, 16);
+        std::memcpy(p + i + PER, pattern, 16);
+        std::memcpy(p + i + 2 * PER, pattern, 16);
+        std::memcpy(p + i + 3 * PER, pattern, 16);
+    }
     for (; i + PER <= n; i += PER)
-        std::memcpy(p + i, &pattern, sizeof pattern);
+        std::memcpy(p + i, pattern, 16);
     for (; i < n; ++i)
         p[i] = v;
 }
 
+// Fills the rectangle [x1, x2) x [y1, y2) of rows `pitch` bytes apart; rows
+// that follow each other in memory are filled as one.
+template <typename T> void FillRect(void* base, int pitch, int x1, int y1, int x2, int y2, T v) {
+    const size_t width = static_cast<size_t>(x2 - x1);
+    auto row = [&](int y) {
+        return reinterpret_cast<T*>(static_cast<uint8_t*>(base) + static_cast<ptrdiff_t>(y) * pitch) + x1;
+    };
+    if (static_cast<size_t>(pitch) == width * sizeof(T)) {
+        FillRow(row(y1), width * static_cast<size_t>(y2 - y1), v);
+        return;
+    }
+    for (int y = y1; y < y2; ++y)
+        FillRow(row(y), width, v);
+}
+
 } // namespace
 
-Rasterizer::Rasterizer() {
+Rasterizer::Rasterizer() : threads_(raster::DefaultThreadCount()), spanPath_(DefaultSpanPath()) {
     std::fill(std::begin(renderStates_), std::end(renderStates_), 0u);
     for (auto& stage : stageStates_)
         std::fill(std::begin(stage), std::end(stage), 0u);
@@ -121,20 +151,12 @@ void Rasterizer::Clear(uint32_t flags, uint32_t colour, float z, const RasterRec
         const int x2 = std::min(rects[i].x2, viewport_.x2);
         const int y2 = std::min(rects[i].y2, viewport_.y2);
         if (x1 >= x2 || y1 >= y2) continue;
-        for (int y = y1; y < y2; ++y) {
-            if (flags & ClearFlag::Target) {
-                uint16_t* row = raster::ColourRow(target_, y);
-                FillRow(row + x1, x2 - x1, pixel);
-            }
-            if ((flags & ClearFlag::ZBuffer) && target_.depth != nullptr) {
-                if (target_.depthFormat == DepthFormat::D16) {
-                    uint16_t* row = raster::DepthRow16(target_, y);
-                    FillRow(row + x1, x2 - x1, static_cast<uint16_t>(depth));
-                } else {
-                    uint32_t* row = raster::DepthRow32(target_, y);
-                    FillRow(row + x1, x2 - x1, depth);
-                }
-            }
+        if (flags & ClearFlag::Target) FillRect(target_.colour, target_.colourPitch, x1, y1, x2, y2, pixel);
+        if ((flags & ClearFlag::ZBuffer) && target_.depth != nullptr) {
+            if (target_.depthFormat == DepthFormat::D16)
+                FillRect(target_.depth, target_.depthPitch, x1, y1, x2, y2, static_cast<uint16_t>(depth));
+            else
+                FillRect(target_.depth, target_.depthPitch, x1, y1, x2, y2, depth);
         }
     }
 }

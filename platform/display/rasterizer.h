@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -208,9 +209,29 @@ struct RasterStats {
     uint64_t pixels = 0;    // pixels inside triangles and the viewport
 };
 
+// The span kernels. Every path draws the same pixels; they differ in speed.
+enum class SpanPath : uint8_t {
+    Portable, // plain C++, one pixel at a time
+    Sse2,     // four pixels at a time
+    Avx2,     // the vector kernels built for AVX2 machines
+};
+
+// Whether this build and machine can run the path.
+bool SpanPathAvailable(SpanPath path);
+// The path of new rasterizers: BRASK_RASTER_SPANS ("portable", "sse2",
+// "avx2") when it names an available path, else the fastest available.
+SpanPath DefaultSpanPath();
+
+namespace raster {
+class Workers;
+}
+
 class Rasterizer {
   public:
     Rasterizer();
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
 
     // Sets the memory to draw into and resets the viewport to all of it.
     void SetTarget(const RasterTarget& target);
@@ -240,6 +261,17 @@ class Rasterizer {
     const RasterStats& Stats() const { return stats_; }
     void ResetStats() { stats_ = {}; }
 
+    // Threads that draw each call. 0 (the default) takes BRASK_RASTER_THREADS,
+    // else one per core; 1 draws on the calling thread only. The pictures are
+    // the same at every count. A draw returns when its pixels are written.
+    void SetThreadCount(int count);
+    int ThreadCount() const { return threads_; }
+
+    // Chooses the span kernels; false (and no change) for a path the machine
+    // lacks.
+    bool SetSpanPath(SpanPath path);
+    SpanPath GetSpanPath() const { return spanPath_; }
+
     static constexpr uint32_t MAX_STAGES = 2;
 
     struct Impl; // the span code
@@ -251,6 +283,9 @@ class Rasterizer {
     uint32_t stageStates_[8][StageStateId::Count];
     const RasterTexture* textures_[MAX_STAGES] = {nullptr, nullptr};
     RasterStats stats_;
+    int threads_ = 1;
+    SpanPath spanPath_ = SpanPath::Portable;
+    std::unique_ptr<raster::Workers> workers_; // made at the first draw that uses them
 };
 
 } // namespace platform

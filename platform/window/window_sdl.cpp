@@ -146,6 +146,10 @@ uint8_t ScanCodeOf(SDL_Scancode s) {
 bool EnsureVideo() {
     static int state = 0; // 0 untried, 1 ready, -1 failed
     if (state == 0) {
+        // The window framebuffer straight to the window system, not through a
+        // GL texture upload: seven times faster without a GPU (and under Xvfb).
+        // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
         if (state == 1) SDL_DisableScreenSaver();
     }

@@ -17,6 +17,7 @@
 #include "game/data/trajectory_writer.h"
 #include "media/movie/sample_movies.h"
 #include "platform/system/file_system.h"
+#include "tools/show/definitions_content.h"
 #include "tools/show/level11_scene.h"
 
 namespace BraskShow {
@@ -189,11 +190,19 @@ void BuildShow(const ShowOptions& options) {
     levels.Section("LEVEL", NEW_GAME_LEVEL).Key("L_FILENAME", "DATAS/LEVEL11/LEVEL11");
     gens.Add("DATAS/GENs/LEVELS.GEN", ToBytes(levels.Text()));
 
+    // Effects, bullets, weapons and items with their models, and the light templates.
+    ArchiveContent objects;
+    DefinitionFiles definitions = BuildDefinitionFiles();
+    for (ShowFile& file : definitions.gens)
+        gens.Add(file.path, std::move(file.bytes));
+    for (ShowFile& file : definitions.objects)
+        objects.Add(file.path, std::move(file.bytes));
+
     const ArchiveContent none;
     WriteArchive(datas, "Books", none, true);
     WriteArchive(datas, "Level11", level11, false);
     WriteArchive(datas, "persos", none, true);
-    WriteArchive(datas, "objects", none, false);
+    WriteArchive(datas, "objects", objects, false);
     WriteArchive(datas, "Trajects", trajects, false);
     WriteArchive(datas, "Gens", gens, false);
     WriteArchive(datas, "sound", none, true);

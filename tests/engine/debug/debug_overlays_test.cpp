@@ -32,7 +32,7 @@ CVector3 Plus(const CVector3& p, const CVector3& d, float k) {
 std::unique_ptr<CBoxTreeLeaf> Leaf(const AxisBox& box, std::vector<uint16_t> elements) {
     auto leaf = std::make_unique<CBoxTreeLeaf>();
     leaf->box = box;
-    leaf->elements = std::move(elements);
+    leaf->elements.assign(elements.begin(), elements.end());
     return leaf;
 }
 

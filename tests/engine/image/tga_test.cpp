@@ -443,3 +443,30 @@ TEST(Tga, WriteFromALockedBottomUpImage) {
     ASSERT_EQ(file.size(), 18u + 8);
     EXPECT_EQ(std::string(file.data() + 18, 8), std::string("\x00\x7C\xBD\x77\xBD\x77\x1F\x00", 8));
 }
+
+TEST(Tga, WriteThirtyTwoBitKeepsAlphaAndReadsBack) {
+    CMemoryImage image(3, 2, PixelFormatFromId(PF_A8R8G8B8));
+    const uint32_t pixels[2][3] = {{0x80FF0000, 0xFF00FF00, 0x000000FF},
+                                   {0x12345678, 0xFFFFFFFF, 0x01020304}};
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            WriteAt(image, x, y, pixels[y][x]);
+    std::ostringstream out;
+    ASSERT_TRUE(WriteTga32(out, image));
+    const std::string file = out.str();
+    ASSERT_EQ(file.size(), 18u + 24);
+    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 32, 0x28};
+    EXPECT_EQ(std::memcmp(file.data(), header, 18), 0);
+    EXPECT_EQ(std::string(file.data() + 18, 4), std::string("\x00\x00\xFF\x80", 4)); // b, g, r, a
+
+    Decoded d;
+    Decode(file, d);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(ImageBytes(d.image), ImageBytes(image));
+
+    CMemoryImage fromSixteen(1, 1, PixelFormatFromId(PF_R5G6B5));
+    WriteAt(fromSixteen, 0, 0, 0xF800);
+    std::ostringstream converted;
+    ASSERT_TRUE(WriteTga32(converted, fromSixteen));
+    EXPECT_EQ(uint8_t(converted.str()[20]), 0xF8); // red widened to 8 bits
+}

@@ -39,6 +39,11 @@ const CBoxTreeLeaf& Leaf(const CBoxTreeNode* node) {
     return static_cast<const CBoxTreeLeaf&>(*node);
 }
 
+std::vector<uint16_t> Elements(const CBoxTreeNode* node) {
+    const auto& e = Leaf(node).elements;
+    return {e.begin(), e.end()};
+}
+
 std::vector<uint16_t> Sorted(std::vector<uint16_t> v) {
     std::sort(v.begin(), v.end());
     return v;
@@ -112,8 +117,8 @@ TEST(BoxTree, EqualCentroidsAreDealtAlternately) {
     BoxTreeHolder root;
     BuildBoxTree(mesh, root, 1);
     ASSERT_TRUE(root && !root->IsLeaf());
-    EXPECT_EQ(Leaf(root->left.get()).elements, std::vector<uint16_t>{0});
-    EXPECT_EQ(Leaf(root->right.get()).elements, std::vector<uint16_t>{1});
+    EXPECT_EQ(Elements(root->left.get()), std::vector<uint16_t>{0});
+    EXPECT_EQ(Elements(root->right.get()), std::vector<uint16_t>{1});
     // Root box: all the mesh's positions; child boxes: their faces' corners.
     EXPECT_TRUE(SameVector(root->box.min, Vec(-3, -3, 0)));
     EXPECT_TRUE(SameVector(root->box.max, Vec(3, 3, 0)));
@@ -128,8 +133,8 @@ TEST(BoxTree, BoxesSplitAlongTheFirstBalancedDirection) {
     BoxTreeHolder root;
     BuildBoxTreeFromBoxes(boxes, root, 2);
     ASSERT_TRUE(root && !root->IsLeaf());
-    EXPECT_EQ(Leaf(root->left.get()).elements, (std::vector<uint16_t>{1, 3}));
-    EXPECT_EQ(Leaf(root->right.get()).elements, (std::vector<uint16_t>{0, 2}));
+    EXPECT_EQ(Elements(root->left.get()), (std::vector<uint16_t>{1, 3}));
+    EXPECT_EQ(Elements(root->right.get()), (std::vector<uint16_t>{0, 2}));
     EXPECT_TRUE(SameVector(root->box.min, Vec(-3.5f, -0.5f, -0.5f)));
     EXPECT_TRUE(SameVector(root->left->box.max, Vec(-0.5f, 0.5f, 0.5f)));
     // With threshold 1 every leaf holds one box, and the leaves come left to right along x.
@@ -146,8 +151,8 @@ TEST(BoxTree, TiedDirectionsKeepTheEarlierOne) {
     BoxTreeHolder root;
     BuildBoxTreeFromBoxes(boxes, root, 2);
     ASSERT_TRUE(root && !root->IsLeaf());
-    EXPECT_EQ(Leaf(root->left.get()).elements, (std::vector<uint16_t>{0, 1}));
-    EXPECT_EQ(Leaf(root->right.get()).elements, (std::vector<uint16_t>{2, 3}));
+    EXPECT_EQ(Elements(root->left.get()), (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(Elements(root->right.get()), (std::vector<uint16_t>{2, 3}));
 }
 
 TEST(BoxTree, QueriesMatchBruteForceScan) {

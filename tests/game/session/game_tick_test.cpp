@@ -41,6 +41,15 @@ class GameTickTest : public SessionTest {
     }
 };
 
+TEST_F(GameTickTest, TheTraceIsOffByDefault) {
+    EXPECT_FALSE(StepTraceOn());
+    platform::AdvanceTestClockSeconds(0.01);
+    GameTick(nullptr);
+    BeginNewGame();
+    EXPECT_TRUE(StepTrace().empty());
+    EXPECT_EQ(Difficulty, 2);
+}
+
 TEST_F(GameTickTest, ANormalFrameRunsEveryStepInOrder) {
     EXPECT_EQ(Frame(), Join({kHead, kDraw, {"UpdateCharacterDeaths"}, kWorldStart, kWorldEnd}));
     EXPECT_EQ(FrameCounter, 1);

@@ -458,7 +458,9 @@ TEST_F(DisplayLayerTest, DeviceRecordsItsCallsAndDraws) {
     EXPECT_EQ(d3d->CreateDevice(HalDeviceGuid, flat, &device, nullptr), ErrInvalidCaps) << "no 3D caps";
     EXPECT_EQ(d3d->CreateDevice(NullDeviceGuid, target, &device, nullptr), ErrInvalidParams);
     flat->Release();
+    DisplayConfiguration().rasterThreads = 3; // the setting of the rasterizer's threads
     ASSERT_EQ(d3d->CreateDevice(HalDeviceGuid, target, &device, nullptr), ResultOk);
+    EXPECT_EQ(device->Raster().ThreadCount(), 3);
     EXPECT_EQ(device->Depth(), target->AttachedDepth());
     Viewport3D* viewport = nullptr;
     ASSERT_EQ(d3d->CreateViewport(&viewport, nullptr), ResultOk);

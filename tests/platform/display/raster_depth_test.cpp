@@ -167,4 +167,34 @@ TEST(RasterClear, RectanglesInsideTheViewport) {
     EXPECT_EQ(d.DepthAt(3, 3), 0x4000u);
 }
 
+// Wide rectangles: whole rows filled as one block, rows with margins, runs
+// past the 64-byte loop with odd tails, values of equal and of mixed bytes.
+TEST(RasterClear, WideRectanglesAndEveryValue) {
+    struct Case {
+        RasterRect rect;
+        uint32_t colour;
+        float z;
+    };
+    const Case cases[] = {{{0, 0, 37, 9}, 0xFF00FF00u, 0.25f},
+                          {{1, 1, 36, 8}, 0xFFFFFFFFu, 1.0f},
+                          {{0, 2, 37, 5}, 0x00000000u, 0.0f},
+                          {{3, 0, 40, 3}, 0xFF102030u, 0.75f}};
+    for (DepthFormat format : {DepthFormat::D16, DepthFormat::D32})
+        for (const Case& k : cases) {
+            Canvas c(37, 9, ColourFormat::R5G6B5, format);
+            c.Fill(0x1234);
+            c.r.Clear(ClearFlag::Target | ClearFlag::ZBuffer, k.colour, k.z, &k.rect, 1);
+            const uint32_t r = (k.colour >> 16) & 0xFF, g = (k.colour >> 8) & 0xFF, b = k.colour & 0xFF;
+            const uint16_t pixel = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+            const uint32_t far = format == DepthFormat::D16 ? 0xFFFF : 0xFFFFFFFFu;
+            const uint32_t depth = static_cast<uint32_t>(std::min(k.z * (double(far) + 1), double(far)));
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    const bool in = x >= k.rect.x1 && x < k.rect.x2 && y >= k.rect.y1 && y < k.rect.y2;
+                    ASSERT_EQ(c.At(x, y), in ? pixel : 0x1234) << x << "," << y;
+                    ASSERT_EQ(c.DepthAt(x, y), in ? depth : far) << x << "," << y;
+                }
+        }
+}
+
 } // namespace

@@ -431,4 +431,37 @@ TEST(RasterReference, EveryPixelProgramMatchesTheReference) {
     }
 }
 
+// The same scenes, four times larger so that draws go to the workers, on
+// every span path and at 1, 2, 3 and the default thread count: the pictures
+// are identical to the bit.
+TEST(RasterReference, ScenesAreTheSameOnEveryPathAndThreadCount) {
+    constexpr int SCALE = 4;
+    auto render = [](const Scene& scene, SpanPath path, int threads) {
+        Canvas canvas(W * SCALE, H * SCALE);
+        canvas.r.SetSpanPath(path);
+        canvas.r.SetThreadCount(threads);
+        ResetDevice(canvas.r);
+        for (int p = 0; p < 3; ++p) {
+            if (scene.geometry[p].empty()) continue;
+            if (scene.passes[p]) scene.passes[p](canvas.r);
+            std::vector<RasterVertex> big = scene.geometry[p];
+            for (RasterVertex& v : big) {
+                v.x *= SCALE;
+                v.y *= SCALE;
+            }
+            canvas.Draw(big);
+        }
+        return std::make_pair(canvas.colour, canvas.depth32);
+    };
+    for (const Scene& scene : Scenes()) {
+        const auto expected = render(scene, SpanPath::Portable, 1);
+        for (SpanPath path : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2}) {
+            if (!SpanPathAvailable(path)) continue;
+            for (int threads : {1, 2, 3, 0})
+                EXPECT_TRUE(render(scene, path, threads) == expected)
+                    << scene.name << ", path " << static_cast<int>(path) << ", " << threads << " threads";
+        }
+    }
+}
+
 } // namespace

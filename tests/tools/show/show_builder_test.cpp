@@ -150,9 +150,9 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
         bool empty;
     };
     const Case cases[] = {
-        {"Books", true, true},    {"Level11", false, false},  {"persos", true, true},
-        {"objects", false, true}, {"Trajects", false, false}, {"Gens", false, false},
-        {"sound", true, true},    {"Us", true, true},         {"UsTxt", false, true},
+        {"Books", true, true},     {"Level11", false, false},  {"persos", true, true},
+        {"objects", false, false}, {"Trajects", false, false}, {"Gens", false, false},
+        {"sound", true, true},     {"Us", true, true},         {"UsTxt", false, true},
         {"Menus", false, true},
     };
     const Bytes empty{0, 0, 0, 0};

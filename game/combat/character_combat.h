@@ -1,0 +1,23 @@
+// What combat does to characters: damage, deaths, fire, effects, attacks and
+// the reactions to a new animation.
+#pragma once
+
+namespace Brask {
+
+void KillCharacter(int slot);
+void DamageCharacter(int slot, int amount);
+// Fills the character's hit counters from its life value.
+void SetCharacterHitCounters(int slot, int life);
+// Reacts to the animation the character has just started.
+void HandleCharacterAnimState(int slot);
+// Starts a timed character effect of kind 0 to 7 unless one runs.
+void StartCharacterEffect(int slot, int kind, float seconds);
+void FireCurrentAttack(int slot);
+void PutOutCharacterFire(int slot);
+// 1: the hero's look speeds to 0; 0: halved with the camera offsets.
+void DampHeroLookSpeeds(int reset);
+
+// Scale of the model of the weapon the character holds (weapons 2 to 11).
+void SetDrawnWeaponModelScale(int slot, float scale);
+
+} // namespace Brask

@@ -1,0 +1,24 @@
+// The real-time lights spawned from the light templates.
+#pragma once
+
+#include <cstdint>
+
+namespace Brask {
+
+constexpr int MAX_REAL_TIME_LIGHTS = 100;
+
+struct RealTimeLight {
+    std::int32_t state = 0; // 0 free
+    std::int32_t owner = -1;
+    std::int32_t attachMode = 0;
+};
+
+extern RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];
+
+// Frees one light at once.
+void FreeRealTimeLight(int light);
+
+// Fades out every light attached to the owner.
+void FadeOutRealTimeLightsOf(int attachMode, int owner);
+
+} // namespace Brask

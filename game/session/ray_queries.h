@@ -1,0 +1,20 @@
+// Queries over the level's objects.
+#pragma once
+
+#include <string>
+
+#include "engine/core/vector3.h"
+
+namespace Brask {
+
+// The object id of the first level object with a mesh whose name equals the
+// name exactly, or -1.
+int FindNamedLevelObject(const std::string& name);
+
+// Room of the character from the zone below it.
+void FindPersoGroundZone(int slot);
+
+// True when the segment from a to b crosses the level scene.
+bool SegmentHitsScene(const Zarngen::CVector3& a, const Zarngen::CVector3& b);
+
+} // namespace Brask

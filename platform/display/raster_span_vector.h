@@ -1,0 +1,1008 @@
+// The vector span kernels: four pixels at a time. Colours travel as 16-bit
+// lanes (blue, green, red, alpha per pixel, two pixels per register) and
+// every step uses the plain kernels' integer formulas, so the pictures match
+// theirs bit for bit. Per-draw choices inside a kernel (depth format and
+// function, addressing, stage operations, blend factors) are branches per
+// four pixels.
+//
+// Included by one source file per instruction set: the SSE2 build, and the
+// AVX2 build (RASTER_AVX2 defined, every function here compiled for AVX2).
+// Everything here has internal linkage, so no AVX2 code escapes its file.
+#pragma once
+
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include <array>
+#include <utility>
+
+#include "platform/display/raster_span.h"
+
+namespace platform::raster {
+
+namespace {
+
+// Four pixels as two registers of 16-bit lanes: pixels 0 and 1 in lo, 2 and 3
+// in hi.
+struct Quad {
+    __m128i lo, hi;
+};
+
+RASTER_INLINE __m128i Set16(int v) {
+    return _mm_set1_epi16(static_cast<short>(v));
+}
+
+// (a * (256 - f) + b * f + 128) >> 8 per lane, f in 0..255.
+RASTER_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
+    const __m128i g = _mm_sub_epi16(Set16(256), f);
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f));
+    return _mm_srli_epi16(_mm_add_epi16(t, Set16(128)), 8);
+}
+
+#if defined(RASTER_AVX2)
+// Lerp16 on sixteen lanes.
+RASTER_INLINE __m256i Lerp16y(__m256i a, __m256i b, __m256i f) {
+    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, g), _mm256_mullo_epi16(b, f));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
+}
+#endif
+
+// round(t / 255) per lane for t in [0, 255 * 255].
+RASTER_INLINE __m128i Div255x(__m128i t) {
+    t = _mm_add_epi16(t, Set16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// round(a * b / 255) per lane for 8-bit a and b.
+RASTER_INLINE __m128i Mul255x(__m128i a, __m128i b) {
+    return Div255x(_mm_mullo_epi16(a, b));
+}
+
+RASTER_INLINE Quad Mul(const Quad& a, const Quad& b) {
+    return {Mul255x(a.lo, b.lo), Mul255x(a.hi, b.hi)};
+}
+
+RASTER_INLINE Quad AddSat(const Quad& a, const Quad& b) {
+    return {_mm_min_epi16(_mm_add_epi16(a.lo, b.lo), Set16(255)),
+            _mm_min_epi16(_mm_add_epi16(a.hi, b.hi), Set16(255))};
+}
+
+// Four 32-bit values (each 0..255) spread over the four lanes of their pixel.
+RASTER_INLINE Quad Spread(__m128i v32) {
+    const __m128i w = _mm_packs_epi32(v32, v32);
+    const __m128i d = _mm_unpacklo_epi16(w, w);
+    return {_mm_unpacklo_epi32(d, d), _mm_unpackhi_epi32(d, d)};
+}
+
+// Four 0xAARRGGBB words to lanes and back.
+RASTER_INLINE Quad Unpack(__m128i argb) {
+    const __m128i zero = _mm_setzero_si128();
+    return {_mm_unpacklo_epi8(argb, zero), _mm_unpackhi_epi8(argb, zero)};
+}
+RASTER_INLINE __m128i Pack(const Quad& q) {
+    return _mm_packus_epi16(q.lo, q.hi);
+}
+
+// Takes the alpha lanes from `a` and the colour lanes from `c`.
+RASTER_INLINE Quad WithAlpha(const Quad& c, const Quad& a) {
+    const __m128i am = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    return {_mm_or_si128(_mm_andnot_si128(am, c.lo), _mm_and_si128(am, a.lo)),
+            _mm_or_si128(_mm_andnot_si128(am, c.hi), _mm_and_si128(am, a.hi))};
+}
+
+// Each pixel's alpha in all four of its lanes.
+RASTER_INLINE Quad AlphaOf(const Quad& q) {
+    return {_mm_shufflehi_epi16(_mm_shufflelo_epi16(q.lo, 0xFF), 0xFF),
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(q.hi, 0xFF), 0xFF)};
+}
+
+RASTER_INLINE Quad Invert(const Quad& q) {
+    return {_mm_sub_epi16(Set16(255), q.lo), _mm_sub_epi16(Set16(255), q.hi)};
+}
+
+// floor(x) of floats inside +-2^30.
+RASTER_INLINE __m128i Floor(__m128 x) {
+    const __m128i i = _mm_cvttps_epi32(x);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
+}
+
+// Floats kept inside +-limit; NaN reads as -limit.
+RASTER_INLINE __m128 Sane(__m128 s, float limit) {
+    return _mm_min_ps(_mm_max_ps(s, _mm_set1_ps(-limit)), _mm_set1_ps(limit));
+}
+
+// Texel indices and weights of four pixels along one axis of a texture of n
+// texels: i0, i1 the two neighbours, w the weight of i1 in 0..255.
+RASTER_INLINE void Axis(__m128 coord, float size, int n, bool wrap, bool pow2, bool linear, __m128i& i0,
+                        __m128i& i1, __m128i& w) {
+    constexpr float LIMIT = 1073741824.0f; // 2^30
+    const __m128i last = _mm_set1_epi32(n - 1);
+    const __m128i one = _mm_set1_epi32(1);
+    if (!linear) {
+        const __m128i i = Floor(Sane(_mm_mul_ps(coord, _mm_set1_ps(size)), LIMIT));
+        w = _mm_setzero_si128();
+        if (!wrap) {
+            // clamp to [0, n - 1]
+            __m128i c = _mm_and_si128(i, _mm_cmpgt_epi32(i, _mm_setzero_si128()));
+            const __m128i over = _mm_cmpgt_epi32(c, last);
+            c = _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, last));
+            i0 = i1 = c;
+            return;
+        }
+        if (pow2) {
+            i0 = i1 = _mm_and_si128(i, last);
+            return;
+        }
+        alignas(16) int32_t v[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), i);
+        for (int& k : v) {
+            const int m = k % n;
+            k = m < 0 ? m + n : m;
+        }
+        i0 = i1 = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+        return;
+    }
+    if (!wrap) {
+        __m128 f = Sane(_mm_sub_ps(_mm_mul_ps(coord, _mm_set1_ps(size)), _mm_set1_ps(0.5f)), LIMIT);
+        f = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(size - 1.0f));
+        const __m128i i = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(256.0f)));
+        w = _mm_and_si128(i, _mm_set1_epi32(255));
+        i0 = _mm_srai_epi32(i, 8);
+        i1 = _mm_sub_epi32(i0, _mm_cmplt_epi32(i0, last)); // +1 below the last texel
+        return;
+    }
+    const __m128i i =
+        Floor(Sane(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(coord, _mm_set1_ps(size)), _mm_set1_ps(256.0f)),
+                              _mm_set1_ps(128.0f)),
+                   LIMIT));
+    w = _mm_and_si128(i, _mm_set1_epi32(255));
+    const __m128i t = _mm_srai_epi32(i, 8);
+    if (pow2) {
+        i0 = _mm_and_si128(t, last);
+        i1 = _mm_and_si128(_mm_add_epi32(i0, one), last);
+        return;
+    }
+    alignas(16) int32_t v[4], v1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), t);
+    for (int k = 0; k < 4; ++k) {
+        const int m = v[k] % n;
+        v[k] = m < 0 ? m + n : m;
+        v1[k] = v[k] + 1 == n ? 0 : v[k] + 1;
+    }
+    i0 = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+    i1 = _mm_load_si128(reinterpret_cast<const __m128i*>(v1));
+}
+
+// Bilinear (or point) samples of four pixels at normalised (u, v). REPEAT:
+// the sampler is known to be bilinear, wrapped and of power-of-two size.
+// The texels of four pixels at columns x0, x1 and rows y0, y1, blended by
+// the weights wx, wy.
+template <bool REPEAT>
+RASTER_INLINE Quad Fetch(const Sampler& s, __m128i x0, __m128i x1, __m128i wx, __m128i y0, __m128i y1,
+                         __m128i wy) {
+    const Quad fx = Spread(wx), fy = Spread(wy);
+    const __m128i zero = _mm_setzero_si128();
+    if ((REPEAT || s.linear) &&
+        _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
+        // Both columns side by side in every pixel: one 64-bit load per row.
+#if defined(RASTER_AVX2)
+        if (REPEAT || s.pow2W) {
+            // Gathered, and the three blends of four pixels in one register each.
+            const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
+            const auto* base = reinterpret_cast<const long long*>(s.texels);
+            const __m128i top = _mm_add_epi32(_mm_sll_epi32(y0, shift), x0);
+            const __m128i bottom = _mm_add_epi32(_mm_sll_epi32(y1, shift), x0);
+            // Per half: left texels of two pixels, then their right texels.
+            const __m256i a =
+                _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, top, 4), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m256i b =
+                _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, bottom, 4), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m256i z = _mm256_setzero_si256();
+            const __m256i wx = _mm256_set_m128i(fx.hi, fx.lo), wy = _mm256_set_m128i(fy.hi, fy.lo);
+            const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), wx);
+            const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), wx);
+            const __m256i r = Lerp16y(h0, h1, wy);
+            return {_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)};
+        }
+#endif
+        alignas(16) int32_t top[4], bottom[4];
+        if (REPEAT || s.pow2W) {
+            const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
+            _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(_mm_sll_epi32(y1, shift), x0));
+        } else {
+            alignas(16) int32_t ix[4], iy0[4], iy1[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ix), x0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(iy0), y0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(iy1), y1);
+            for (int k = 0; k < 4; ++k) {
+                top[k] = iy0[k] * s.width + ix[k];
+                bottom[k] = iy1[k] * s.width + ix[k];
+            }
+        }
+        const uint32_t* t = s.texels;
+        auto pairs = [&](const int32_t* at, int k) { // left and right of pixels k, k + 1
+            return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + at[k])),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + at[k + 1])));
+        };
+        auto half = [&](int k, __m128i wxk, __m128i wyk) {
+            const __m128i a = pairs(top, k), b = pairs(bottom, k);
+            const __m128i h0 = Lerp16(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero), wxk);
+            const __m128i h1 = Lerp16(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero), wxk);
+            return Lerp16(h0, h1, wyk);
+        };
+        return {half(0, fx.lo, fy.lo), half(2, fx.hi, fy.hi)};
+    }
+    alignas(16) int32_t ix0[4], ix1[4], iy0[4], iy1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix0), x0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix1), x1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(iy0), y0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(iy1), y1);
+    const uint32_t* t = s.texels;
+    const ptrdiff_t pitch = s.width;
+    const uint32_t* r0[4];
+    const uint32_t* r1[4];
+    for (int k = 0; k < 4; ++k) {
+        r0[k] = t + iy0[k] * pitch;
+        r1[k] = t + iy1[k] * pitch;
+    }
+    auto gather = [&](const uint32_t* const* rows, const int32_t* cols) {
+        return _mm_setr_epi32(static_cast<int>(rows[0][cols[0]]), static_cast<int>(rows[1][cols[1]]),
+                              static_cast<int>(rows[2][cols[2]]), static_cast<int>(rows[3][cols[3]]));
+    };
+    const Quad tl = Unpack(gather(r0, ix0)), tr = Unpack(gather(r0, ix1));
+    const Quad bl = Unpack(gather(r1, ix0)), br = Unpack(gather(r1, ix1));
+    const Quad top = {Lerp16(tl.lo, tr.lo, fx.lo), Lerp16(tl.hi, tr.hi, fx.hi)};
+    const Quad bottom = {Lerp16(bl.lo, br.lo, fx.lo), Lerp16(bl.hi, br.hi, fx.hi)};
+    return {Lerp16(top.lo, bottom.lo, fy.lo), Lerp16(top.hi, bottom.hi, fy.hi)};
+}
+
+template <bool REPEAT = false> RASTER_INLINE Quad SampleQuad(const Sampler& s, __m128 u, __m128 v) {
+    __m128i x0, x1, wx, y0, y1, wy;
+    if constexpr (REPEAT) {
+        Axis(u, s.fw, s.width, true, true, true, x0, x1, wx);
+        Axis(v, s.fh, s.height, true, true, true, y0, y1, wy);
+    } else {
+        Axis(u, s.fw, s.width, s.wrapU, s.pow2W, s.linear, x0, x1, wx);
+        Axis(v, s.fh, s.height, s.wrapV, s.pow2H, s.linear, y0, y1, wy);
+    }
+    return Fetch<REPEAT>(s, x0, x1, wx, y0, y1, wy);
+}
+
+#if defined(RASTER_AVX2)
+// Axis of a bilinear, wrapped, power-of-two texture for eight pixels, with
+// the same operations as the four-pixel one.
+RASTER_INLINE void RepeatAxis8(__m256 coord, float size, int n, __m256i& i0, __m256i& i1, __m256i& w) {
+    constexpr float LIMIT = 1073741824.0f; // 2^30
+    const __m256 x =
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(coord, _mm256_set1_ps(size)), _mm256_set1_ps(256.0f)),
+                      _mm256_set1_ps(128.0f));
+    const __m256 sane = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-LIMIT)), _mm256_set1_ps(LIMIT));
+    const __m256i t = _mm256_cvttps_epi32(sane);
+    const __m256i i = _mm256_add_epi32(
+        t, _mm256_castps_si256(_mm256_cmp_ps(sane, _mm256_cvtepi32_ps(t), _CMP_LT_OQ))); // floor
+    const __m256i last = _mm256_set1_epi32(n - 1);
+    w = _mm256_and_si256(i, _mm256_set1_epi32(255));
+    i0 = _mm256_and_si256(_mm256_srai_epi32(i, 8), last);
+    i1 = _mm256_and_si256(_mm256_add_epi32(i0, _mm256_set1_epi32(1)), last);
+}
+#endif
+
+RASTER_INLINE Quad PickArg(uint8_t arg, Quad diffuse, Quad current, Quad texel) {
+    return arg == StageArg::Texture ? texel : arg == StageArg::Current ? current : diffuse;
+}
+
+RASTER_INLINE Quad RunOp(uint8_t op, uint8_t arg1, uint8_t arg2, Quad diffuse, Quad current, Quad texel) {
+    const Quad a = PickArg(arg1, diffuse, current, texel);
+    if (op == OP_SELECT) return a;
+    const Quad b = PickArg(arg2, diffuse, current, texel);
+    return op == OP_MODULATE ? Mul(a, b) : AddSat(a, b);
+}
+
+// What one operation of a stage computes, for a switch per four pixels.
+enum : uint8_t { K_D, K_C, K_T, K_TD, K_TC, K_DC, K_OTHER, K_WHITE };
+
+inline uint8_t KindOf(uint8_t op, uint8_t a1, uint8_t a2) {
+    auto one = [](uint8_t a) -> uint8_t {
+        return a == StageArg::Texture ? K_T : a == StageArg::Current ? K_C : K_D;
+    };
+    if (op == OP_SELECT) return one(a1);
+    if (op != OP_MODULATE) return K_OTHER;
+    const unsigned pair = (1u << one(a1)) | (1u << one(a2));
+    if (pair == ((1u << K_T) | (1u << K_D))) return K_TD;
+    if (pair == ((1u << K_T) | (1u << K_C))) return K_TC;
+    if (pair == ((1u << K_D) | (1u << K_C))) return K_DC;
+    return K_OTHER;
+}
+
+struct StageKinds {
+    uint8_t colour, alpha;
+    bool same; // the alpha lane comes out of the colour operation
+};
+
+inline StageKinds KindsOf(const StageProgram& p) {
+    const bool same = p.alphaOp == p.colourOp && p.alphaArg1 == p.colourArg1 &&
+                      (p.alphaOp == OP_SELECT || p.alphaArg2 == p.colourArg2);
+    return {KindOf(p.colourOp, p.colourArg1, p.colourArg2), KindOf(p.alphaOp, p.alphaArg1, p.alphaArg2),
+            same};
+}
+
+RASTER_INLINE Quad Eval(uint8_t kind, uint8_t op, uint8_t a1, uint8_t a2, Quad d, Quad cur, Quad t) {
+    switch (kind) {
+    case K_D:
+        return d;
+    case K_C:
+        return cur;
+    case K_T:
+        return t;
+    case K_TD:
+        return Mul(t, d);
+    case K_TC:
+        return Mul(t, cur);
+    case K_DC:
+        return Mul(d, cur);
+    default:
+        return RunOp(op, a1, a2, d, cur, t);
+    }
+}
+
+RASTER_INLINE Quad RunStage(const StageProgram& p, StageKinds k, Quad diffuse, Quad current, Quad texel) {
+    const Quad colour = Eval(k.colour, p.colourOp, p.colourArg1, p.colourArg2, diffuse, current, texel);
+    if (k.same) return colour;
+    return WithAlpha(colour, Eval(k.alpha, p.alphaOp, p.alphaArg1, p.alphaArg2, diffuse, current, texel));
+}
+
+RASTER_INLINE Quad BlendFactorQuad(uint32_t factor, const Quad& s, const Quad& sa, const Quad& d,
+                                   uint32_t fallback) {
+    switch (factor) {
+    case BlendFactor::Zero:
+        return {_mm_setzero_si128(), _mm_setzero_si128()};
+    case BlendFactor::One:
+        return {Set16(255), Set16(255)};
+    case BlendFactor::SrcColor:
+        return s;
+    case BlendFactor::InvSrcColor:
+        return Invert(s);
+    case BlendFactor::SrcAlpha:
+        return sa;
+    case BlendFactor::InvSrcAlpha:
+        return Invert(sa);
+    case BlendFactor::DestAlpha:
+        return {Set16(255), Set16(255)};
+    case BlendFactor::InvDestAlpha:
+        return {_mm_setzero_si128(), _mm_setzero_si128()};
+    case BlendFactor::DestColor:
+        return d;
+    case BlendFactor::InvDestColor:
+        return Invert(d);
+    default:
+        return {Set16(static_cast<int>(fallback)), Set16(static_cast<int>(fallback))};
+    }
+}
+
+// A value times its blend factor; unknown factors read as `fallback` (One or
+// Zero). Zero and One need no multiply.
+RASTER_INLINE Quad Weighted(uint32_t factor, const Quad& v, const Quad& s, const Quad& sa, const Quad& d,
+                            uint32_t fallback) {
+    uint32_t f = factor;
+    if (f == BlendFactor::DestAlpha) f = BlendFactor::One;
+    if (f == BlendFactor::InvDestAlpha) f = BlendFactor::Zero;
+    if (f < BlendFactor::Zero || f > BlendFactor::InvDestColor)
+        f = fallback == 255 ? BlendFactor::One : BlendFactor::Zero;
+    if (f == BlendFactor::One) return v;
+    if (f == BlendFactor::Zero) return {_mm_setzero_si128(), _mm_setzero_si128()};
+    return Mul(v, BlendFactorQuad(f, s, sa, d, fallback));
+}
+
+// Four 16-bit target pixels as lanes (alpha lane 0).
+RASTER_INLINE Quad UnpackTarget(__m128i p4, ColourFormat format) {
+    const __m128i d = _mm_unpacklo_epi16(p4, p4);
+    const __m128i lo = _mm_unpacklo_epi32(d, d), hi = _mm_unpackhi_epi32(d, d);
+    __m128i mask, mul, widen;
+    if (format == ColourFormat::R5G6B5) {
+        mask = _mm_set_epi16(0, static_cast<short>(0xF800), 0x07E0, 0x001F, 0, static_cast<short>(0xF800),
+                             0x07E0, 0x001F);
+        mul = _mm_set_epi16(0, 1, 32, 2048, 0, 1, 32, 2048); // to bits 10..15 / 11..15
+        widen = _mm_set_epi16(0, 2048, 1024, 2048, 0, 2048, 1024, 2048);
+    } else {
+        mask = _mm_set_epi16(0, 0x7C00, 0x03E0, 0x001F, 0, 0x7C00, 0x03E0, 0x001F);
+        mul = _mm_set_epi16(0, 2, 64, 2048, 0, 2, 64, 2048); // to bits 11..15
+        widen = _mm_set_epi16(0, 2048, 2048, 2048, 0, 2048, 2048, 2048);
+    }
+    auto one = [&](__m128i v) {
+        const __m128i top = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, mask), mul), 8);
+        return _mm_or_si128(top, _mm_mulhi_epu16(top, widen));
+    };
+    return {one(lo), one(hi)};
+}
+
+// Four 0x??RRGGBB words to the target's 16-bit pixels (low 64 bits).
+RASTER_INLINE __m128i PackTarget(__m128i c, ColourFormat format) {
+    __m128i p;
+    if (format == ColourFormat::R5G6B5) {
+        p = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 8), _mm_set1_epi32(0xF800)),
+                                      _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(0x07E0))),
+                         _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x001F)));
+    } else {
+        p = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 9), _mm_set1_epi32(0x7C00)),
+                                      _mm_and_si128(_mm_srli_epi32(c, 6), _mm_set1_epi32(0x03E0))),
+                         _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x001F)));
+    }
+    p = _mm_srai_epi32(_mm_slli_epi32(p, 16), 16); // signed, so the pack keeps the bits
+    return _mm_packs_epi32(p, p);
+}
+
+// The alpha test of four pixels as bits.
+RASTER_INLINE unsigned AlphaTest(const Quad& q, uint32_t func, uint32_t ref) {
+    if (func == CompareFunc::Greater || func == CompareFunc::GreaterEqual) {
+        const __m128i r = Set16(static_cast<int>(func == CompareFunc::Greater ? ref : ref - 1));
+        const unsigned lo = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(q.lo, r)));
+        const unsigned hi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(q.hi, r)));
+        return ((lo >> 6) & 1) | ((lo >> 13) & 2) | ((hi >> 4) & 4) | ((hi >> 11) & 8);
+    }
+    alignas(16) uint16_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), q.lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), q.hi);
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k)
+        mask |= (Compare(func, lanes[4 * k + 3], ref) ? 1u : 0u) << k;
+    return mask;
+}
+
+// 32-bit lanes all ones where the bit of their pixel is set.
+RASTER_INLINE __m128i LaneMask(unsigned mask) {
+    const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(mask)), bits), bits);
+}
+
+// The low 32 bits of the four 64-bit lanes of two registers.
+RASTER_INLINE __m128i Low32(__m128i a, __m128i b) {
+    return _mm_unpacklo_epi64(_mm_shuffle_epi32(a, 0x08), _mm_shuffle_epi32(b, 0x08));
+}
+
+// Stored depth of four pixels as 32-bit lanes.
+RASTER_INLINE __m128i LoadDepth(const uint16_t* p) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+RASTER_INLINE __m128i LoadDepth(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+RASTER_INLINE void StoreDepth(uint16_t* p, __m128i v) {
+    v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); // signed, so the pack keeps the bits
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(v, v));
+}
+RASTER_INLINE void StoreDepth(uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// The depth test of the pixels [x, x + n) of a chunk: the passing pixels as
+// bits, their depth values in z. `vector`: the fixed-point depth of the span
+// needs no clamp, so it steps in 64-bit lanes (d01, d23: four pixels from x).
+template <typename T>
+RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, int width, uint32_t func, DepthFormat format,
+                                 bool vector, __m128i& d01, __m128i& d23, __m128i step4, __m128i shift,
+                                 uint64_t& depth, uint64_t step, uint32_t* z) {
+    unsigned mask = 0;
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const bool lessEqual = func == CompareFunc::LessEqual, equal = func == CompareFunc::Equal;
+    if (vector && (lessEqual || equal) && x + ((n + 3) & ~3) <= width) {
+        // Every group loads four pixels: no per-group checks.
+        for (int g = 0; g < n; g += 4) {
+            const __m128i v = Low32(_mm_srl_epi64(d01, shift), _mm_srl_epi64(d23, shift));
+            const __m128i stored = LoadDepth(row + x + g);
+            _mm_store_si128(reinterpret_cast<__m128i*>(z + g), v);
+            const __m128i pass = lessEqual
+                                     ? _mm_cmpgt_epi32(_mm_xor_si128(v, bias), _mm_xor_si128(stored, bias))
+                                     : _mm_cmpeq_epi32(v, stored);
+            mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(pass))) << g;
+            d01 = _mm_add_epi64(d01, step4);
+            d23 = _mm_add_epi64(d23, step4);
+        }
+        if (lessEqual) mask = ~mask;
+        depth += static_cast<uint64_t>((n + 3) & ~3) * step;
+        return n == 32 ? mask : mask & ((1u << n) - 1);
+    }
+    for (int g = 0; g < n; g += 4) {
+        const int count = n - g < 4 ? n - g : 4;
+        unsigned bits;
+        if (vector && (lessEqual || equal) && (count == 4 || x + g + 4 <= width)) {
+            const __m128i v = Low32(_mm_srl_epi64(d01, shift), _mm_srl_epi64(d23, shift));
+            const __m128i stored = LoadDepth(row + x + g);
+            _mm_store_si128(reinterpret_cast<__m128i*>(z + g), v);
+            if (lessEqual) {
+                const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(v, bias), _mm_xor_si128(stored, bias));
+                bits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(over))) & 15u;
+            } else {
+                bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, stored))));
+            }
+            bits &= (1u << count) - 1;
+        } else {
+            bits = 0;
+            for (int k = 0; k < count; ++k) {
+                const uint32_t v = DepthFromFixed(static_cast<int64_t>(depth + k * step), format);
+                z[g + k] = v;
+                bits |= (Compare(func, v, row[x + g + k]) ? 1u : 0u) << k;
+            }
+        }
+        mask |= bits << g;
+        depth += 4 * step;
+        d01 = _mm_add_epi64(d01, step4);
+        d23 = _mm_add_epi64(d23, step4);
+    }
+    return mask;
+}
+
+// Writes the depth of the pixels of `mask` among [x, x + n); `vector`: z
+// holds four values for every group.
+template <typename T>
+RASTER_INLINE void DepthWrite(T* row, int x, int n, int width, bool vector, unsigned mask,
+                              const uint32_t* z) {
+    for (int g = 0; g < n; g += 4) {
+        const unsigned bits = (mask >> g) & 15u;
+        if (bits == 0) continue;
+        if (bits == 15) {
+            StoreDepth(row + x + g, _mm_load_si128(reinterpret_cast<const __m128i*>(z + g)));
+        } else if (vector && x + g + 4 <= width) {
+            const __m128i m = LaneMask(bits);
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(z + g));
+            StoreDepth(row + x + g,
+                       _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, LoadDepth(row + x + g))));
+        } else {
+            for (int k = 0; k < 4; ++k)
+                if ((bits >> k) & 1) row[x + g + k] = static_cast<T>(z[g + k]);
+        }
+    }
+}
+
+// Texture coordinates of one stage along a span: value = start + dx * index.
+struct CoordRamp {
+    __m128 u, du, v, dv;
+};
+
+// SamplePass with the sampler's kind fixed.
+template <unsigned F, bool REPEAT>
+RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128 w0, __m128 dw, float index,
+                              int n, unsigned mask, uint32_t* out) {
+    // A copy: the stores to `out` could otherwise alias the sampler's fields.
+    const Sampler s = sampler;
+#if defined(RASTER_AVX2)
+    if constexpr (REPEAT) {
+        // Coordinates and texel positions eight pixels at a time.
+        const __m256 u0 = _mm256_set_m128(r.u, r.u), du = _mm256_set_m128(r.du, r.du);
+        const __m256 v0 = _mm256_set_m128(r.v, r.v), dv = _mm256_set_m128(r.dv, r.dv);
+        const __m256 w8 = _mm256_set_m128(w0, w0), dw8 = _mm256_set_m128(dw, dw);
+        __m256 i8 = _mm256_add_ps(_mm256_set1_ps(index), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+        for (int g = 0; g < n; g += 8, i8 = _mm256_add_ps(i8, _mm256_set1_ps(8.0f))) {
+            const unsigned bits = (mask >> g) & 255u;
+            if (bits == 0) continue;
+            __m256 u = _mm256_add_ps(u0, _mm256_mul_ps(du, i8));
+            __m256 v = _mm256_add_ps(v0, _mm256_mul_ps(dv, i8));
+            if constexpr ((F & F_PERSP) != 0) {
+                const __m256 w = _mm256_add_ps(w8, _mm256_mul_ps(dw8, i8));
+                const __m256 q = _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), w),
+                                               _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_GT_OQ));
+                u = _mm256_mul_ps(u, q);
+                v = _mm256_mul_ps(v, q);
+            }
+            __m256i x0, x1, wx, y0, y1, wy;
+            RepeatAxis8(u, s.fw, s.width, x0, x1, wx);
+            RepeatAxis8(v, s.fh, s.height, y0, y1, wy);
+            auto half = [](__m256i a, int h) {
+                return h == 0 ? _mm256_castsi256_si128(a) : _mm256_extracti128_si256(a, 1);
+            };
+            if ((bits & 15u) != 0)
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + g),
+                                Pack(Fetch<true>(s, half(x0, 0), half(x1, 0), half(wx, 0), half(y0, 0),
+                                                 half(y1, 0), half(wy, 0))));
+            if ((bits >> 4) != 0 && g + 4 < n)
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + g + 4),
+                                Pack(Fetch<true>(s, half(x0, 1), half(x1, 1), half(wx, 1), half(y0, 1),
+                                                 half(y1, 1), half(wy, 1))));
+        }
+        return;
+    }
+#endif
+    __m128 i = _mm_add_ps(_mm_set1_ps(index), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+    const __m128 four = _mm_set1_ps(4.0f);
+    for (int g = 0; g < n; g += 4, i = _mm_add_ps(i, four)) {
+        if (((mask >> g) & 15u) == 0) continue;
+        __m128 u = _mm_add_ps(r.u, _mm_mul_ps(r.du, i));
+        __m128 v = _mm_add_ps(r.v, _mm_mul_ps(r.dv, i));
+        if constexpr ((F & F_PERSP) != 0) {
+            const __m128 w = _mm_add_ps(w0, _mm_mul_ps(dw, i));
+            const __m128 q = _mm_and_ps(_mm_div_ps(_mm_set1_ps(1.0f), w), _mm_cmpgt_ps(w, _mm_setzero_ps()));
+            u = _mm_mul_ps(u, q);
+            v = _mm_mul_ps(v, q);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(SampleQuad<REPEAT>(s, u, v)));
+    }
+}
+
+// Samples one stage for the pixels of `mask` among the chunk's n pixels,
+// packed into `out`; `index` is the span index of the chunk's first pixel.
+template <unsigned F>
+RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, __m128 dw, float index, int n,
+                              unsigned mask, uint32_t* out) {
+    if (s.linear && s.wrapU && s.wrapV && s.pow2W && s.pow2H)
+        SampleLoop<F, true>(s, r, w0, dw, index, n, mask, out);
+    else
+        SampleLoop<F, false>(s, r, w0, dw, index, n, mask, out);
+}
+
+// A group of four planes of `t` at the start of a row, with the scalar
+// formula v0 + dx * sx + dy * sy.
+RASTER_INLINE __m128 RowStart(const TriangleSetup& t, int group, __m128 sx, __m128 sy) {
+    return _mm_add_ps(
+        _mm_add_ps(_mm_load_ps(t.rowV0 + 4 * group), _mm_mul_ps(_mm_load_ps(t.rowDx + 4 * group), sx)),
+        _mm_mul_ps(_mm_load_ps(t.rowDy + 4 * group), sy));
+}
+
+// SpanRamp of the four colour planes (a, r, g, b) at once, with the same
+// formulas, as one register per pixel of a group of four: blue, green, red,
+// alpha in 16.16; `step` advances a register by four pixels. `first` is the
+// colour group's RowStart.
+RASTER_INLINE void SpanRamps(const TriangleSetup& t, __m128 first, int n, __m128i* pixel, __m128i& step) {
+    const __m128 dx = _mm_load_ps(t.rowDx);
+    const __m128 last = _mm_add_ps(first, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(n - 1))));
+    const __m128 top = _mm_set1_ps(255.99f), one = _mm_set1_ps(65536.0f);
+    const __m128 a = _mm_min_ps(_mm_max_ps(first, _mm_setzero_ps()), top);
+    const __m128 b = _mm_min_ps(_mm_max_ps(last, _mm_setzero_ps()), top);
+    const __m128i v = _mm_cvttps_epi32(_mm_mul_ps(a, one));
+    __m128i d = _mm_setzero_si128();
+    if (n > 1)
+        d = _mm_cvttps_epi32(
+            _mm_div_ps(_mm_mul_ps(_mm_sub_ps(b, a), one), _mm_set1_ps(static_cast<float>(n - 1))));
+    const __m128i d2 = _mm_add_epi32(d, d);
+    pixel[0] = v;
+    pixel[1] = _mm_add_epi32(v, d);
+    pixel[2] = _mm_add_epi32(v, d2);
+    pixel[3] = _mm_add_epi32(pixel[1], d2);
+    step = _mm_add_epi32(d2, d2);
+}
+
+// SpanRamp of the first plane of a group (the fog), as std::clamp and the
+// scalar formulas do it, NaN included.
+RASTER_INLINE void FirstLaneRamp(const TriangleSetup& t, int group, __m128 first, int n, int32_t& value,
+                                 int32_t& step) {
+    const __m128 dx = _mm_load_ps(t.rowDx + 4 * group);
+    const __m128 last = _mm_add_ps(first, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(n - 1))));
+    const __m128 top = _mm_set1_ps(255.99f), zero = _mm_setzero_ps();
+    const __m128 a = _mm_min_ps(top, _mm_max_ps(zero, first));
+    const __m128 b = _mm_min_ps(top, _mm_max_ps(zero, last));
+    value = _mm_cvttss_si32(_mm_mul_ss(a, _mm_set_ss(65536.0f)));
+    step = n > 1 ? _mm_cvttss_si32(_mm_div_ss(_mm_mul_ss(_mm_sub_ss(b, a), _mm_set_ss(65536.0f)),
+                                              _mm_set_ss(static_cast<float>(n - 1))))
+                 : 0;
+}
+
+// Lane k of a register in all four lanes.
+template <int K> RASTER_INLINE __m128 Broadcast(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K));
+}
+
+constexpr int CHUNK = 32; // pixels per pass
+
+// Program of the stages, for a colour pass without a switch per pixel.
+enum : int {
+    P_GENERAL,
+    P_DIFFUSE,                // diffuse colour and alpha
+    P_TEXTURE,                // texture colour and alpha
+    P_TEXTURE_VERTEX_ALPHA,   // texture colour, diffuse alpha
+    P_MODULATE,               // texture x diffuse, colour and alpha
+    P_MODULATE_TEXTURE_ALPHA, // texture x diffuse colour, texture alpha
+    P_MODULATE_VERTEX_ALPHA,  // texture x diffuse colour, diffuse alpha
+    P_LIGHTMAP,               // texture 0 x texture 1 colour, texture 0 alpha
+    P_DIFFUSE_OPAQUE,         // diffuse colour, alpha 255
+};
+
+// A kind with no texture bound: TEXTURE reads opaque white.
+inline uint8_t Unbound(uint8_t kind) {
+    if (kind == K_T) return K_WHITE;
+    if (kind == K_TD) return K_D;
+    if (kind == K_TC) return K_C;
+    return kind;
+}
+
+inline int ProgramOf(int stages, StageKinds k0, StageKinds k1, bool texture0) {
+    if (stages == 0) return P_DIFFUSE;
+    uint8_t c0 = k0.colour, a0 = k0.same ? k0.colour : k0.alpha;
+    if (!texture0) {
+        c0 = Unbound(c0);
+        a0 = Unbound(a0);
+    }
+    if (stages == 1) {
+        if (c0 == K_D && a0 == K_D) return P_DIFFUSE;
+        if (c0 == K_D && a0 == K_WHITE) return P_DIFFUSE_OPAQUE;
+        if (c0 == K_T && a0 == K_T) return P_TEXTURE;
+        if (c0 == K_T && a0 == K_D) return P_TEXTURE_VERTEX_ALPHA;
+        if (c0 == K_TD && a0 == K_TD) return P_MODULATE;
+        if (c0 == K_TD && a0 == K_T) return P_MODULATE_TEXTURE_ALPHA;
+        if (c0 == K_TD && a0 == K_D) return P_MODULATE_VERTEX_ALPHA;
+        return P_GENERAL;
+    }
+    const uint8_t a1 = k1.same ? k1.colour : k1.alpha;
+    if (c0 == K_T && a0 == K_T && k1.colour == K_TC && a1 == K_C) return P_LIGHTMAP;
+    return P_GENERAL;
+}
+
+template <int P>
+RASTER_INLINE Quad RunProgram(const DrawContext& c, const StageKinds* k, Quad d, Quad t0, Quad t1) {
+    if constexpr (P == P_DIFFUSE)
+        return d;
+    else if constexpr (P == P_TEXTURE)
+        return t0;
+    else if constexpr (P == P_TEXTURE_VERTEX_ALPHA)
+        return WithAlpha(t0, d);
+    else if constexpr (P == P_MODULATE)
+        return Mul(t0, d);
+    else if constexpr (P == P_MODULATE_TEXTURE_ALPHA)
+        return WithAlpha(Mul(t0, d), t0);
+    else if constexpr (P == P_MODULATE_VERTEX_ALPHA)
+        return WithAlpha(Mul(t0, d), d);
+    else if constexpr (P == P_LIGHTMAP)
+        return WithAlpha(Mul(t1, t0), t0);
+    else if constexpr (P == P_DIFFUSE_OPAQUE)
+        return WithAlpha(d, Quad{Set16(255), Set16(255)});
+    else {
+        Quad colour = RunStage(c.stage[0], k[0], d, d, t0);
+        if (c.stageCount > 1) colour = RunStage(c.stage[1], k[1], d, colour, t1);
+        return colour;
+    }
+}
+
+// Gouraud colour and fog of four pixels as 16.16 ramps.
+struct Ramps {
+    __m128i pixel[4]; // blue, green, red, alpha of each pixel
+    __m128i step;
+    __m128i fog, fogStep; // the four pixels' factors
+};
+
+// The template bits the colour pass reads.
+constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
+
+// Colour of the pixels of `mask` among the n pixels from `row` (`room`
+// pixels to the end of the target's row): stages, fog, alpha test (clearing
+// the bits of rejected pixels), blending and the write.
+template <unsigned F, int P>
+void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
+                unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
+    // Locals: the compiler may not keep what the pixel stores could alias in registers.
+    __m128i p0 = r.pixel[0], p1 = r.pixel[1], p2 = r.pixel[2], p3 = r.pixel[3];
+    const __m128i step = r.step, fogStep = r.fogStep;
+    __m128i fog = r.fog;
+    unsigned mask = drawn;
+    for (int g = 0; g < m; g += 4) {
+        const int count = m - g < 4 ? m - g : 4;
+        unsigned bits = (mask >> g) & 15u;
+        if (bits != 0) {
+            // Diffuse: the top halves of the 16.16 ramps.
+            const Quad diffuse = {_mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16)),
+                                  _mm_packs_epi32(_mm_srli_epi32(p2, 16), _mm_srli_epi32(p3, 16))};
+            const Quad white = {Set16(255), Set16(255)};
+            Quad texel0 = white, texel1 = white;
+            if constexpr ((F & F_TEX0) != 0)
+                if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE)
+                    texel0 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex0 + g)));
+            if constexpr ((F & F_TEX1) != 0)
+                if (P == P_GENERAL || P == P_LIGHTMAP)
+                    if (c.stageCount > 1)
+                        texel1 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex1 + g)));
+            Quad colour = RunProgram<P>(c, kinds, diffuse, texel0, texel1);
+            if constexpr ((F & F_FOG) != 0) {
+                const Quad f = Spread(_mm_srli_epi32(fog, 16));
+                const __m128i fogColour = _mm_set_epi16(
+                    0, static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB), 0,
+                    static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB));
+                const Quad nf = Invert(f);
+                const Quad fogged = {Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.lo, f.lo),
+                                                           _mm_mullo_epi16(fogColour, nf.lo))),
+                                     Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.hi, f.hi),
+                                                           _mm_mullo_epi16(fogColour, nf.hi)))};
+                colour = WithAlpha(fogged, colour);
+            }
+            if constexpr ((F & F_ATEST) != 0) {
+                bits &= AlphaTest(colour, c.alphaFunc, c.alphaRef);
+                mask &= ~(15u << g) | (bits << g);
+            }
+            if (bits != 0) {
+                const bool wide = count == 4 || g + 4 <= room;
+                uint16_t* at = row + g;
+                __m128i old = _mm_setzero_si128();
+                if constexpr ((F & F_BLEND) != 0) {
+                    if (wide) {
+                        old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+                    } else {
+                        alignas(16) uint16_t p[8] = {};
+                        for (int k = 0; k < count; ++k)
+                            p[k] = at[k];
+                        old = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+                    }
+                    const Quad dst = UnpackTarget(old, c.format);
+                    const Quad sa = AlphaOf(colour);
+                    const Quad s = Weighted(c.srcBlend, colour, colour, sa, dst, 255);
+                    const Quad d = Weighted(c.dstBlend, dst, colour, sa, dst, 0);
+                    colour = AddSat(s, d);
+                }
+                const __m128i pixels = PackTarget(Pack(colour), c.format);
+                if (bits == 15) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
+                } else if (wide) {
+                    if constexpr ((F & F_BLEND) == 0)
+                        old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+                    const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+                    const __m128i m =
+                        _mm_cmpeq_epi16(_mm_and_si128(Set16(static_cast<int>(bits)), lanes), lanes);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
+                                     _mm_or_si128(_mm_and_si128(m, pixels), _mm_andnot_si128(m, old)));
+                } else {
+                    alignas(16) uint16_t p[8];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(p), pixels);
+                    for (int k = 0; k < count; ++k)
+                        if ((bits >> k) & 1) at[k] = p[k];
+                }
+            }
+        }
+        p0 = _mm_add_epi32(p0, step);
+        p1 = _mm_add_epi32(p1, step);
+        p2 = _mm_add_epi32(p2, step);
+        p3 = _mm_add_epi32(p3, step);
+        if constexpr ((F & F_FOG) != 0) fog = _mm_add_epi32(fog, fogStep);
+    }
+    r.pixel[0] = p0;
+    r.pixel[1] = p1;
+    r.pixel[2] = p2;
+    r.pixel[3] = p3;
+    r.fog = fog;
+    drawn = mask;
+}
+
+template <unsigned F> void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, int x1) {
+    const __m128 sx = _mm_set1_ps(static_cast<float>(x0) - t.ox);
+    const __m128 sy = _mm_set1_ps(static_cast<float>(y) - t.oy);
+    const int n = x1 - x0;
+
+    // Gouraud colour and fog: 16.16 ramps, four pixels per register.
+    Ramps ramps;
+    SpanRamps(t, RowStart(t, 0, sx, sy), n, ramps.pixel, ramps.step);
+    ramps.fog = ramps.fogStep = _mm_setzero_si128();
+    constexpr bool TEXTURED = (F & (F_TEX0 | F_TEX1)) != 0;
+    __m128 fogGroup = _mm_setzero_ps();
+    if constexpr ((F & F_FOG) != 0 || TEXTURED) fogGroup = RowStart(t, 1, sx, sy);
+    if constexpr ((F & F_FOG) != 0) {
+        int32_t v, d;
+        FirstLaneRamp(t, 1, fogGroup, n, v, d);
+        const uint32_t uv = static_cast<uint32_t>(v), ud = static_cast<uint32_t>(d);
+        ramps.fog = _mm_setr_epi32(static_cast<int>(uv), static_cast<int>(uv + ud),
+                                   static_cast<int>(uv + 2 * ud), static_cast<int>(uv + 3 * ud));
+        ramps.fogStep = _mm_set1_epi32(static_cast<int>(4 * ud));
+    }
+
+    __m128 w0 = _mm_setzero_ps(), dw = _mm_setzero_ps();
+    if constexpr ((F & F_PERSP) != 0) {
+        w0 = Broadcast<1>(fogGroup);
+        dw = _mm_set1_ps(t.w.dx);
+    }
+    CoordRamp coords[2] = {};
+    if constexpr ((F & F_TEX0) != 0)
+        coords[0] = {Broadcast<2>(fogGroup), _mm_set1_ps(t.u[0].dx), Broadcast<3>(fogGroup),
+                     _mm_set1_ps(t.v[0].dx)};
+    if constexpr ((F & F_TEX1) != 0) {
+        const __m128 second = RowStart(t, 2, sx, sy);
+        coords[1] = {Broadcast<0>(second), _mm_set1_ps(t.u[1].dx), Broadcast<1>(second),
+                     _mm_set1_ps(t.v[1].dx)};
+    }
+
+    uint64_t depth = 0, ddepth = 0;
+    bool vectorDepth = false;
+    __m128i d01 = _mm_setzero_si128(), d23 = d01, dstep4 = d01, dshift = d01;
+    uint16_t* depth16 = nullptr;
+    uint32_t* depth32 = nullptr;
+    if constexpr ((F & F_DEPTH) != 0) {
+        const int64_t d = SpanDepth(t, y, x0);
+        depth = static_cast<uint64_t>(d);
+        ddepth = static_cast<uint64_t>(t.depthDx);
+        if (c.depthFormat == DepthFormat::D16)
+            depth16 = DepthRow16(c.target, y);
+        else
+            depth32 = DepthRow32(c.target, y);
+        // An overflow puts the last pixel's depth far outside [0, 1).
+        int64_t along, last;
+        vectorDepth = !__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(n - 1), &along) &&
+                      !__builtin_add_overflow(d, along, &last) && d >= 0 && last >= 0 && d < DEPTH_ONE &&
+                      last < DEPTH_ONE;
+        d01 = _mm_set_epi64x(static_cast<long long>(depth + ddepth), static_cast<long long>(depth));
+        d23 = _mm_set_epi64x(static_cast<long long>(depth + 3 * ddepth),
+                             static_cast<long long>(depth + 2 * ddepth));
+        dstep4 = _mm_set1_epi64x(static_cast<long long>(4 * ddepth));
+        dshift = _mm_cvtsi32_si128(depth16 != nullptr ? DEPTH_FRACTION - 16 : DEPTH_FRACTION - 32);
+    }
+    uint16_t* row = ColourRow(c.target, y);
+    const int width = c.target.width; // groups that end inside the row may load four pixels
+    const int stages = c.stageCount;
+    const StageKinds kinds[2] = {{c.stageKind[0][0], c.stageKind[0][1], c.stageKind[0][2] != 0},
+                                 {c.stageKind[1][0], c.stageKind[1][1], c.stageKind[1][2] != 0}};
+    const int program = c.program;
+
+    alignas(16) uint32_t z[CHUNK];
+    alignas(16) uint32_t tex0[CHUNK];
+    alignas(16) uint32_t tex1[CHUNK];
+
+    for (int base = x0; base < x1; base += CHUNK) {
+        const int m = x1 - base < CHUNK ? x1 - base : CHUNK;
+        unsigned mask = m == 32 ? 0xFFFFFFFFu : (1u << m) - 1;
+        if constexpr ((F & F_DEPTH) != 0) {
+            if (depth16 != nullptr)
+                mask = DepthPass(depth16, base, m, width, c.depthFunc, DepthFormat::D16, vectorDepth, d01,
+                                 d23, dstep4, dshift, depth, ddepth, z);
+            else
+                mask = DepthPass(depth32, base, m, width, c.depthFunc, DepthFormat::D32, vectorDepth, d01,
+                                 d23, dstep4, dshift, depth, ddepth, z);
+        }
+        const float index = static_cast<float>(base - x0);
+        if (mask != 0 && stages > 0) {
+            if constexpr ((F & F_TEX0) != 0)
+                SamplePass<F>(c.sampler[0], coords[0], w0, dw, index, m, mask, tex0);
+            if constexpr ((F & F_TEX1) != 0)
+                if (stages > 1) SamplePass<F>(c.sampler[1], coords[1], w0, dw, index, m, mask, tex1);
+        }
+
+        switch (program) {
+        case P_DIFFUSE:
+            ColourPass<F & COLOUR_BITS, P_DIFFUSE>(c, ramps, kinds, row + base, m, width - base, mask, tex0,
+                                                   tex1);
+            break;
+        case P_TEXTURE:
+            ColourPass<F & COLOUR_BITS, P_TEXTURE>(c, ramps, kinds, row + base, m, width - base, mask, tex0,
+                                                   tex1);
+            break;
+        case P_TEXTURE_VERTEX_ALPHA:
+            ColourPass<F & COLOUR_BITS, P_TEXTURE_VERTEX_ALPHA>(c, ramps, kinds, row + base, m, width - base,
+                                                                mask, tex0, tex1);
+            break;
+        case P_MODULATE:
+            ColourPass<F & COLOUR_BITS, P_MODULATE>(c, ramps, kinds, row + base, m, width - base, mask, tex0,
+                                                    tex1);
+            break;
+        case P_MODULATE_TEXTURE_ALPHA:
+            ColourPass<F & COLOUR_BITS, P_MODULATE_TEXTURE_ALPHA>(c, ramps, kinds, row + base, m,
+                                                                  width - base, mask, tex0, tex1);
+            break;
+        case P_MODULATE_VERTEX_ALPHA:
+            ColourPass<F & COLOUR_BITS, P_MODULATE_VERTEX_ALPHA>(c, ramps, kinds, row + base, m, width - base,
+                                                                 mask, tex0, tex1);
+            break;
+        case P_LIGHTMAP:
+            ColourPass<F & COLOUR_BITS, P_LIGHTMAP>(c, ramps, kinds, row + base, m, width - base, mask, tex0,
+                                                    tex1);
+            break;
+        case P_DIFFUSE_OPAQUE:
+            ColourPass<F & COLOUR_BITS, P_DIFFUSE_OPAQUE>(c, ramps, kinds, row + base, m, width - base, mask,
+                                                          tex0, tex1);
+            break;
+        default:
+            ColourPass<F & COLOUR_BITS, P_GENERAL>(c, ramps, kinds, row + base, m, width - base, mask, tex0,
+                                                   tex1);
+            break;
+        }
+
+        if constexpr ((F & F_DEPTH) != 0) {
+            if (c.depthWrite && mask != 0) {
+                if (depth16 != nullptr)
+                    DepthWrite(depth16, base, m, width, vectorDepth, mask, z);
+                else
+                    DepthWrite(depth32, base, m, width, vectorDepth, mask, z);
+            }
+        }
+    }
+}
+
+template <size_t... I> constexpr std::array<SpanFn, sizeof...(I)> MakeTable(std::index_sequence<I...>) {
+    return {{&DrawSpanSse<static_cast<unsigned>(I)>...}};
+}
+
+// F_REPEAT changes nothing here: addressing is chosen per four pixels.
+constexpr std::array<SpanFn, F_COUNT / 2> TABLE = MakeTable(std::make_index_sequence<F_COUNT / 2>{});
+
+} // namespace
+} // namespace platform::raster

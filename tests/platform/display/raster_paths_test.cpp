@@ -1,0 +1,286 @@
+// The same pictures from every span path and every thread count: each state
+// combination is drawn over a busy scene once on the calling thread with the
+// SSE2 kernels, then with every other path and with 2, 3 and the default
+// number of threads, and colour and depth must match bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display/rasterizer.h"
+#include "tests/platform/display/raster_fixture.h"
+
+namespace {
+
+using namespace platform;
+using raster_test::AppendFan;
+using raster_test::V;
+
+constexpr int W = 203, H = 131; // odd sizes: rows end in partial groups, bands in partial bands
+
+RasterTexture MakeTexture(int w, int h, uint32_t seed) {
+    std::vector<uint32_t> t(static_cast<size_t>(w) * h);
+    for (auto& texel : t) {
+        seed = seed * 1664525u + 1013904223u;
+        texel = seed;
+    }
+    RasterTexture out;
+    out.Decode(t.data(), w * 4, TexelFormat::A8R8G8B8, w, h);
+    return out;
+}
+
+// Overlapping triangles of every size, some past the target's edges, in
+// perspective and flat, with varied colours, fog and depth.
+std::vector<RasterVertex> Busy(uint32_t seed, bool affine, int count = 160) {
+    auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<RasterVertex> tris;
+    for (int i = 0; i < count; ++i) {
+        const float size = i % 160 < 8 ? 260.0f : i % 160 < 40 ? 60.0f : 9.0f;
+        const float cx = next() * (W + 40) - 20, cy = next() * (H + 40) - 20;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t colour =
+                static_cast<uint32_t>(next() * 16777216.0f) | (static_cast<uint32_t>(next() * 255) << 24);
+            const uint32_t fog = static_cast<uint32_t>(next() * 255) << 24 | 0xFFFFFF;
+            const float rhw = affine ? 1.0f : 0.2f + next();
+            RasterVertex v = V(cx + (next() - 0.5f) * size, cy + (next() - 0.5f) * size, colour,
+                               next() * 3 - 1, next() * 3 - 1, next() * 1.1f - 0.05f, rhw, fog);
+            v.u1 = next() * 2;
+            v.v1 = next() * 2;
+            tris.push_back(v);
+        }
+    }
+    // A full-target quad first, so every pixel has a colour and a depth.
+    std::vector<RasterVertex> all;
+    AppendFan(all, {V(-1, -1, 0xFF204060u, 0, 0, 0.9f), V(W + 1, -1, 0xFF604020u, 1, 0, 0.9f),
+                    V(W + 1, H + 1, 0xFF406020u, 1, 1, 0.9f), V(-1, H + 1, 0xFF206040u, 0, 1, 0.9f)});
+    all.insert(all.end(), tris.begin(), tris.end());
+    return all;
+}
+
+struct Config {
+    std::string name;
+    ColourFormat format;
+    DepthFormat depth;
+    bool affine;
+    std::function<void(Rasterizer&, const RasterTexture*, const RasterTexture*)> states;
+};
+
+void Stage(Rasterizer& r, uint32_t s, uint32_t a1, uint32_t op, uint32_t a2, uint32_t aa1, uint32_t aop,
+           uint32_t aa2) {
+    r.SetTextureStageState(s, StageStateId::ColorArg1, a1);
+    r.SetTextureStageState(s, StageStateId::ColorOp, op);
+    r.SetTextureStageState(s, StageStateId::ColorArg2, a2);
+    r.SetTextureStageState(s, StageStateId::AlphaArg1, aa1);
+    r.SetTextureStageState(s, StageStateId::AlphaOp, aop);
+    r.SetTextureStageState(s, StageStateId::AlphaArg2, aa2);
+}
+
+void Linear(Rasterizer& r, uint32_t s, uint32_t filter = TextureFilter::Linear) {
+    r.SetTextureStageState(s, StageStateId::MagFilter, filter);
+    r.SetTextureStageState(s, StageStateId::MinFilter, filter);
+}
+
+void Blend(Rasterizer& r, uint32_t src, uint32_t dst) {
+    r.SetRenderState(RenderStateId::AlphaBlendEnable, 1);
+    r.SetRenderState(RenderStateId::SrcBlend, src);
+    r.SetRenderState(RenderStateId::DestBlend, dst);
+}
+
+constexpr uint32_t T = StageArg::Texture, D = StageArg::Diffuse, C = StageArg::Current;
+
+std::vector<Config> Configs() {
+    using R = Rasterizer;
+    using Tex = const RasterTexture*;
+    const auto X = ColourFormat::X1R5G5B5, P = ColourFormat::R5G6B5;
+    const auto D32 = DepthFormat::D32, D16 = DepthFormat::D16, NONE = DepthFormat::None;
+    std::vector<Config> c;
+    c.push_back({"diffuse", X, D32, false,
+                 [](R& r, Tex, Tex) { Stage(r, 0, T, StageOp::SelectArg2, D, T, StageOp::SelectArg2, D); }});
+    c.push_back({"diffuse, opaque alpha, no depth", P, NONE, true,
+                 [](R& r, Tex, Tex) { Stage(r, 0, T, StageOp::SelectArg2, D, T, StageOp::SelectArg1, D); }});
+    c.push_back({"texture", X, D32, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::SelectArg1, D, T, StageOp::SelectArg1, D);
+                 }});
+    c.push_back({"texture, vertex alpha, point", P, D16, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Stage(r, 0, T, StageOp::SelectArg1, D, D, StageOp::SelectArg1, T);
+                 }});
+    c.push_back({"modulate, affine", X, D32, true, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                 }});
+    c.push_back({"modulate, texture alpha, clamped", X, D32, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     r.SetTextureStageState(0, StageStateId::Address, TextureAddress::Clamp);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::SelectArg1, D);
+                 }});
+    c.push_back({"modulate, vertex alpha, odd size", P, D32, false, [](R& r, Tex, Tex odd) {
+                     r.SetTexture(0, odd);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, D, StageOp::SelectArg1, T);
+                 }});
+    c.push_back({"odd size, point, clamped in v", X, D16, true, [](R& r, Tex, Tex odd) {
+                     r.SetTexture(0, odd);
+                     Linear(r, 0, TextureFilter::Point);
+                     r.SetTextureStageState(0, StageStateId::AddressV, TextureAddress::Clamp);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                 }});
+    c.push_back({"lightmap, second coordinates", X, D32, false, [](R& r, Tex t, Tex odd) {
+                     r.SetTexture(0, t);
+                     r.SetTexture(1, odd);
+                     Linear(r, 0);
+                     Linear(r, 1);
+                     r.SetTextureStageState(1, StageStateId::TexCoordIndex, 1);
+                     Stage(r, 0, T, StageOp::SelectArg1, D, T, StageOp::SelectArg1, D);
+                     Stage(r, 1, T, StageOp::Modulate, C, T, StageOp::SelectArg2, C);
+                 }});
+    c.push_back({"general: add, two stages", P, D32, false, [](R& r, Tex t, Tex odd) {
+                     r.SetTexture(0, t);
+                     r.SetTexture(1, odd);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Add, D, D, StageOp::Modulate, T);
+                     Stage(r, 1, C, StageOp::Modulate, T, T, StageOp::Add, C);
+                 }});
+    c.push_back({"unbound texture reads white", X, D32, false, [](R& r, Tex, Tex) {
+                     r.SetTexture(0, nullptr);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::SelectArg1, D);
+                 }});
+    c.push_back({"fog, blend by alpha", X, D32, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                     r.SetRenderState(RenderStateId::FogEnable, 1);
+                     r.SetRenderState(RenderStateId::FogColor, 0xFF5090C0u);
+                     r.SetRenderState(RenderStateId::ZWriteEnable, 0);
+                     Blend(r, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+                 }});
+    c.push_back({"additive, fog, affine", P, D16, true, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                     r.SetRenderState(RenderStateId::FogEnable, 1);
+                     r.SetRenderState(RenderStateId::FogColor, 0xFF102030u);
+                     Blend(r, BlendFactor::SrcAlpha, BlendFactor::One);
+                 }});
+    c.push_back({"multiply by destination", X, D32, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::SelectArg1, D);
+                     Blend(r, BlendFactor::DestColor, BlendFactor::InvSrcColor);
+                 }});
+    c.push_back({"alpha test greater, EQUAL depth", X, D32, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::SelectArg1, D);
+                     r.SetRenderState(RenderStateId::AlphaTestEnable, 1);
+                     r.SetRenderState(RenderStateId::AlphaFunc, CompareFunc::Greater);
+                     r.SetRenderState(RenderStateId::AlphaRef, 0x80);
+                     r.SetRenderState(RenderStateId::ZFunc, CompareFunc::Equal);
+                 }});
+    c.push_back({"alpha test greater-equal, blend", P, D16, true, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                     r.SetRenderState(RenderStateId::AlphaTestEnable, 1);
+                     r.SetRenderState(RenderStateId::AlphaFunc, CompareFunc::GreaterEqual);
+                     r.SetRenderState(RenderStateId::AlphaRef, 0x40);
+                     Blend(r, BlendFactor::InvSrcAlpha, BlendFactor::SrcAlpha);
+                 }});
+    return c;
+}
+
+struct Picture {
+    std::vector<uint16_t> colour;
+    std::vector<uint32_t> depth;
+    RasterStats stats;
+};
+
+Picture Render(const Config& config, SpanPath path, int threads, const RasterTexture& square,
+               const RasterTexture& odd) {
+    raster_test::Canvas canvas(W, H, config.format, config.depth);
+    Rasterizer& r = canvas.r;
+    EXPECT_TRUE(r.SetSpanPath(path));
+    r.SetThreadCount(threads);
+    r.SetViewport(3, 2, W - 5, H - 3);
+    const std::vector<RasterVertex> base = Busy(7, false);
+    canvas.Draw(base); // the defaults: modulate by an unbound texture, depth LESSEQUAL with write
+    config.states(r, &square, &odd);
+    // A draw of few triangles (workers share its bands out) and one of many
+    // (each worker owns every Nth band).
+    canvas.Draw(Busy(99, config.affine));
+    canvas.Draw(Busy(98, config.affine, 600));
+    Picture p;
+    p.colour = canvas.colour;
+    if (config.depth == DepthFormat::D16)
+        p.depth.assign(canvas.depth16.begin(), canvas.depth16.end());
+    else if (config.depth == DepthFormat::D32)
+        p.depth = canvas.depth32;
+    else
+        p.depth.assign(p.colour.size(), 0);
+    p.stats = r.Stats();
+    return p;
+}
+
+TEST(RasterPaths, EveryPathAndThreadCountDrawsTheSamePixels) {
+    const RasterTexture square = MakeTexture(16, 16, 3), odd = MakeTexture(13, 7, 5);
+    std::vector<SpanPath> paths;
+    for (SpanPath p : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2})
+        if (SpanPathAvailable(p)) paths.push_back(p);
+    ASSERT_TRUE(SpanPathAvailable(SpanPath::Portable));
+    const SpanPath first = paths.size() > 1 ? SpanPath::Sse2 : SpanPath::Portable;
+    const int threadCounts[] = {1, 2, 3, 0};
+    for (const Config& config : Configs()) {
+        const Picture expected = Render(config, first, 1, square, odd);
+        for (SpanPath path : paths)
+            for (int threads : threadCounts) {
+                const Picture got = Render(config, path, threads, square, odd);
+                int differ = 0, firstAt = -1;
+                for (size_t i = 0; i < expected.colour.size(); ++i)
+                    if (got.colour[i] != expected.colour[i] || got.depth[i] != expected.depth[i]) {
+                        if (firstAt < 0) firstAt = static_cast<int>(i);
+                        ++differ;
+                    }
+                EXPECT_EQ(differ, 0) << config.name << ", path " << static_cast<int>(path) << ", " << threads
+                                     << " threads: first at " << firstAt % W << "," << firstAt / W;
+                EXPECT_EQ(got.stats.triangles, expected.stats.triangles) << config.name;
+                EXPECT_EQ(got.stats.pixels, expected.stats.pixels) << config.name;
+            }
+    }
+}
+
+TEST(RasterPaths, ThreadCountAndPathSettings) {
+    Rasterizer r;
+    EXPECT_GE(r.ThreadCount(), 1);
+    r.SetThreadCount(3);
+    EXPECT_EQ(r.ThreadCount(), 3);
+    r.SetThreadCount(1000);
+    EXPECT_EQ(r.ThreadCount(), 64);
+    const int cores = Rasterizer().ThreadCount();
+    r.SetThreadCount(0);
+    EXPECT_EQ(r.ThreadCount(), cores);
+    // BRASK_RASTER_THREADS holds a count from 1 to 64, else it is ignored.
+    const char* saved = std::getenv("BRASK_RASTER_THREADS");
+    const std::string before = saved ? saved : "";
+    for (auto [text, want] : {std::pair{"2", 2}, {"64", 64}, {"0", cores}, {"65", cores}, {"3x", cores}}) {
+        setenv("BRASK_RASTER_THREADS", text, 1);
+        EXPECT_EQ(Rasterizer().ThreadCount(), want) << text;
+    }
+    if (saved)
+        setenv("BRASK_RASTER_THREADS", before.c_str(), 1);
+    else
+        unsetenv("BRASK_RASTER_THREADS");
+    EXPECT_TRUE(SpanPathAvailable(r.GetSpanPath()));
+    EXPECT_TRUE(r.SetSpanPath(SpanPath::Portable));
+    EXPECT_EQ(r.GetSpanPath(), SpanPath::Portable);
+}
+
+} // namespace
