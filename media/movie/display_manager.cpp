@@ -1,10 +1,13 @@
 #include "media/movie/display_manager.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
 #include "platform/display/draw_object.h"
 #include "platform/display/surface.h"
+#include "platform/text/device_text.h"
+#include "platform/text/font.h"
 
 namespace Zarngen {
 
@@ -462,6 +465,67 @@ int CDisplayManager::FillSurface(Surface* surface, std::uint8_t r, std::uint8_t 
     fx.fillColor = m_format.Pack(r, g, b);
     if (Failed(surface->Blt(nullptr, nullptr, nullptr, blt::ColorFill | blt::Wait, &fx))) return -23;
     return 0;
+}
+
+int CDisplayManager::CreateTextSurface(const char* text, Font* font, std::uint32_t colour, Surface** out,
+                                       int* width, int* height) {
+    if (!text || !*text || !out) {
+        if (out) *out = nullptr;
+        return -6;
+    }
+    if (!m_draw) return -33;
+    Font* own = nullptr;
+    if (!font) {
+        FontDesc desc;
+        desc.height = 18;
+        desc.weight = 700;
+        desc.pitchAndFamily = 1; // fixed pitch
+        desc.faceName = "Courier New";
+        font = own = platform::CreateFont(desc);
+    }
+    auto make = [&](std::uint32_t w, std::uint32_t h, Surface** s) {
+        SurfaceDesc d;
+        d.flags = sd::Caps | sd::Height | sd::Width | sd::PixelFormat;
+        d.width = w;
+        d.height = h;
+        d.pixelFormat = m_desc.pixelFormat;
+        d.caps.caps = caps::OffscreenPlain | caps::SystemMemory;
+        return !Failed(m_draw->CreateSurface(&d, s, nullptr));
+    };
+    int rc = 0;
+    // The extent, measured on a scratch surface of the same format.
+    TextSize size;
+    Surface* scratch = nullptr;
+    if (!make(1, 1, &scratch)) rc = -23;
+    if (rc == 0) {
+        DeviceContext* dc = nullptr;
+        if (!Failed(scratch->GetDC(&dc))) {
+            SelectFont(dc, font);
+            GetTextExtent(dc, text, std::int32_t(std::strlen(text)), &size);
+            scratch->ReleaseDC(dc);
+        }
+        scratch->Release();
+        if (size.cx <= 0 || size.cy <= 0) rc = -23;
+    }
+    Surface* surface = nullptr;
+    if (rc == 0 && !make(std::uint32_t(size.cx), std::uint32_t(size.cy), &surface)) rc = -23;
+    if (rc == 0) {
+        FillSurface(surface, 0, 0, 0);
+        DeviceContext* dc = nullptr;
+        if (!Failed(surface->GetDC(&dc))) {
+            SelectFont(dc, font);
+            SetTextColor(dc, colour);
+            SetBkColor(dc, 0);
+            SetBkMode(dc, bk_mode::Opaque);
+            TextOut(dc, 0, 0, text, std::int32_t(std::strlen(text)));
+            surface->ReleaseDC(dc);
+        }
+        *out = surface;
+        if (width) *width = size.cx;
+        if (height) *height = size.cy;
+    }
+    if (own) DeleteFont(own);
+    return rc;
 }
 
 int CDisplayManager::GetFrameBits() const {

@@ -11,6 +11,7 @@
 
 namespace platform {
 class DrawObject;
+class Font;
 class Surface;
 } // namespace platform
 
@@ -86,6 +87,12 @@ class CDisplayManager {
         return m_format.Pack(r, g, b);
     }
     int GetFrameBits() const;
+    // A system-memory surface of the text's extent holding the text in the
+    // colour (0x00BBGGRR) on black. Without a font: 18 high, bold, fixed
+    // pitch, "Courier New" (the text layer's fallback when missing). -6 for
+    // no text or no out surface.
+    int CreateTextSurface(const char* text, platform::Font* font, std::uint32_t colour,
+                          platform::Surface** out, int* width, int* height);
     void UpdateClientRect(platform::WindowHandle window);
 
     int GetClientWidth() const { return m_clientWidth; }

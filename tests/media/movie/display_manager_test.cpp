@@ -181,6 +181,30 @@ TEST_F(DisplayManagerTest, WindowLongIndexes) {
     EXPECT_EQ(MovieWindowUserData(window), 0) << "forgotten on release";
 }
 
+TEST_F(DisplayManagerTest, TextSurfacesTakeTheTextsExtent) {
+    Attach(640, 480);
+    ASSERT_EQ(manager.SetupFullScreen(), 0);
+    platform::Surface* s = nullptr;
+    int w = 0, h = 0;
+    EXPECT_EQ(manager.CreateTextSurface("", nullptr, 0xFFFFFF, &s, &w, &h), -6);
+    EXPECT_EQ(manager.CreateTextSurface(nullptr, nullptr, 0xFFFFFF, &s, &w, &h), -6);
+    EXPECT_EQ(s, nullptr);
+    ASSERT_EQ(manager.CreateTextSurface("Tarrik", nullptr, 0xFFFFFF, &s, &w, &h), 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(int(s->Width()), w);
+    EXPECT_EQ(int(s->Height()), h);
+    EXPECT_GT(w, 6 * 5) << "six characters";
+    EXPECT_GE(h, 14);
+    // Black around the letters, something lit inside them.
+    bool lit = false;
+    for (std::uint32_t y = 0; y < s->Height(); ++y)
+        for (std::uint32_t x = 0; x < s->Width(); ++x)
+            lit |=
+                *reinterpret_cast<const std::uint16_t*>(s->Bits() + y * std::size_t(s->Pitch()) + x * 2) != 0;
+    EXPECT_TRUE(lit);
+    s->Release();
+}
+
 TEST_F(DisplayManagerTest, ASetUpNeedsItsPieces) {
     EXPECT_EQ(manager.SetupFullScreen(), -33);
     EXPECT_EQ(manager.CreateOrAttachWindow(window), -30);
