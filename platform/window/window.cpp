@@ -271,6 +271,11 @@ const char* GetWindowTitle(WindowHandle h) {
     return w ? w->title.c_str() : "";
 }
 
+const char* GetWindowClassName(WindowHandle h) {
+    WindowRecord* w = Live(h);
+    return w ? w->className.c_str() : "";
+}
+
 uint32_t GetWindowStyle(WindowHandle h) {
     WindowRecord* w = Live(h);
     return w ? w->style : 0;

@@ -136,6 +136,8 @@ bool IsWindow(WindowHandle w);
 // The caption text.
 void SetWindowTitle(WindowHandle w, const char* title);
 const char* GetWindowTitle(WindowHandle w);
+// The name of the window's class ("" for no window).
+const char* GetWindowClassName(WindowHandle w);
 
 uint32_t GetWindowStyle(WindowHandle w);
 void SetWindowStyle(WindowHandle w, uint32_t style);

@@ -8,6 +8,7 @@
 #include "game/session/game_input.h"
 #include "game/session/speech_variants.h"
 #include "game/view/display_device.h"
+#include "media/video_task.h"
 #include "platform/audio/audio_wave.h"
 #include "platform/input/input.h"
 #include "platform/system/message_box.h"
@@ -163,6 +164,9 @@ TEST_F(GameHooksTest, StartupRunsItsStepsInOrderWithTheirProgress) {
               (Trace{"SetLoadingProgress 0", "SetLoadingProgress 50", "SetLoadingProgress 60",
                      "SetLoadingProgress 70", "SetLoadingProgress 80", "SetLoadingProgress 85",
                      "SetLoadingProgress 100"}));
+    // The new-game movies chain through the video task, then the game runs.
+    for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie)
+        PlayVideo(&VideoTask);
     EXPECT_TRUE(GameTask.IsScheduled());
     EXPECT_EQ(LevelJustLoaded, 1);
 }

@@ -1,5 +1,6 @@
 // The order of one game frame in each of its modes.
 #include "game/session/game_hotkeys.h"
+#include "media/video_task.h"
 #include "session_fixture.h"
 
 namespace brask_test {
@@ -281,7 +282,11 @@ TEST_F(MenuFollowUpTest, ANewGameLoadsLevelElevenAndPlaysAfterItsVideo) {
     const auto video = std::find(t.begin(), t.end(), "PlayVideoByKind");
     ASSERT_NE(video, t.end());
     EXPECT_EQ(*(video - 1), "SetLoadingProgress 100");
-    EXPECT_TRUE(GameTask.IsScheduled()); // the video stand-in runs its follow-up
+    ASSERT_TRUE(VideoTask.IsScheduled());
+    EXPECT_EQ(VideoFollowUpKind, VIDEO_FOLLOW_UP_GAME);
+    for (int movie = 0; movie < 2 && VideoTask.IsScheduled(); ++movie)
+        PlayVideo(&VideoTask);
+    EXPECT_TRUE(GameTask.IsScheduled()) << "the intro's follow-up starts the game";
 }
 
 } // namespace

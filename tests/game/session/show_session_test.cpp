@@ -1,11 +1,14 @@
 // The session over the built sample show: start-up, a new game and frames,
 // and the settings written back at exit.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/core/app_main.h"
 #include "game/data/archive_set.h"
 #include "game/session/game_input.h"
 #include "game/session/speech_variants.h"
+#include "media/video_task.h"
 #include "platform/input/input.h"
 #include "platform/system/file_system.h"
 #include "session_fixture.h"
@@ -49,11 +52,31 @@ class ShowSessionTest : public SessionTest {
 };
 TempFolder* ShowSessionTest::show = nullptr;
 
+TEST_F(ShowSessionTest, ANewShowPlaysTheGenericMovieAndTheIntroThenTheGame) {
+    platform::SetRootFolder(platform::PathRoot::Cd, play.Path() / "CD");
+    platform::SetTestClockStep(platform::MONOTONIC_COUNTER_FREQUENCY / 50); // 20 ms a clock read
+    Zarngen::Application app;
+    OnGameStartup(app);
+    std::vector<std::string> played;
+    for (int movie = 0; movie < 4 && VideoTask.IsScheduled(); ++movie) {
+        played.push_back(std::filesystem::path(VideoPath).filename().string());
+        PlayVideo(&VideoTask);
+    }
+    platform::SetTestClockStep(0);
+    EXPECT_EQ(played, (std::vector<std::string>{"Generic.hnm", "UsIntro.hnm"}));
+    EXPECT_GT(VideoFramesFlipped, 2) << "both movies showed their frames";
+    EXPECT_TRUE(GameTask.IsScheduled());
+    OnGameShutdown(app);
+    platform::SetRootFolder(platform::PathRoot::Cd, {});
+}
+
 TEST_F(ShowSessionTest, StartsANewGameAndPlaysFrames) {
     Zarngen::Application app;
     OnGameStartup(app);
     EXPECT_TRUE(SettingsLoaded);
     EXPECT_EQ(CurrentLevel, 11);
+    for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie)
+        PlayVideo(&VideoTask);
     ASSERT_TRUE(GameTask.IsScheduled());
     for (int pass = 0; pass < 400; ++pass) {
         platform::AdvanceTestClockSeconds(0.005);
