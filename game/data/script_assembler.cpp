@@ -335,11 +335,11 @@ class Assembly {
             Fail(std::string(op.name) + " takes " + std::to_string(op.argCount) + " arguments, got " +
                  std::to_string(args.size()));
         for (std::size_t k = 0; k < args.size(); ++k) {
-            const ScriptArg& spec = op.args[k];
+            const ScriptArg& arg = op.args[k];
             const Token& token = args[k];
-            switch (spec.kind) {
+            switch (arg.kind) {
             case ScriptArgKind::Word:
-                Emit(Word(spec.list, token));
+                Emit(Word(arg.list, token));
                 break;
             case ScriptArgKind::Int:
                 EmitValue(ParseValue(token, false));

@@ -307,26 +307,26 @@ std::shared_ptr<AudioWave> AudioWave::FromBytes(std::span<const std::uint8_t> by
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec decoded{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &decoded, &buffer, &length)) {
         SetAudioError(AudioError::BadWave, std::string("invalid wave: ") + SDL_GetError());
         return nullptr;
     }
     auto wave = std::shared_ptr<AudioWave>(new AudioWave);
     wave->m_format = format;
-    wave->m_channels = spec.channels;
-    wave->m_rate = static_cast<std::uint32_t>(spec.freq);
-    if (spec.channels < 1 || spec.channels > 2 || spec.freq <= 0) {
+    wave->m_channels = decoded.channels;
+    wave->m_rate = static_cast<std::uint32_t>(decoded.freq);
+    if (decoded.channels < 1 || decoded.channels > 2 || decoded.freq <= 0) {
         SDL_FreeWAV(buffer);
         SetAudioError(AudioError::BadWave, "invalid wave: decoded format not supported");
         return nullptr;
     }
-    if (spec.format == AUDIO_S16SYS) {
+    if (decoded.format == AUDIO_S16SYS) {
         wave->m_samples.resize(length / 2);
         if (!wave->m_samples.empty()) std::memcpy(wave->m_samples.data(), buffer, wave->m_samples.size() * 2);
-    } else if (spec.format == AUDIO_U8) {
+    } else if (decoded.format == AUDIO_U8) {
         wave->m_samples.resize(length);
         for (Uint32 i = 0; i < length; ++i)
             wave->m_samples[i] = static_cast<std::int16_t>((buffer[i] - 128) << 8);

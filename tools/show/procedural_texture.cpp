@@ -75,24 +75,24 @@ std::uint32_t Channel(std::uint32_t colour, int shift, float shade) {
 
 } // namespace
 
-std::vector<std::uint8_t> DrawTexture(const TextureSpec& spec) {
-    if (spec.size < 8 || spec.size > 1024 || (spec.size & (spec.size - 1)) != 0)
-        throw std::invalid_argument("texture " + spec.fileName +
+std::vector<std::uint8_t> DrawTexture(const TextureSpec& texture) {
+    if (texture.size < 8 || texture.size > 1024 || (texture.size & (texture.size - 1)) != 0)
+        throw std::invalid_argument("texture " + texture.fileName +
                                     ": size must be a power of two from 8 to 1024");
-    Zarngen::CMemoryImage image(spec.size, spec.size, Zarngen::PixelFormatFromId(Zarngen::PF_R5G5B5));
-    Noise noise(spec.seed);
-    for (std::uint32_t y = 0; y < spec.size; ++y) {
+    Zarngen::CMemoryImage image(texture.size, texture.size, Zarngen::PixelFormatFromId(Zarngen::PF_R5G5B5));
+    Noise noise(texture.seed);
+    for (std::uint32_t y = 0; y < texture.size; ++y) {
         auto* row = reinterpret_cast<std::uint16_t*>(image.Row(y));
-        for (std::uint32_t x = 0; x < spec.size; ++x) {
-            const float shade = Shade(spec.pattern, x, y, spec.size, noise.Next());
-            row[x] = static_cast<std::uint16_t>(Channel(spec.colour, 16, shade) << 10 |
-                                                Channel(spec.colour, 8, shade) << 5 |
-                                                Channel(spec.colour, 0, shade));
+        for (std::uint32_t x = 0; x < texture.size; ++x) {
+            const float shade = Shade(texture.pattern, x, y, texture.size, noise.Next());
+            row[x] = static_cast<std::uint16_t>(Channel(texture.colour, 16, shade) << 10 |
+                                                Channel(texture.colour, 8, shade) << 5 |
+                                                Channel(texture.colour, 0, shade));
         }
     }
     std::ostringstream out;
     if (!Zarngen::WriteTga(out, image))
-        throw std::runtime_error("texture " + spec.fileName + ": cannot write");
+        throw std::runtime_error("texture " + texture.fileName + ": cannot write");
     const std::string bytes = out.str();
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }

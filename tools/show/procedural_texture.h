@@ -18,7 +18,7 @@ struct TextureSpec {
     std::uint32_t size = 64; // width and height
 };
 
-// The TGA file of the texture; the same spec always gives the same bytes.
-std::vector<std::uint8_t> DrawTexture(const TextureSpec& spec);
+// The TGA file of the texture; the same texture always gives the same bytes.
+std::vector<std::uint8_t> DrawTexture(const TextureSpec& texture);
 
 } // namespace BraskShow
