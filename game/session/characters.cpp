@@ -15,6 +15,7 @@
 #include "game/data/fatal_error.h"
 #include "game/data/gen_file.h"
 #include "game/data/item_defs.h"
+#include "game/data/level_files.h"
 #include "game/data/object_slots.h"
 #include "game/data/scripts.h"
 #include "game/session/character_anim.h"
@@ -359,6 +360,14 @@ bool LoadCharacter(int slot, const char* name, const char* genName) {
 void LoadHeroForm(int slot, const char* name) {
     if (!LoadCharacter(slot, name, name) || TabPerso[slot].Life == 0)
         FatalError(0, "Unable to load the character " + GenPath(name));
+}
+
+bool LoadCharacterFromScript(std::int64_t nameId, std::int64_t genId, int slot) {
+    if (!IsCharacterSlot(slot)) return false;
+    const std::string& name = GetLevelListName(LevelList::Character, nameId);
+    const std::string& gen = GetLevelListName(LevelList::Gen, genId);
+    if (name.empty() || gen.empty()) return false;
+    return LoadCharacter(slot, name.c_str(), gen.c_str());
 }
 
 void RebuildCharacterFromGen(int slot) {

@@ -2,6 +2,7 @@
 // class relations and the per-frame update.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/vector3.h"
@@ -47,6 +48,10 @@ bool LoadCharacter(int slot, const char* name, const char* genName);
 // A hero form at start-up: LoadCharacter, and a fatal error naming the GEN
 // file when it cannot be loaded.
 void LoadHeroForm(int slot, const char* name);
+// A character a script creates: the display name from the level's character
+// list, the GEN name from its GEN list. A slot or an index outside them does
+// nothing (false).
+bool LoadCharacterFromScript(std::int64_t nameId, std::int64_t genId, int slot);
 void ApplyCharacterGenKeys(int slot, GenFile& gen);
 // Rebuilds the model of a record restored from a save.
 void RebuildCharacterFromGen(int slot);

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/clock.h"
 #include "game/data/archive_set.h"
+#include "game/data/level_files.h"
+#include "game/data/object_slots.h"
 #include "game/session/characters.h"
 #include "game/session/game_session.h"
 #include "game/view/camera_behaviour.h"
@@ -145,6 +148,78 @@ TEST_F(CharacterLoaderTest, AHeroFormThatCannotLoadIsFatal) {
     }
     Gen("Vyra", "LIFE_POINT : 100\r\nCLASS : ANGE\r\n");
     EXPECT_NO_THROW(LoadHeroForm(1, "Vyra"));
+}
+
+TEST_F(CharacterLoaderTest, ARestoredRecordRebuildsItsModelFromItsGenFile) {
+    Gen("Guard", "LIFE_POINT : 80\r\nCLASS : scor\r\nColRadius : 45\r\n");
+    ASSERT_TRUE(LoadCharacter(4, "A guard", "Guard"));
+    Perso& p = TabPerso[4];
+    p.Model = FindSlotMeshTexture();
+    TabObject3D[p.Model].refCount = 1;
+    Zarngen::Material& material = TabObject3D[p.Model].materials.Insert("M").first->second;
+    p.Life = 33;
+    p.ColRadius = 12.0f;
+    p.Transpa = 0.75f;
+
+    // The save keeps the record; a later level left other parts in the slot.
+    std::vector<std::uint8_t> image(PERSO_IMAGE_SIZE);
+    SerializePersoImage(p, image.data());
+    ResetCharacterSlot(4);
+    DeserializePersoImage(p, image.data());
+    p.Eye = &brask_test::AddBone(p, "Stale");
+
+    auto rebuild = [&](const char* genName) {
+        std::strcpy(p.GenName, genName);
+        material.diffuse.a = 1.0f;
+        RebuildCharacterFromGen(4);
+    };
+    // No file, or a name outside the GEN folder: nothing happens.
+    Gen("secret", "LIFE_POINT : 50\r\n");
+    for (const char* name : {"Missing", "../GENs/secret", ""}) {
+        rebuild(name);
+        EXPECT_EQ(p.Root.parts.size(), 1u) << name;
+        EXPECT_NE(p.Eye, nullptr) << name;
+        EXPECT_FLOAT_EQ(material.diffuse.a, 1.0f) << name;
+    }
+
+    rebuild("Guard");
+    EXPECT_TRUE(p.Root.parts.empty()); // the old parts make way for the model
+    EXPECT_EQ(p.Eye, nullptr);
+    EXPECT_FLOAT_EQ(material.diffuse.a, 0.25f); // the saved transparency
+    // The record stays as saved: the GEN keys are not applied again.
+    EXPECT_EQ(p.Life, 33);
+    EXPECT_FLOAT_EQ(p.ColRadius, 12.0f);
+    EXPECT_STREQ(p.Name, "A guard");
+    EXPECT_EQ(p.Class, CLASS_SCOR);
+}
+
+TEST_F(CharacterLoaderTest, AScriptCreatesACharacterFromTheLevelLists) {
+    Gen("Guard", "LIFE_POINT : 80\r\n");
+    Gen("Monk", "LIFE_POINT : 40\r\n");
+    ResetLevelLists();
+    CharacterIndex = {"The guard", "The monk"};
+    GenIndex = {"Monk", "Guard", "../secret"};
+
+    EXPECT_TRUE(LoadCharacterFromScript(1, 1, 10));
+    EXPECT_STREQ(TabPerso[10].Name, "The monk");
+    EXPECT_STREQ(TabPerso[10].GenName, "Guard");
+    EXPECT_EQ(TabPerso[10].Life, 80);
+
+    // Indexes outside the lists and bad slots leave every slot alone.
+    struct Case {
+        std::int64_t name, gen;
+        int slot;
+    } bad[] = {{2, 0, 10}, {-1, 0, 10}, {0, 3, 10}, {0, -1, 10}, {0, 0, -1}, {0, 0, MAX_PERSO}};
+    for (const Case& c : bad) {
+        EXPECT_FALSE(LoadCharacterFromScript(c.name, c.gen, c.slot))
+            << c.name << " " << c.gen << " " << c.slot;
+        EXPECT_STREQ(TabPerso[10].Name, "The monk");
+        EXPECT_EQ(TabPerso[10].Life, 80);
+    }
+    // A GEN name outside the GEN folder is refused by the loader.
+    EXPECT_FALSE(LoadCharacterFromScript(0, 2, 11));
+    EXPECT_EQ(TabPerso[11].Life, 0);
+    ResetLevelLists();
 }
 
 TEST(CharacterColours, ChannelsAreClampedAndBlackIsWhite) {
