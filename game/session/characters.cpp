@@ -7,6 +7,7 @@
 
 #include "engine/core/debug_trace.h"
 #include "engine/core/path_utils.h"
+#include "engine/core/quaternion.h"
 #include "game/combat/bullets.h"
 #include "game/combat/character_combat.h"
 #include "game/combat/real_time_lights.h"
@@ -24,6 +25,7 @@
 #include "game/session/perception.h"
 #include "game/session/ray_queries.h"
 #include "game/view/camera_behaviour.h"
+#include "media/sound/sound_system.h"
 
 namespace Brask {
 
@@ -450,6 +452,23 @@ void PlacePersoAt(int slot, const Zarngen::CVector3& position) {
 Zarngen::CVector3 CharacterPosition(int slot) {
     if (!IsCharacterSlot(slot)) return {0.0f, 0.0f, 0.0f};
     return TabPerso[slot].Pos;
+}
+
+bool GetCharacterSpeechPose(int slot, Zarngen::CVector3* position, Zarngen::CVector3* facing) {
+    if (!IsCharacterSlot(slot)) return false;
+    Perso& p = TabPerso[slot];
+    // The voice comes from the head (the torso when the model has none) and
+    // faces the way the character's root faces.
+    if (p.Head)
+        p.Head->GetPosition(*position, *Zarngen::RootTransform);
+    else
+        *position = p.Pos;
+    Zarngen::CQuaternion rotation;
+    p.Root.GetRotation(rotation, *Zarngen::RootTransform);
+    Zarngen::CVector3 forward;
+    Zarngen::QuatRotate(forward, rotation, Zarngen::CVector3{0.0f, 0.0f, 1.0f});
+    forward.Normalized(*facing);
+    return true;
 }
 
 bool IsPersoStateGroupA(const Perso& p) {

@@ -134,7 +134,7 @@ ScreenPolar PolarOfScreenPoint(std::uint32_t x, std::uint32_t y);
 
 // Where a character speaks from: its first speech node in the world and its
 // facing (normalised, zero when it has none). False when the slot holds no
-// character. Provided by the characters.
+// character. Provided by the character table.
 bool GetCharacterSpeechPose(int slot, Zarngen::CVector3* position, Zarngen::CVector3* facing);
 
 // The current CD track when none was asked for.

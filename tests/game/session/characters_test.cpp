@@ -2,6 +2,7 @@
 // releases, class relations.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "game/session/characters.h"
 #include "game/session/game_session.h"
 #include "game/view/camera_behaviour.h"
+#include "media/sound/sound_system.h"
 #include "platform/system/clock.h"
 #include "platform/system/file_system.h"
 #include "tests/game/session/character_fixture.h"
@@ -287,6 +289,25 @@ TEST_F(CharacterLoaderTest, PlacingMovesRootAndPositionAndKeepsTheHeading) {
     EXPECT_EQ(p.PrevAngles & 0xFFF000u, 0x123000u);
     EXPECT_TRUE(p.Flags & F_MOVING);
     EXPECT_FLOAT_EQ(CharacterPosition(3).x, 10.0f);
+}
+
+TEST_F(CharacterLoaderTest, AVoiceComesFromTheHeadAndFacesTheWayTheRootFaces) {
+    Perso& p = MakeCharacter(4, {});
+    p.Pos = {5.0f, 6.0f, 7.0f};
+    Zarngen::CQuaternion turn;
+    turn.SetAxisAngle({0.0f, 1.0f, 0.0f}, 1.5707964f);
+    p.Root.SetRotation(*Zarngen::RootTransform, turn);
+    Zarngen::CVector3 position, facing;
+    ASSERT_TRUE(GetCharacterSpeechPose(4, &position, &facing));
+    EXPECT_FLOAT_EQ(position.y, 6.0f); // no head: the character's position
+    EXPECT_NEAR(std::abs(facing.x), 1.0f, 1e-5f);
+    EXPECT_NEAR(facing.z, 0.0f, 1e-5f);
+
+    p.Head = &p.Root.parts.front();
+    p.Head->SetPosition(*Zarngen::RootTransform, {1.0f, 170.0f, 2.0f});
+    ASSERT_TRUE(GetCharacterSpeechPose(4, &position, &facing));
+    EXPECT_FLOAT_EQ(position.y, 170.0f);
+    EXPECT_FALSE(GetCharacterSpeechPose(64, &position, &facing));
 }
 
 TEST(ClassRelations, HostilityFollowsTheTableAndTheFlags) {
