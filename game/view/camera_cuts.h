@@ -9,7 +9,7 @@ namespace Brask {
 inline int& CutRunning = CameraCutRunning;
 // Seconds the cut has left; 0 runs until EndCameraCut.
 extern float CutTime;
-extern int CutSavedCamera;  // row 0's camera before the cut
+extern int CutSavedCamera;   // row 0's camera before the cut
 extern int CutSavedLookedAt; // the cut camera's looked-at character before the cut
 
 // ReplayRunning is the session's word.

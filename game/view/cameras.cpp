@@ -178,7 +178,8 @@ void WriteCameraHead(const CameraRecord& record, std::uint8_t out[CAMERA_HEAD_SI
 void ReadCameraHead(CameraRecord& record, const std::uint8_t in[CAMERA_HEAD_SIZE]) {
     ReadHeadRaw(record, in);
     record.room[2] = 0;
-    if (!(record.fieldOfView > 0.0f && record.fieldOfView < 180.0f)) record.fieldOfView = DEFAULT_FIELD_OF_VIEW;
+    if (!(record.fieldOfView > 0.0f && record.fieldOfView < 180.0f))
+        record.fieldOfView = DEFAULT_FIELD_OF_VIEW;
     if (!(record.nearPlane >= 1.0f) || !(record.farPlane > record.nearPlane)) {
         record.nearPlane = DEFAULT_NEAR;
         record.farPlane = DEFAULT_FAR;
@@ -237,7 +238,8 @@ void SetCameraDefaults(int camera) {
 
 void ResetCameras() {
     ClearAllCameras();
-    for (int i = 0; i < MAX_CAMERAS; ++i) SetCameraDefaults(i);
+    for (int i = 0; i < MAX_CAMERAS; ++i)
+        SetCameraDefaults(i);
     const int hero = CurrentHeroForm;
     SetupFollowCamera(hero, CAMERA_FOLLOW, 0);
     SetupGlideCamera(CAMERA_GLIDE, 0, 0.0f, -30.0f, 0.0f);
@@ -257,7 +259,8 @@ void ClearCamera(int camera) {
 }
 
 void ClearAllCameras() {
-    for (int i = 0; i < MAX_CAMERAS; ++i) ClearCamera(i);
+    for (int i = 0; i < MAX_CAMERAS; ++i)
+        ClearCamera(i);
 }
 
 void RetargetCamerasToHero() {

@@ -39,12 +39,14 @@ void SetRow(int row, float x, float y, float width, float height) {
 
 void WriteViewRow(const ViewRow& row, std::uint8_t out[VIEW_ROW_SIZE]) {
     const std::int32_t words[6] = {row.state, row.camera, row.x, row.y, row.width, row.height};
-    for (int i = 0; i < 6; ++i) PutLe32(out + 4 * i, static_cast<std::uint32_t>(words[i]));
+    for (int i = 0; i < 6; ++i)
+        PutLe32(out + 4 * i, static_cast<std::uint32_t>(words[i]));
 }
 
 void ReadViewRow(ViewRow& row, const std::uint8_t in[VIEW_ROW_SIZE]) {
     std::int32_t* words[6] = {&row.state, &row.camera, &row.x, &row.y, &row.width, &row.height};
-    for (int i = 0; i < 6; ++i) *words[i] = static_cast<std::int32_t>(GetLe32(in + 4 * i));
+    for (int i = 0; i < 6; ++i)
+        *words[i] = static_cast<std::int32_t>(GetLe32(in + 4 * i));
 }
 
 std::string CheckViewRow(const std::uint8_t in[VIEW_ROW_SIZE]) {
@@ -76,7 +78,8 @@ void SetViewRowState(int row, int state) {
 }
 
 void DeactivateViewRows() {
-    for (int row = 0; row < MAX_VIEW_ROWS; ++row) SetViewRowState(row, 0);
+    for (int row = 0; row < MAX_VIEW_ROWS; ++row)
+        SetViewRowState(row, 0);
 }
 
 void ResetViewRows() {
@@ -134,6 +137,8 @@ void LayoutViewRows() {
 
 void ApplyViewRowToCamera(int row) {
     const ViewRow& r = TabMonitor[row];
+    // A loaded row may be shown without a camera.
+    if (r.camera < 0 || r.camera >= MAX_CAMERAS) return;
     CameraRecord& c = TabCamera[r.camera];
     c.camera.SetCentre(static_cast<float>(r.x) + static_cast<float>(r.width) * 0.5f,
                        static_cast<float>(r.y) + static_cast<float>(r.height) * 0.5f);
@@ -173,7 +178,8 @@ ListenerPose GetOnAirCameraPose() {
 }
 
 void ResetViewTable() {
-    for (ViewRow& row : TabMonitor) row = ViewRow{};
+    for (ViewRow& row : TabMonitor)
+        row = ViewRow{};
     OnAirCameraNumber = 1;
     RenderCamera = nullptr;
     RenderCameraRecord = nullptr;

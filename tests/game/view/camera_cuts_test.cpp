@@ -26,7 +26,8 @@ TEST_F(CameraCutsTest, ACutOfZeroLastsUntilEnded) {
     EXPECT_EQ(CameraCutRunning, 1) << "the session's word";
     EXPECT_EQ(OnAirCameraNumber, 6);
     EXPECT_EQ(TabCamera[6].lookedAt, 9);
-    for (int frame = 0; frame < 100; ++frame) UpdateCameraCut();
+    for (int frame = 0; frame < 100; ++frame)
+        UpdateCameraCut();
     EXPECT_EQ(CutRunning, 1);
     EndCameraCut();
     EXPECT_EQ(CutRunning, 0);

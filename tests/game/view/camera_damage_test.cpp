@@ -10,7 +10,8 @@ using namespace Brask;
 
 int ActiveScratches(const CameraNoiseState& s) {
     int n = 0;
-    for (const NoiseScratch& scratch : s.scratches) n += scratch.active;
+    for (const NoiseScratch& scratch : s.scratches)
+        n += scratch.active;
     return n;
 }
 
@@ -155,7 +156,8 @@ TEST_F(CameraDamageTest, TheFirstGlitchComesBetweenTenAndSixtySeconds) {
         const float peak = TabCamera[20].glitchPeak;
         UpdateCameraGlitch(20);
         EXPECT_FLOAT_EQ(TabCamera[20].noise->glitchValue, std::min(0.05f, peak));
-        for (int i = 0; i < 100 && TabCamera[20].glitchPhase != 0; ++i) UpdateCameraGlitch(20);
+        for (int i = 0; i < 100 && TabCamera[20].glitchPhase != 0; ++i)
+            UpdateCameraGlitch(20);
         EXPECT_EQ(TabCamera[20].glitchPhase, 0);
         EXPECT_EQ(TabCamera[20].noise->glitchValue, 0.0f);
         ClearCamera(20);
@@ -177,7 +179,8 @@ TEST_F(CameraDamageTest, ANewNoiseStateShowsNothing) {
 
 TEST_F(CameraDamageTest, ScratchesStartOnlyInFreeSlotsAndStopAfterTheLastOneNeeded) {
     CameraNoiseState s;
-    for (int i = 0; i < NOISE_SCRATCHES; ++i) s.scratches[i].active = (i != 3 && i != 8) ? 1 : 0;
+    for (int i = 0; i < NOISE_SCRATCHES; ++i)
+        s.scratches[i].active = (i != 3 && i != 8) ? 1 : 0;
     StartNoiseScratches(s, 3, 1.0f, true, false);
     EXPECT_EQ(ActiveScratches(s), NOISE_SCRATCHES) << "two free slots give two scratches";
     const NoiseScratch& started = s.scratches[3];
@@ -195,7 +198,8 @@ TEST_F(CameraDamageTest, ScratchesStartOnlyInFreeSlotsAndStopAfterTheLastOneNeed
     EXPECT_LE(one.scratches[1].totalLife, 0.7f);
 
     CameraNoiseState busy;
-    for (NoiseScratch& scratch : busy.scratches) scratch.active = 1;
+    for (NoiseScratch& scratch : busy.scratches)
+        scratch.active = 1;
     NoiseHitHeavySnow(busy);
     EXPECT_GE(busy.snow, 0.6f);
     EXPECT_LE(busy.snowDecay, 0.25f);

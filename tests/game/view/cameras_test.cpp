@@ -84,18 +84,21 @@ TEST_F(CamerasTest, DefaultsKeepTheFieldsWithoutADefault) {
 TEST_F(CamerasTest, AFullySetHeadRoundTrips) {
     Head bytes(CAMERA_HEAD_SIZE);
     // A distinct word at every 4-byte step from 0, and from 83 for the unaligned part.
-    for (int at = 0; at < 80; at += 4) PutWord(bytes, at, 1000 + at);
+    for (int at = 0; at < 80; at += 4)
+        PutWord(bytes, at, 1000 + at);
     bytes[80] = 'B';
     bytes[81] = 'C';
     bytes[82] = 0;
-    for (int at = 83; at < 243; at += 4) PutFloat(bytes, at, 0.5f + static_cast<float>(at));
-    PutWord(bytes, 12, 45);              // model item
-    PutWord(bytes, 68, 63);              // followed
-    PutWord(bytes, 72, -1);              // looked at
-    PutFloat(bytes, 56, 4.0f);           // near
-    PutFloat(bytes, 60, 5000.0f);        // far
-    PutFloat(bytes, 195, 90.0f);         // field of view
-    for (int at : {83, 87, 91, 95, 187, 191, 203, 207, 231}) PutWord(bytes, at, at * 3);
+    for (int at = 83; at < 243; at += 4)
+        PutFloat(bytes, at, 0.5f + static_cast<float>(at));
+    PutWord(bytes, 12, 45);       // model item
+    PutWord(bytes, 68, 63);       // followed
+    PutWord(bytes, 72, -1);       // looked at
+    PutFloat(bytes, 56, 4.0f);    // near
+    PutFloat(bytes, 60, 5000.0f); // far
+    PutFloat(bytes, 195, 90.0f);  // field of view
+    for (int at : {83, 87, 91, 95, 187, 191, 203, 207, 231})
+        PutWord(bytes, at, at * 3);
     ASSERT_EQ(CheckCameraHead(bytes.data()), "");
     ReadCameraHead(TabCamera[9], bytes.data());
     EXPECT_EQ(HeadOf(9), bytes);
@@ -116,11 +119,16 @@ TEST_F(CamerasTest, BadIndexesAndNonFiniteFloatsRefuseTheHead) {
         const char* refusal;
     };
     const Case cases[] = {
-        {68, false, 64, 0, "followed"},      {68, false, -2, 0, "followed"},
-        {72, false, 64, 0, "looked at"},     {72, false, -2, 0, "looked at"},
-        {12, false, MAX_ITEM_DEFS, 0, "model item"}, {12, false, -1, 0, "model item"},
-        {24, true, 0, nan, "float at 24"},   {195, true, 0, inf, "float at 195"},
-        {239, true, 0, -inf, "float at 239"}, {103, true, 0, nan, "float at 103"},
+        {68, false, 64, 0, "followed"},
+        {68, false, -2, 0, "followed"},
+        {72, false, 64, 0, "looked at"},
+        {72, false, -2, 0, "looked at"},
+        {12, false, MAX_ITEM_DEFS, 0, "model item"},
+        {12, false, -1, 0, "model item"},
+        {24, true, 0, nan, "float at 24"},
+        {195, true, 0, inf, "float at 195"},
+        {239, true, 0, -inf, "float at 239"},
+        {103, true, 0, nan, "float at 103"},
     };
     for (const Case& c : cases) {
         Head h = HeadOf(0);
@@ -143,9 +151,9 @@ TEST_F(CamerasTest, ValuesTheGameMayWriteAreCorrectedOnRead) {
         float wantFov, wantNear, wantFar;
     };
     const Case cases[] = {
-        {0.0f, 3.0f, 3000.0f, 76.0f, 3.0f, 3000.0f},   {180.0f, 3.0f, 3000.0f, 76.0f, 3.0f, 3000.0f},
-        {-5.0f, 3.0f, 3000.0f, 76.0f, 3.0f, 3000.0f},  {179.5f, 1.0f, 1.5f, 179.5f, 1.0f, 1.5f},
-        {60.0f, 0.5f, 3000.0f, 60.0f, 3.0f, 3000.0f},  {60.0f, 20.0f, 20.0f, 60.0f, 3.0f, 3000.0f},
+        {0.0f, 3.0f, 3000.0f, 76.0f, 3.0f, 3000.0f},  {180.0f, 3.0f, 3000.0f, 76.0f, 3.0f, 3000.0f},
+        {-5.0f, 3.0f, 3000.0f, 76.0f, 3.0f, 3000.0f}, {179.5f, 1.0f, 1.5f, 179.5f, 1.0f, 1.5f},
+        {60.0f, 0.5f, 3000.0f, 60.0f, 3.0f, 3000.0f}, {60.0f, 20.0f, 20.0f, 60.0f, 3.0f, 3000.0f},
         {60.0f, 20.0f, 10.0f, 60.0f, 3.0f, 3000.0f},
     };
     for (const Case& c : cases) {
@@ -178,7 +186,10 @@ TEST_F(CamerasTest, SetUpsFollowTheLifeRuleAndTheirType) {
         {"keep-sight", [](int c, int l) { SetupKeepSightCamera(0, c, l); }, CT_KEEPSIGHT, 76.0f, true},
         {"turret", [](int c, int l) { SetupTurretCamera(0, c, l); }, CT_TURRET, 96.0f, true},
         {"glide", [](int c, int l) { SetupGlideCamera(c, l, 1.0f, 2.0f, 3.0f); }, CT_GLIDE, 140.0f, true},
-        {"static", [](int c, int l) { SetupStaticCamera(c, CVector3{0, 0, -10}, CVector3{0, 0, 0}, l); },
+        {"static",
+         [](int c, int l) {
+             SetupStaticCamera(c, CVector3{0, 0, -10}, CVector3{0, 0, 0}, l);
+         },
          CT_STATIC, 50.0f, true},
         {"node", [&node](int c, int l) { SetupNodeCamera(c, node, l); }, CT_NODE, 140.0f, false},
     };
@@ -231,8 +242,8 @@ TEST_F(CamerasTest, ResetCamerasSetsUpTheStandardCameras) {
             int camera, type;
             bool noise;
         };
-        for (const Want& w : {Want{0, CT_FOLLOW, false}, Want{1, CT_KEEPSIGHT, true}, Want{2, CT_TURRET, true},
-                              Want{5, CT_GLIDE, true}, Want{6, CT_STATIC, true}}) {
+        for (const Want& w : {Want{0, CT_FOLLOW, false}, Want{1, CT_KEEPSIGHT, true},
+                              Want{2, CT_TURRET, true}, Want{5, CT_GLIDE, true}, Want{6, CT_STATIC, true}}) {
             EXPECT_EQ(TabCamera[w.camera].active, 1) << w.camera;
             EXPECT_EQ(TabCamera[w.camera].type, w.type) << w.camera;
             EXPECT_EQ(TabCamera[w.camera].noise != nullptr, w.noise) << w.camera;
@@ -291,8 +302,8 @@ TEST_F(CamerasTest, ProjectionOfPointsInViewBehindAndBeyondFar) {
     EXPECT_NEAR(ahead.z, 0.01f, 1e-6);
     const CVector3 right = ProjectToCameraScreen(8, CVector3{10.0f, 0.0f, 100.0f});
     EXPECT_NE(right.x, ahead.x);
-    for (const CVector3& outside : {CVector3{0.0f, 0.0f, -100.0f}, CVector3{0.0f, 0.0f, 5000.0f},
-                                    CVector3{0.0f, 0.0f, 1.0f}}) {
+    for (const CVector3& outside :
+         {CVector3{0.0f, 0.0f, -100.0f}, CVector3{0.0f, 0.0f, 5000.0f}, CVector3{0.0f, 0.0f, 1.0f}}) {
         const CVector3 p = ProjectToCameraScreen(8, outside);
         EXPECT_EQ(p.x, -1.0f);
         EXPECT_EQ(p.y, -1.0f);

@@ -32,7 +32,6 @@ class ShowCamerasTest : public SessionTest {
         CloseAllArchives();
         SessionTest::TearDown();
     }
-
 };
 
 TEST_F(ShowCamerasTest, TheFirstLevelHasTheStandardCamerasAndDefaultRows) {
@@ -42,7 +41,8 @@ TEST_F(ShowCamerasTest, TheFirstLevelHasTheStandardCamerasAndDefaultRows) {
     CurrentLevel = 11;
     LoadNewGameLevel();
 
-    for (int camera : {0, 1, 2, 5, 6}) EXPECT_EQ(TabCamera[camera].active, 1) << camera;
+    for (int camera : {0, 1, 2, 5, 6})
+        EXPECT_EQ(TabCamera[camera].active, 1) << camera;
     EXPECT_EQ(TabCamera[40].active, 0);
     EXPECT_EQ(TabCamera[0].type, CT_FOLLOW);
     EXPECT_EQ(TabCamera[1].type, CT_KEEPSIGHT);

@@ -28,9 +28,8 @@ TEST_F(ViewRowsTest, ARowIsSixLittleEndianWords) {
     const ViewRow row{1, -1, 480, 173, 160, 0x01020304};
     std::uint8_t bytes[VIEW_ROW_SIZE];
     WriteViewRow(row, bytes);
-    const std::uint8_t expected[VIEW_ROW_SIZE] = {1,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF,
-                                                  0xE0, 0x01, 0,    0,    173,  0,    0,    0,
-                                                  160,  0,    0,    0,    4,    3,    2,    1};
+    const std::uint8_t expected[VIEW_ROW_SIZE] = {1,   0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0, 0x01, 0, 0,
+                                                  173, 0, 0, 0, 160,  0,    0,    0,    4,    3,    2, 1};
     EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + VIEW_ROW_SIZE),
               std::vector<std::uint8_t>(expected, expected + VIEW_ROW_SIZE));
     ViewRow back;
@@ -62,7 +61,10 @@ TEST_F(ViewRowsTest, BadStatesAndCamerasRefuseARow) {
 TEST_F(ViewRowsTest, LayoutAt640x480) {
     TabMonitor[12] = ViewRow{1, 5, 1, 2, 3, 4};
     LayoutViewRows();
-    ExpectRows({{0, 0, 0, 640, 480}, {1, 0, 60, 640, 360}, {3, 480, 173, 160, 120}, {7, 228, 32, 182, 120},
+    ExpectRows({{0, 0, 0, 640, 480},
+                {1, 0, 60, 640, 360},
+                {3, 480, 173, 160, 120},
+                {7, 228, 32, 182, 120},
                 {9, 3, 134, 80, 96}});
     EXPECT_EQ(TabMonitor[12].x, 1) << "rows 12 to 19 keep what they held";
     EXPECT_EQ(TabMonitor[12].width, 3);
