@@ -71,6 +71,16 @@ TEST_F(CameraDamageTest, DamageAtLifeZeroRestartsTheCountdownAndIndestructibleCa
     EXPECT_EQ(ActiveScratches(*TabCamera[1].noise), 0);
 }
 
+TEST_F(CameraDamageTest, TheDroneViewShowsTheCountdown) {
+    ShowDestructibleCamera(20, 1);
+    DamageCamera(20, 1);
+    UpdateCameraDestruction(20);
+    EXPECT_FLOAT_EQ(TabCamera[20].noise->interferenceShown, 0.0f) << "only while the drone view is on";
+    DroneViewOn = 1;
+    UpdateCameraDestruction(20);
+    EXPECT_FLOAT_EQ(TabCamera[20].noise->interferenceShown, 2.5f) << "the time before this frame's step";
+}
+
 TEST_F(CameraDamageTest, RemovingTheOnAirCameraPutsAnotherOnAirAndHidesMonitorsButNotRowOne) {
     SetViewRowCamera(0, 2);
     TabMonitor[1] = ViewRow{1, 2, 0, 0, 0, 0};
