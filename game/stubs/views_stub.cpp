@@ -12,5 +12,8 @@ void SetDefaultViewRows() {}
 ListenerPose GetOnAirCameraPose() {
     return {};
 }
+bool GetTvCameraPoint(int, int&, Zarngen::CVector3&) {
+    return false;
+}
 
 } // namespace Brask
