@@ -81,6 +81,15 @@ class LevelGeometryTest : public CharacterTest {
         Zarngen::BuildBoxTreeFromBoxes(Brask::LevelInstanceBoxes, Brask::LevelInstanceTree,
                                        Brask::LEVEL_TREE_LEAF);
     }
+    // Every face of every instance into ContactFaceList, as a sweep near
+    // them all would leave it.
+    static void ContactAllFaces() {
+        Brask::ContactFaceList.clear();
+        for (const Brask::CollisionPair& pair : Brask::LevelInstancePairs)
+            for (std::uint32_t f = 0; f < pair.instance->mesh->mesh.faceCount; ++f)
+                Brask::ContactFaceList.push_back(
+                    {pair.instance, static_cast<std::uint16_t>(f), pair.position});
+    }
     // A floor whose top lies at y = 0 (y points down) over +-2000.
     void AddFloor() { AddMesh(BoxMesh("AA_FLOOR", {-2000, 0, -2000}, {2000, 20, 2000})); }
 

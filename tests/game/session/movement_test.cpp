@@ -27,6 +27,7 @@ class MovementTest : public LevelGeometryTest {
         SetPersoPosition(slot, at);
         p.Flags = 0;
         p.ShadowMode = 0;
+        p.AnimPriority = 0;
         return p;
     }
     // Moves the character's root as an animation would and marks it moving.
