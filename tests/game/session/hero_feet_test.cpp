@@ -134,7 +134,7 @@ TEST_F(HeroFeetTest, GroundPointAveragesTheFloorAheadAndBehind) {
 
 TEST_F(HeroFeetTest, LegBendsTurnTheChainsAndAMissingNodeLeavesTheLegOut) {
     BuildIndex();
-    Zarngen::CQuaternion thigh0, knee0, rightThigh0;
+    Zarngen::CQuaternion thigh0, rightThigh0;
     Record().LeftLeg[0]->GetRotation(thigh0, *Record().LeftLeg[0]->parent);
     Record().RightLeg[0]->GetRotation(rightThigh0, *Record().RightLeg[0]->parent);
     Record().RightLeg[2] = nullptr;
