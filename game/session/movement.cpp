@@ -397,11 +397,13 @@ void CorrectProbe(Perso& hero, const CVector3& w) {
         w.Add(ahead, unit);
     }
     if (!SegmentHitsScene(h, ahead)) return;
-    if (!RayHitsScene(h, ahead) || !RayHit.instance) return;
-    const Zarngen::DbPlane& plane = RayHit.instance->mesh->mesh.facePlanes[RayHit.face];
-    RayHit.instance->UpdateWorld();
+    if (!RayHitsScene(h, ahead)) return;
+    const CollisionPart* instance = LastHitInstance();
+    if (!instance) return;
+    const Zarngen::DbPlane& plane = instance->mesh->mesh.facePlanes[RayHit.face];
+    instance->UpdateWorld();
     CVector3 normal;
-    Zarngen::QuatRotate(normal, RayHit.instance->worldRotation, CVector3{plane.x, plane.y, plane.z});
+    Zarngen::QuatRotate(normal, instance->worldRotation, CVector3{plane.x, plane.y, plane.z});
     normal.y = 0.0f;
     const float r = Zarngen::Distance2D(RayHit.point.x, RayHit.point.z, ahead.x, ahead.z);
     CVector3 move;

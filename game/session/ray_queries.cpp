@@ -289,6 +289,18 @@ int RayHitsCamera(const CVector3& start, const CVector3& end) {
     return RayHitsCameraList(std::span<const CameraPoint>(cameras, count), start, end);
 }
 
+const CollisionPart* LastHitInstance() {
+    if (RayHit.kind != RAY_LEVEL || !RayHit.instance || RayHit.object < 0) return nullptr;
+    const auto at = static_cast<std::size_t>(RayHit.object);
+    if (at >= LevelCollisionRoot.parts.size() || &LevelCollisionRoot.parts[at] != RayHit.instance)
+        return nullptr;
+    const CollisionPart* instance = RayHit.instance;
+    if (!instance->mesh || static_cast<std::size_t>(RayHit.face) >= instance->mesh->mesh.faceCount ||
+        static_cast<std::size_t>(RayHit.face) >= instance->mesh->mesh.facePlanes.size())
+        return nullptr;
+    return instance;
+}
+
 const Zarngen::MeshPart* CharacterBodyPart(const Perso& perso) {
     int seen = 0;
     for (const Zarngen::MeshPart& part : perso.Second.parts) {
@@ -357,18 +369,21 @@ void SetPersoShadowPlane(Perso& perso) {
     perso.ShadowMode = 3;
     perso.ShadowPoint = RayHit.point;
     CVector3 normal{0.0f, -1.0f, 0.0f};
-    const CollisionPart* instance = RayHit.instance;
-    if (RayHit.kind == RAY_LEVEL && instance && instance->mesh &&
-        static_cast<std::size_t>(RayHit.face) < instance->mesh->mesh.faceCount &&
-        static_cast<std::size_t>(RayHit.face) < instance->mesh->mesh.facePlanes.size()) {
+    if (const CollisionPart* instance = LastHitInstance()) {
         const Zarngen::DbPlane& plane = instance->mesh->mesh.facePlanes[RayHit.face];
         instance->UpdateWorld();
         CVector3 turned;
         Zarngen::QuatRotate(turned, instance->worldRotation, CVector3{plane.x, plane.y, plane.z});
         turned.Normalized(normal);
     }
+    // The frame's y axis is minus the normal. Its first axis lies across the
+    // up axis and the normal; on a face parallel to the up axis (a flat floor)
+    // the forward axis takes its place, which gives the identity there.
+    CVector3 up{0.0f, -1.0f, 0.0f}, across;
+    Zarngen::CrossProduct(across, up, normal);
+    if (across.x == 0.0f && across.y == 0.0f && across.z == 0.0f) up = CVector3{0.0f, 0.0f, 1.0f};
     Zarngen::CMatrix3 rotation;
-    Zarngen::RotationFromTwoDirections(rotation, CVector3{0.0f, -1.0f, 0.0f}, normal);
+    Zarngen::RotationFromTwoDirections(rotation, up, normal);
     perso.ShadowRotation.FromMatrix(rotation);
 }
 

@@ -78,6 +78,10 @@ int RayHitsHostileCharacter(int attacker, const Zarngen::CVector3& start, const 
 // left; without a body hit the level's answer is put back.
 int RayHitsSceneOrCharacter(int excluded, const Zarngen::CVector3& start, Zarngen::CVector3& end);
 
+// The level instance of the last hit while it still stands at its object
+// id in the collision list; null otherwise.
+const CollisionPart* LastHitInstance();
+
 // The body mesh part of a character: the second part of its model with a
 // mesh; null without one.
 const Zarngen::MeshPart* CharacterBodyPart(const Perso& perso);

@@ -8,6 +8,7 @@
 #include "game/session/character_anim.h"
 #include "game/session/characters.h"
 #include "game/session/game_session.h"
+#include "game/session/hero_record.h"
 #include "game/session/hero_requests.h"
 #include "level_geometry_fixture.h"
 
@@ -275,6 +276,8 @@ TEST_F(MovementTest, StandingCharacterKeepsItsShadowWithoutARay) {
     MoveCharacters();
     EXPECT_EQ(on.ShadowMode, 3);
     EXPECT_NEAR(on.ShadowPoint.x, 5.0f, 1e-3f);
+    // Flat ground: the shadow is not turned.
+    EXPECT_NEAR(std::fabs(on.ShadowRotation.w), 1.0f, 1e-6f);
 }
 
 TEST_F(MovementTest, ShadowFallbackCastsDownWhenNoHandlerPlacedIt) {
@@ -389,6 +392,25 @@ TEST_F(MovementTest, WeaponPointInsideAWallMovesTheHeroOut) {
     UpdateHeroProbesRuze();
     EXPECT_NEAR(WorldOf(hero.Root).x, -15.0f, 1e-3f);
     TabWeaponDef[0].fire = nullptr;
+}
+
+TEST_F(MovementTest, SpellHandInsideAWallMovesTheSecondFormOutWhileItShoots) {
+    AddMesh(QuadMesh("AA_WALL", {{100, -300, -200}, {100, -300, 200}, {100, 0, 200}, {100, 0, -200}},
+                     {-1, 0, 0}));
+    BuildIndex();
+    Perso& hero = Walker(1, {0, 0, 0}, {A_STAT, A_SHOOT});
+    Zarngen::BonePart& torso = AddBone(hero, "Torso", &hero.Root.parts.front(), {60, -100, 0});
+    Zarngen::BonePart& hand = AddBone(hero, "Right Hand", &torso, {45, 0, 0});
+    hero.Torso = &torso;
+    hero.DrawnWeapon = 20;
+    HeroRecords[1].RightHand = &hand;
+    CurrentHeroForm = 1;
+    UpdateHeroProbesVyra(); // not shooting: nothing
+    EXPECT_EQ(WorldOf(hero.Root).x, 0.0f);
+    PlayCharacterAnim(1, A_SHOOT, 0.0f);
+    UpdateHeroProbesVyra();
+    EXPECT_NEAR(WorldOf(hero.Root).x, -15.0f, 1e-3f);
+    HeroRecords[1].RightHand = nullptr;
 }
 
 } // namespace

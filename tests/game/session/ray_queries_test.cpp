@@ -255,6 +255,14 @@ TEST_F(BodyQueryTest, GroundZoneAndShadowPlaneComeFromTheFloor) {
     Zarngen::QuatRotate(normal, tilt, CVector3{0, -1, 0});
     EXPECT_NEAR(up.x, normal.x, 1e-4f);
     EXPECT_NEAR(up.y, normal.y, 1e-4f);
+
+    // Once the level is gone the hit's instance is no longer read.
+    ASSERT_NE(LastHitInstance(), nullptr);
+    ReleaseLevel();
+    EXPECT_EQ(LastHitInstance(), nullptr);
+    SetPersoShadowPlane(p);
+    Zarngen::QuatRotate(up, p.ShadowRotation, CVector3{0, -1, 0});
+    EXPECT_NEAR(up.y, -1.0f, 1e-5f);
 }
 
 } // namespace
