@@ -48,17 +48,7 @@ void DrawBarQuad(const Zarngen::MaterialDesc* material, const float corners[4][2
     states.EnableBlend(true, BlendFactor::SrcAlpha, BlendFactor::One);
     states.SetAlphaStage(0, StageArg::Texture, StageOp::SelectArg2, StageArg::Diffuse);
     constexpr float UV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    batch.BeginPolygon();
-    for (int k = 0; k < 4; ++k) {
-        Zarngen::BatchVertex& v = batch.Current();
-        v.diffuse.argb = colours[k];
-        if (textured) {
-            v.u1 = UV[k][0];
-            v.v1 = UV[k][1];
-        }
-        Zarngen::CVector3 p;
-        batch.EmitScreenVertex(p.Set(corners[k][0], corners[k][1], SPRITE_DEPTH));
-    }
+    EmitScreenQuad(corners, colours, textured ? UV : nullptr);
     batch.Flush();
     states.EndFaceGroup(batch, material, nullptr);
 }

@@ -52,6 +52,22 @@ float FrameStep() {
 
 } // namespace
 
+void EmitScreenQuad(const float corners[4][2], const std::uint32_t diffuse[4], const float (*uv)[2],
+                    float depth) {
+    Zarngen::CVertexBatch& batch = Zarngen::VertexBatch;
+    batch.BeginPolygon();
+    for (int k = 0; k < 4; ++k) {
+        Zarngen::BatchVertex& v = batch.Current();
+        v.diffuse.argb = diffuse[k];
+        if (uv) {
+            v.u1 = uv[k][0];
+            v.v1 = uv[k][1];
+        }
+        Zarngen::CVector3 p;
+        batch.EmitScreenVertex(p.Set(corners[k][0], corners[k][1], depth));
+    }
+}
+
 int SpriteAlpha(float fade) {
     return static_cast<int>(ClampByte((std::cos((fade + 1.0f) * PI) + 1.0f) * 127.5f));
 }
@@ -250,17 +266,13 @@ void Sprite::Draw(int mode, float red, float green, float blue) {
     const float W = static_cast<float>(DisplayWidth);
     const float H = static_cast<float>(DisplayHeight);
     const float uv[4][2] = {{uMin, vMin}, {uMax, vMin}, {uMax, vMax}, {uMin, vMax}};
-    batch.BeginPolygon();
+    float corners[4][2];
     for (int k = 0; k < 4; ++k) {
-        Zarngen::BatchVertex& v = batch.Current();
-        v.diffuse.argb = diffuse;
-        if (mode != SPRITE_UNTEXTURED) {
-            v.u1 = uv[k][0];
-            v.v1 = uv[k][1];
-        }
-        Zarngen::CVector3 p;
-        batch.EmitScreenVertex(p.Set(W * (centerX + offset[k][0]), H * (centerY + offset[k][1]), depth));
+        corners[k][0] = W * (centerX + offset[k][0]);
+        corners[k][1] = H * (centerY + offset[k][1]);
     }
+    const std::uint32_t colours[4] = {diffuse, diffuse, diffuse, diffuse};
+    EmitScreenQuad(corners, colours, mode == SPRITE_UNTEXTURED ? nullptr : uv, depth);
     batch.Flush();
     states.EndFaceGroup(batch, drawn, nullptr);
 

@@ -30,6 +30,12 @@ constexpr float SPRITE_DEPTH = 0.99999f;
 // The alpha curve: 0 at fade 0, 255 at fade 1, periodic with period 2.
 int SpriteAlpha(float fade);
 
+// Writes one polygon of four screen vertices A, B, C, D (pixels) into the
+// vertex batch at the depth, each with its diffuse word and, when uv is given,
+// its texture coordinates; the batch's fan makes (A, B, C) and (C, A, D).
+void EmitScreenQuad(const float corners[4][2], const std::uint32_t diffuse[4], const float (*uv)[2],
+                    float depth = SPRITE_DEPTH);
+
 // A plain record the screens read and write; it borrows its material and
 // texture and never frees them.
 struct Sprite {
