@@ -75,9 +75,7 @@ TEST_F(OptionFlagsTest, LowTextureDetailSetsTheBitAndHighClearsItAlone) {
 
 TEST_F(OptionFlagsTest, BloodLevelFromTheChoiceWithAnyOtherValueHigh) {
     // The start-up passes the stored level minus one: 0 and 7 both become 3.
-    const struct {
-        int choice, level;
-    } cases[] = {{0, 1}, {1, 2}, {2, 3}, {-1, 3}, {6, 3}};
+    const struct { int choice, level; } cases[] = {{0, 1}, {1, 2}, {2, 3}, {-1, 3}, {6, 3}};
     for (const auto& c : cases) {
         OptionFlags = 0x1234;
         SetBloodLevel(nullptr, c.choice);
