@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/memory_image.h"
-#include "engine/image/tga.h"
 #include "engine/render/render_state_manager.h"
 #include "engine/render/vertex_batch.h"
 #include "game/data/archive_set.h"
@@ -23,24 +21,17 @@
 #include "platform/system/game_random.h"
 #include "tests/engine/core/game_window_fixture.h"
 #include "tests/engine/render/render_fixture.h"
+#include "tests/game/data/data_fixture.h"
+#include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
+#include "tools/show/menus_content.h"
 
 namespace brask_test {
 
-// A TGA file of w x h pixels: each pixel 0x00RRGGBB from (x, y), 16-bit r5g5b5.
+// A TGA file of w x h pixels, each 0x00RRGGBB from (x, y).
 template <class Texel> std::string TgaPicture(std::uint32_t w, std::uint32_t h, Texel texel) {
-    Zarngen::CMemoryImage image(w, h, Zarngen::PixelFormatFromId(Zarngen::PF_R5G5B5));
-    for (std::uint32_t y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint16_t*>(image.Row(y));
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t c = texel(x, y);
-            row[x] =
-                static_cast<std::uint16_t>(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
-        }
-    }
-    std::ostringstream out;
-    Zarngen::WriteTga(out, image);
-    return out.str();
+    const std::vector<std::uint8_t> bytes = BraskShow::PaintPicture(w, h, texel);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 inline std::string PlainPicture(std::uint32_t w, std::uint32_t h, std::uint32_t colour) {
@@ -90,6 +81,15 @@ class FrontendTest : public Zarngen::GameWindowTest {
         Device().ClearCalls();
     }
 
+    // The show's menu pictures as the menus archive, opened.
+    void OpenShowMenus() {
+        std::vector<ArchiveFile> files;
+        for (const BraskShow::ShowFile& f : BraskShow::ShowMenuPictures())
+            files.push_back({f.path, std::string(f.bytes.begin(), f.bytes.end())});
+        WriteArchive(folder, "Datas/Menus.gtz", files);
+        Brask::OpenArchive(Brask::ArchiveId::Menus, "Datas/Menus.gtz");
+    }
+
     // A picture file under "datas/Menus/".
     void WritePicture(const std::string& file, const std::string& bytes) {
         folder.Write("datas/Menus/" + file, bytes);
@@ -135,6 +135,17 @@ class FrontendTest : public Zarngen::GameWindowTest {
         for (const std::string& l : lines)
             if (l.rfind(name + "=", 0) == 0) value = l.substr(name.size() + 1);
         return value;
+    }
+
+    // Begins a frame: colour black and depth 1 over the whole display, the
+    // states reset and a scene begun.
+    static void BeginFrame() {
+        const platform::ClearRect all{0, 0, Brask::DisplayWidth, Brask::DisplayHeight};
+        Zarngen::DirectXRegistry.viewport->Clear2(
+            1, &all, platform::clearf::Target | platform::clearf::ZBuffer, 0, 1.0f, 0);
+        Zarngen::RenderStateManager.ResetStates();
+        Zarngen::VertexBatch.BeginScene();
+        Device().ClearCalls();
     }
 
     // Ends the scene and answers the back buffer as r5g5b5 pixels.
