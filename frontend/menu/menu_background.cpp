@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/render/colour_pack.h"
 #include "engine/render/render_state_manager.h"
 #include "engine/render/vertex_batch.h"
 #include "engine/scene/color32.h"
@@ -259,8 +260,7 @@ void MenuBackground::DrawFadeOverlay(float a) {
     states.SetAlphaStage(0, StageArg::Texture, StageOp::SelectArg2, StageArg::Diffuse);
     const float W = static_cast<float>(DisplayWidth);
     const float H = static_cast<float>(DisplayHeight);
-    const auto scaled = static_cast<std::uint32_t>(static_cast<std::int32_t>(a * 255.0f));
-    const std::uint32_t black = (scaled > 255 ? 255 : scaled) << 24;
+    const std::uint32_t black = Zarngen::PackChannel(a) << 24;
     const float quad[4][2] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
     const std::uint32_t colours[4] = {black, black, black, black};
     EmitScreenQuad(quad, colours, nullptr);

@@ -19,11 +19,12 @@ namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
 
-// A truncated value as a byte; anything above 255 unsigned (so also a
-// negative value) is 255.
+// A value truncated to a byte: 255 at or above 255 and at or below -1 (a
+// negative word counts as too large), 0 for a value that is not a number.
 std::uint32_t ClampByte(float value) {
-    const auto word = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
-    return word > 255 ? 255 : word;
+    if (value != value) return 0;
+    if (value <= -1.0f || value >= 255.0f) return 255;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(value)) & 0xFF;
 }
 
 struct BlendRow {
@@ -226,14 +227,14 @@ void Sprite::Draw(int mode, float red, float green, float blue) {
     std::uint32_t a, r, g, b;
     if (mode == SPRITE_DARKEN) {
         a = 255;
-        r = ClampByte(red * fade * 255.0f);
-        g = ClampByte(green * fade * 255.0f);
-        b = ClampByte(blue * fade * 255.0f);
+        r = Zarngen::PackChannel(red * fade);
+        g = Zarngen::PackChannel(green * fade);
+        b = Zarngen::PackChannel(blue * fade);
     } else {
         a = static_cast<std::uint32_t>(SpriteAlpha(fade));
-        r = ClampByte(red * 255.0f);
-        g = ClampByte(green * 255.0f);
-        b = ClampByte(blue * 255.0f);
+        r = Zarngen::PackChannel(red);
+        g = Zarngen::PackChannel(green);
+        b = Zarngen::PackChannel(blue);
     }
     const std::uint32_t diffuse = a << 24 | r << 16 | g << 8 | b;
 
