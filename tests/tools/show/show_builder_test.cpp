@@ -158,7 +158,7 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
         {"Books", true, true},     {"Level11", false, false},  {"persos", true, true},
         {"objects", false, false}, {"Trajects", false, false}, {"Gens", false, false},
         {"sound", true, false},    {"Us", true, false},        {"UsTxt", false, true},
-        {"Menus", false, true},
+        {"Menus", false, false},
     };
     const Bytes empty{0, 0, 0, 0};
     for (const Case& c : cases) {
