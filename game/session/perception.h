@@ -1,6 +1,8 @@
 // Perception and AI, animated objects, trajectory followers and hero zones.
 #pragma once
 
+#include <string>
+
 namespace Brask {
 
 void UpdatePerception();
@@ -13,5 +15,12 @@ void UpdateAllFollowers();
 
 // Stops the trajectory followers that move the character.
 void StopCharacterFollowers(int slot);
+// Clears the active word of every trajectory follower.
+void DeactivateAllFollowers();
+
+// The first animated object whose name equals the text exactly, or -1.
+int FindAnimatedObject(const std::string& name);
+// Makes the animation the object's current one.
+void SetAnimatedObjectAnimation(int object, int anim);
 
 } // namespace Brask

@@ -8,6 +8,7 @@ void UpdateTrajectoryCamera() {}
 void UpdateCameraCut() {}
 void ResetViewRows() {}
 void ResetCameras() {}
+void ClearAllCameras() {}
 void SetDefaultViewRows() {}
 ListenerPose GetOnAirCameraPose() {
     return {};

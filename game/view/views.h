@@ -10,6 +10,8 @@ void UpdateTrajectoryCamera();
 void UpdateCameraCut();
 void ResetViewRows();
 void ResetCameras();
+// Clears the 110 TV cameras.
+void ClearAllCameras();
 void SetDefaultViewRows();
 // The pose of the camera on air.
 ListenerPose GetOnAirCameraPose();
