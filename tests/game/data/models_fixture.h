@@ -32,3 +32,31 @@ inline Zarngen::CSceneDb AnimScene(int frames, const std::vector<std::string>& m
 }
 
 } // namespace brask_test
+
+namespace brask_test {
+
+// A character model: the body box "BODY" on node "Body" with a hat "ACC"
+// under it, the skeleton "Bip01" with a "Hand" below, and the materials
+// "SKIN" and "SKIN_env".
+inline Zarngen::CSceneDb CharacterModelScene() {
+    Zarngen::CSceneDb scene;
+    BraskShow::MeshBuilder body("BODY");
+    body.Box({-10, -60, -10}, {10, 0, 10}, body.Material("SKIN"), 20.0f);
+    scene.meshes["BODY"] = body.Finish();
+    BraskShow::MeshBuilder hat("ACC");
+    hat.Box({-5, -70, -5}, {5, -60, 5}, hat.Material("SKIN_env"), 20.0f);
+    scene.meshes["ACC"] = hat.Finish();
+    for (const char* name : {"SKIN", "SKIN_env"}) {
+        Zarngen::DbMaterial material;
+        material.names[0] = name;
+        material.colours[1] = 0xFFFFFFFF;
+        scene.materials[name] = material;
+    }
+    scene.nodes["Body"] = NodeOf("Body", "", "BODY");
+    scene.nodes["Hat"] = NodeOf("Hat", "Body", "ACC");
+    scene.nodes["Bip01"] = NodeOf("Bip01", "", {}, 1);
+    scene.nodes["Hand"] = NodeOf("Hand", "Bip01", {}, 1);
+    return scene;
+}
+
+} // namespace brask_test
