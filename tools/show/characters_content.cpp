@@ -25,8 +25,8 @@ using Zarngen::DbNode;
 
 constexpr const char* PERSOS = "DATAS/PERSOS/";
 constexpr float PI = 3.14159265f;
-// The line the speaker says in its user animation (text table id).
-constexpr int RIPPER_LINE = 400001;
+// The line the speaker says in its user animation.
+constexpr int RIPPER_LINE = SHOW_CHARACTER_TEXTS[0].id;
 // The effect definition the spell animation starts at the right hand.
 constexpr int SPELL_EFFECT = 2;
 constexpr const char* STEP_SAMPLE = "show/Tone2D_Pcm16";

@@ -23,6 +23,16 @@ inline constexpr const char* SHOW_ANIM_FOLDER = "DATAS/PERSOS/ANIMS/";
 // The skeleton's root bone, at the feet.
 inline constexpr const char* SHOW_ROOT_BONE = "Bip01";
 
+// Texts the characters' animations speak, for the text table: until its
+// list in the show lands they are kept here.
+struct ShowText {
+    int id;
+    const char* text;
+};
+inline constexpr ShowText SHOW_CHARACTER_TEXTS[] = {
+    {400001, "Good evening, and welcome to the show!"},
+};
+
 struct CharacterFiles {
     std::vector<ShowFile> gens;   // "DATAS/GENs/<name>.GEN"
     std::vector<ShowFile> persos; // models, textures and animations
