@@ -64,7 +64,6 @@ void ReadObjAnim(GenFile& gen, const std::string& folder, int index) {
     if (announced <= 0) return;
     o.animCount = std::min(announced, MAX_OBJ_ANIM_ANIMS);
     o.used = 1;
-    SetAnimatedObjectAnimation(index, 0);
     o.levelInstance = -1;
     for (int j = 0; j < o.animCount; ++j) {
         const std::string key = "Anim_" + std::to_string(j);
@@ -76,6 +75,8 @@ void ReadObjAnim(GenFile& gen, const std::string& folder, int index) {
         }
         o.anims[j] = anim;
     }
+    // Animation 0 is selected once the animations are there to select.
+    SetAnimatedObjectAnimation(index, 0);
 }
 
 // Hands each level instance of an animated object over to its copy.
