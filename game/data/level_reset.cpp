@@ -8,7 +8,7 @@
 #include "game/data/level_objects.h"
 #include "game/data/level_zones.h"
 #include "game/session/characters.h"
-#include "game/view/views.h"
+#include "game/view/cameras.h"
 
 namespace Brask {
 

@@ -115,6 +115,10 @@ void InitAllTraject() {
         if (t.used && t.keyCount > 0) InvertTrajectoryRotations(t.Keys(), t.keyCount);
 }
 
+int LoadedTrajectoryCount() {
+    return TrajectCount;
+}
+
 void FreeAllTraject() {
     for (TrajectSlot& t : TabTraject) {
         if (!t.used) continue;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engine/core/transform.h"
+
 namespace Brask {
 
 void UpdatePerception();
@@ -22,5 +24,12 @@ void DeactivateAllFollowers();
 int FindAnimatedObject(const std::string& name);
 // Makes the animation the object's current one.
 void SetAnimatedObjectAnimation(int object, int anim);
+
+// Starts the replay camera's follower on the trajectory laid around the base frame; the follower
+// row, or -1 when the trajectory cannot be followed.
+int StartReplayFollower(int trajectory, int camera, Zarngen::CTransform& base, float speed);
+void UpdateFollower(int row);
+// True while the follower row runs.
+bool IsFollowerActive(int row);
 
 } // namespace Brask

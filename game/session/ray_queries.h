@@ -17,4 +17,14 @@ void FindPersoGroundZone(int slot);
 // True when the segment from a to b crosses the level scene.
 bool SegmentHitsScene(const Zarngen::CVector3& a, const Zarngen::CVector3& b);
 
+// The result of the last reporting ray query.
+struct RayHitResult {
+    Zarngen::CVector3 point{};
+    int kind = 0; // 0 nothing, 1 level mesh, 2 character, 3 camera
+    float distance = 0.0f;
+    int object = 0;
+    int face = 0;
+};
+extern RayHitResult RayHit;
+
 } // namespace Brask

@@ -43,5 +43,6 @@ void FreeAllRealTimeLights() {
 
 void KillSceneObjectSfx() {}
 void FreeSceneObjectLights() {}
+void StartEarthquake(float, float, float, float) {}
 
 } // namespace Brask

@@ -21,5 +21,12 @@ int FindAnimatedObject(const std::string& name) {
 }
 
 void SetAnimatedObjectAnimation(int, int) {}
+int StartReplayFollower(int, int, Zarngen::CTransform&, float) {
+    return -1;
+}
+void UpdateFollower(int) {}
+bool IsFollowerActive(int) {
+    return false;
+}
 
 } // namespace Brask

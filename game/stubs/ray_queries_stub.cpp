@@ -3,6 +3,8 @@
 
 namespace Brask {
 
+RayHitResult RayHit;
+
 int FindNamedLevelObject(const std::string&) {
     return -1;
 }

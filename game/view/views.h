@@ -1,19 +1,18 @@
-// TV cameras and the on-screen views.
+// TV cameras and the on-screen views: the tables, cuts and replay, and the per-frame drawing.
 #pragma once
 
+#include "game/view/camera_cuts.h"
+#include "game/view/cameras.h"
+#include "game/view/view_rows.h"
 #include "media/sound_system.h"
 
 namespace Brask {
 
+// Draws the on-air view, the shown monitor views and the 2D layer of the frame.
 void RenderViews();
-void UpdateTrajectoryCamera();
-void UpdateCameraCut();
-void ResetViewRows();
-void ResetCameras();
-// Clears the 110 TV cameras.
-void ClearAllCameras();
-void SetDefaultViewRows();
-// The pose of the camera on air.
+// Draws one view row.
+void RenderCameraView(int row);
+// The pose of the camera on air, for the sound listener.
 ListenerPose GetOnAirCameraPose();
 
 } // namespace Brask
