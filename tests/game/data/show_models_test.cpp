@@ -146,7 +146,9 @@ TEST_F(ShowModelsTest, AnimationsCarryStepFireLineAndEffectEvents) {
             ASSERT_NE(e.action, 0) << text;
             EXPECT_EQ(static_cast<float>(e.frame), time) << text;
             actions.insert(e.action);
-            if (e.action == 'X') EXPECT_NE(FindSubObject(TabPerso[0].Root, e.nodeName), nullptr);
+            if (e.action == 'X') {
+                EXPECT_NE(FindSubObject(TabPerso[0].Root, e.nodeName), nullptr);
+            }
         }
     }
     EXPECT_EQ(actions, (std::set<char>{'F', 'S', 'T', 'X'}));
