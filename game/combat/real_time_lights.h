@@ -17,6 +17,8 @@ extern RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];
 
 // Frees one light at once.
 void FreeRealTimeLight(int light);
+// Frees every active light.
+void FreeAllRealTimeLights();
 
 // Fades out every light attached to the owner.
 void FadeOutRealTimeLightsOf(int attachMode, int owner);

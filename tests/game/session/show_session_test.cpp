@@ -6,6 +6,10 @@
 
 #include "engine/core/app_main.h"
 #include "game/data/archive_set.h"
+#include "game/data/obj_anims.h"
+#include "game/data/trajectories.h"
+#include "game/session/character_anim.h"
+#include "game/session/characters.h"
 #include "game/session/game_input.h"
 #include "game/session/speech_variants.h"
 #include "media/video_task.h"
@@ -75,6 +79,11 @@ TEST_F(ShowSessionTest, StartsANewGameAndPlaysFrames) {
     OnGameStartup(app);
     EXPECT_TRUE(SettingsLoaded);
     EXPECT_EQ(CurrentLevel, 11);
+    for (int form : {0, 1}) {
+        EXPECT_GT(TabPerso[form].Life, 1) << form;
+        EXPECT_GE(TabPerso[form].Model, 0) << form;
+        EXPECT_GE(TabPerso[form].AnimTable[0][A_STAT], 0) << form;
+    }
     for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie)
         PlayVideo(&VideoTask);
     ASSERT_TRUE(GameTask.IsScheduled());
@@ -86,6 +95,9 @@ TEST_F(ShowSessionTest, StartsANewGameAndPlaysFrames) {
     EXPECT_EQ(LevelJustLoaded, 0);
     EXPECT_NEAR(GameClockNow(), 2.0, 0.05);
     EXPECT_GT(RunningTime, 1.5f);
+    // The new game's level built its animated objects and trajectories.
+    EXPECT_EQ(ObjAnimCount, 3);
+    EXPECT_EQ(TrajectCount, 3);
 
     OnGameShutdown(app);
     EXPECT_TRUE(std::filesystem::exists(play.Path() / "Config.ini"));
