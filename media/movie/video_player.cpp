@@ -129,15 +129,19 @@ int CVideoPlayer::GetMovieInfo(const char* path, CVideoSettings* settings, int* 
 
 int CVideoPlayer::GetStreamInfo(std::FILE* stream, CVideoSettings* settings, int* width, int* height) {
     if (!stream || !settings) return MOVIE_CANNOT_OPEN;
+    // The stream is left where the movie starts, ready to be played.
+    const long start = std::ftell(stream);
     CHnmFile file;
     const int rc = file.OpenStream(stream, *settings);
-    if (rc != MOVIE_OK) return rc;
-    settings->playSound = settings->hasSound = file.HasSound() ? 1 : 0;
-    settings->frameRate = 15.0f;
-    if (width) *width = file.Header().width;
-    if (height) *height = file.Header().height;
+    if (rc == MOVIE_OK) {
+        settings->playSound = settings->hasSound = file.HasSound() ? 1 : 0;
+        settings->frameRate = 15.0f;
+        if (width) *width = file.Header().width;
+        if (height) *height = file.Header().height;
+    }
     file.Close();
-    return MOVIE_OK;
+    if (start >= 0) std::fseek(stream, start, SEEK_SET);
+    return rc;
 }
 
 int CVideoPlayer::PlayFile(const char* path, const VideoOpenParams* params) {

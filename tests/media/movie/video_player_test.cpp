@@ -416,7 +416,6 @@ TEST_F(VideoPlayerTest, TheFlatEntryPointsActOnThePlayer) {
     EXPECT_EQ(VideoPlayer_GetStreamInfo(player, stream, &info, &w, &h), 0);
     EXPECT_EQ(w, 512);
     EXPECT_EQ(h, 16);
-    std::rewind(stream);
     EXPECT_TRUE(VideoPlayer_SetNotifyCallbacks(player, OnEnded, OnReady, OnFrame, OnReady));
     ASSERT_EQ(VideoPlayer_PlayStream(player, stream, &params), 0);
     EXPECT_EQ(VideoPlayer_Pause(player), 0);
