@@ -294,10 +294,14 @@ int CVideoPlayer::Start(const VideoOpenParams* params) {
     m_resumeEvent = std::make_unique<platform::Event>(group, false);
     // 11. Threads.
     m_playerDone = false;
+    // Running from here on: the parser must not take the video thread for
+    // finished before it has started.
+    if (!SoundPlaying()) m_videoDone = false;
     try {
         m_playerThread = std::thread(&CVideoPlayer::PlayerThread, this);
     } catch (...) {
         m_playerDone = true;
+        m_videoDone = true;
         ReleaseResources();
         return MOVIE_NO_THREAD;
     }

@@ -472,6 +472,7 @@ TEST_F(VideoPlayerTest, AMoviePlaysIntoTheDisplaysOwnFormat) {
         });
         // No notifications: the player shows the frames and returns at the end.
         params.notifyMessage = -1;
+        settings.skipLateFrames = 0; // every frame is shown, the last one last
         CVideoPlayer player;
         player.SetSettings(&settings);
         ASSERT_EQ(player.PlayFile(path.c_str(), &params), 0);
