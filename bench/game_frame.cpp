@@ -33,7 +33,8 @@ void GameFrame(benchmark::State& state) {
         for (int frame = 0; frame < FRAMES; ++frame) {
             const auto start = std::chrono::steady_clock::now();
             harness.RunFrame();
-            work.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            work.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         state.PauseTiming();
         harness.Finish();

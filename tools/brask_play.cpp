@@ -49,10 +49,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    if (!record.empty()) {
-        std::fprintf(stderr, "--record: recording real play is not built yet\n");
-        return 1;
-    }
+    options.record = record;
     const brask_play::RunOutcome outcome = brask_play::RunPlayScript(*script, options);
     if (outcome.exitCode != 0) std::fprintf(stderr, "%s\n", outcome.error.c_str());
     return outcome.exitCode;

@@ -1,6 +1,7 @@
 // The game run in-process frame by frame on the test clock.
 #include "tools/play/play_harness.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -135,6 +136,66 @@ void WriteResolution(const std::filesystem::path& config, int width, int height)
     std::ofstream(config, std::ios::binary) << out;
 }
 
+// One colour channel of a 16-bit pixel, widened to 8 bits as presenting does.
+struct Channel {
+    int shift = 0, bits = 0;
+    std::uint32_t Of(std::uint32_t v) const {
+        return bits ? platform::WidenChannel((v >> shift) & ((1u << bits) - 1), bits) : 0;
+    }
+};
+Channel ChannelOf(std::uint32_t mask) {
+    Channel c;
+    if (!mask) return c;
+    while (!(mask & 1u)) {
+        mask >>= 1;
+        ++c.shift;
+    }
+    while (mask & 1u) {
+        mask >>= 1;
+        ++c.bits;
+    }
+    return c;
+}
+
+// Records what reaches the input layer, then hands it on.
+platform::RawInputListener g_inputListener = nullptr;
+void RecordRawInput(const platform::RawInputEvent& raw) {
+    if (g_current) {
+        ScriptEvent e;
+        bool keep = true;
+        switch (raw.kind) {
+        case platform::RawInputEvent::Key: {
+            const int key = raw.code < 256 ? Zarngen::TabScanCodeToKey[raw.code] : 0;
+            keep = key > 0 && !raw.repeat;
+            e.kind = raw.down ? ScriptEvent::KeyDown : ScriptEvent::KeyUp;
+            e.key = Zarngen::KeyNameOf(key);
+            keep = keep && !e.key.empty();
+            break;
+        }
+        case platform::RawInputEvent::MouseMotion:
+            e.kind = ScriptEvent::MouseMove;
+            e.a = raw.dx;
+            e.b = raw.dy;
+            break;
+        case platform::RawInputEvent::MouseButton:
+            e.kind = ScriptEvent::MouseButton;
+            e.a = static_cast<int>(raw.code);
+            e.b = raw.down ? 1 : 0;
+            keep = raw.code <= 2;
+            break;
+        case platform::RawInputEvent::Focus:
+            e.kind = ScriptEvent::Focus;
+            e.a = raw.down ? 1 : 0;
+            break;
+        default:
+            keep = false;
+            break;
+        }
+        if (keep) g_current->Record(e);
+    }
+    if (g_inputListener) g_inputListener(raw);
+}
+
 std::string Fixed(double value, int digits) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", digits, std::isfinite(value) ? value : 0.0);
@@ -213,7 +274,8 @@ bool PlayHarness::Start() {
     ::setenv("BRASK_PLATFORM", m_options.sdl ? "sdl" : "null", 1);
     platform::ResetBackendChoice();
     // Every run starts at the same clock reading, so that game time repeats.
-    platform::UseTestClock(platform::MONOTONIC_COUNTER_FREQUENCY, RUN_START_TICKS);
+    m_ticks = RUN_START_TICKS;
+    platform::UseTestClock(platform::MONOTONIC_COUNTER_FREQUENCY, m_ticks);
     m_monotonicStart = platform::ReadMonotonicCounter();
     platform::SetTestClockStep(0);
     Zarngen::ClockInit();
@@ -276,13 +338,25 @@ bool PlayHarness::RunFrame() {
     std::vector<std::uint32_t> releases;
     releases.swap(m_releases);
 
+    // The clock in whole ticks, so that a recorded step replays exactly.
+    const std::uint64_t before = m_ticks;
     if (m_options.realClock)
-        platform::SetTestClockTicks(RUN_START_TICKS + (platform::ReadMonotonicCounter() - m_monotonicStart));
+        m_ticks = std::max(m_ticks, RUN_START_TICKS + (platform::ReadMonotonicCounter() - m_monotonicStart));
     else
-        platform::AdvanceTestClockSeconds(m_options.step);
+        m_ticks +=
+            static_cast<std::uint64_t>(std::llround(m_options.step * platform::MONOTONIC_COUNTER_FREQUENCY));
+    const double step = static_cast<double>(m_ticks - before) / platform::MONOTONIC_COUNTER_FREQUENCY;
+    platform::SetTestClockTicks(m_ticks);
+    if (m_recordingOn && step != m_recordedStep && step > 0.0) {
+        ScriptEvent e;
+        e.kind = ScriptEvent::Step;
+        e.seconds = step;
+        Record(e);
+        m_recordedStep = step;
+    }
     if (auto mixer = Brask::CSoundSystem::Mixer) {
         mixer->SetManualTime(true);
-        m_audioCarry += m_options.step * mixer->Rate();
+        m_audioCarry += step * mixer->Rate();
         const double frames = std::floor(m_audioCarry);
         m_audioCarry -= frames;
         mixer->AdvanceAudio(static_cast<std::uint32_t>(frames));
@@ -290,8 +364,11 @@ bool PlayHarness::RunFrame() {
     }
     const bool movie = m_options.playMovies && Brask::VideoTask.IsScheduled();
     if (movie) platform::SetTestClockStep(platform::MONOTONIC_COUNTER_FREQUENCY / 50);
+    m_inPass = true;
     Guard([] { Zarngen::TaskTick(); });
+    m_inPass = false;
     if (movie) platform::SetTestClockStep(0);
+    if (movie) m_ticks = platform::ReadCounter();
     ++m_passes;
     for (std::uint32_t scan : releases)
         platform::ScriptKey(scan, false);
@@ -379,23 +456,49 @@ const platform::PresentedFrame& PlayHarness::LastPresentedFrame() const {
     return platform::LastPresentedFrame();
 }
 
+std::vector<std::uint32_t> PlayHarness::Picture(int* width, int* height) const {
+    *width = *height = 0;
+    std::vector<std::uint32_t> pixels;
+    Zarngen::CDirectDrawSurface& back = Zarngen::DirectXRegistry.BackBufferSurface;
+    if (!Zarngen::DirectXRegistry.backBuffer || back.format.bitsPerPixel != 16) return pixels;
+    const bool locked = Zarngen::LockImageIfNeeded(back, Zarngen::IMAGE_LOCK_READ);
+    if (back.bits) {
+        const Channel r = ChannelOf(back.format.maskR), g = ChannelOf(back.format.maskG),
+                      b = ChannelOf(back.format.maskB);
+        pixels.reserve(std::size_t(back.width) * back.height);
+        for (std::uint32_t y = 0; y < back.height; ++y) {
+            const std::uint8_t* row = back.Row(y);
+            for (std::uint32_t x = 0; x < back.width; ++x) {
+                std::uint16_t v;
+                std::memcpy(&v, row + 2 * x, 2);
+                pixels.push_back((r.Of(v) << 16) | (g.Of(v) << 8) | b.Of(v));
+            }
+        }
+        *width = static_cast<int>(back.width);
+        *height = static_cast<int>(back.height);
+    }
+    Zarngen::UnlockLockedImage(back, locked);
+    return pixels;
+}
+
 std::uint64_t PlayHarness::PictureHash() const {
-    const platform::PresentedFrame& frame = platform::LastPresentedFrame();
-    const std::int32_t size[2] = {frame.width, frame.height};
+    int size[2] = {0, 0};
+    const std::vector<std::uint32_t> pixels = Picture(&size[0], &size[1]);
     const std::uint64_t hash = Fnv1a(size, sizeof size);
-    return Fnv1a(frame.pixels.data(), frame.pixels.size() * sizeof(std::uint32_t), hash);
+    return Fnv1a(pixels.data(), pixels.size() * sizeof(std::uint32_t), hash);
 }
 
 bool PlayHarness::SavePicture(const std::filesystem::path& file) const {
-    const platform::PresentedFrame& frame = platform::LastPresentedFrame();
-    if (frame.width <= 0 || frame.height <= 0) return false;
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = Picture(&width, &height);
+    if (width <= 0 || height <= 0) return false;
     Zarngen::CMemoryImage image;
-    image.Create(static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height),
+    image.Create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                  Zarngen::PixelFormatFromId(Zarngen::PF_A8R8G8B8));
-    for (std::int32_t y = 0; y < frame.height; ++y) {
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.Row(static_cast<std::uint32_t>(y)));
-        for (std::int32_t x = 0; x < frame.width; ++x)
-            row[x] = 0xFF000000u | frame.Pixel(x, y);
+        for (int x = 0; x < width; ++x)
+            row[x] = 0xFF000000u | pixels[std::size_t(y) * width + x];
     }
     std::ostringstream bytes;
     if (!Zarngen::WriteTga32(bytes, image)) return false;
@@ -431,9 +534,31 @@ std::string PlayHarness::StateLine() const {
     return line;
 }
 
+void PlayHarness::StartRecording() {
+    if (m_recordingOn) return;
+    m_recordingOn = true;
+    m_recordedStep = 0.0;
+    g_inputListener = platform::CurrentRawInputListener();
+    platform::SetRawInputListener(&RecordRawInput);
+}
+
+// Input that arrives during a pass is read by the next one; between passes,
+// by the next.
+void PlayHarness::Record(const ScriptEvent& event) {
+    if (!m_recordingOn) return;
+    ScriptEvent e = event;
+    e.frame = m_passes + (m_inPass && e.kind != ScriptEvent::Focus ? 2 : 1);
+    m_recording.push_back(e);
+}
+
 void PlayHarness::Finish() {
     if (m_finished) return;
     m_finished = true;
+    if (m_recordingOn) {
+        platform::SetRawInputListener(g_inputListener);
+        g_inputListener = nullptr;
+        m_recordingOn = false;
+    }
     if (m_started) {
         RunExitHookOnce();
         CloseGameWindow();

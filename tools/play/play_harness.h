@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "tools/play/play_script.h"
 
 namespace platform {
 struct PresentedFrame;
@@ -74,8 +77,17 @@ class PlayHarness {
     int Frames() const; // the game's frame counter
     const std::filesystem::path& WorkingFolder() const { return m_working; }
     const platform::PresentedFrame& LastPresentedFrame() const;
+    // The game window's picture as presented 1:1 (0x00RRGGBB, rows top
+    // first), read from the back buffer, so that every backend gives the same.
+    std::vector<std::uint32_t> Picture(int* width, int* height) const;
     std::uint64_t PictureHash() const;
     bool SavePicture(const std::filesystem::path& file) const;
+
+    // Records from now on every frame's step and the input reaching the
+    // input layer, as script events that replay the same frames.
+    void StartRecording();
+    const std::vector<ScriptEvent>& Recording() const { return m_recording; }
+    void Record(const ScriptEvent& event);
     // One line of the game's state (fixed format, see the log version).
     std::string StateLine() const;
 
@@ -98,6 +110,11 @@ class PlayHarness {
     int m_passes = 0;
     double m_audioCarry = 0.0;
     std::uint64_t m_monotonicStart = 0;
+    std::uint64_t m_ticks = 0; // the test clock's reading
+    bool m_inPass = false;
+    bool m_recordingOn = false;
+    double m_recordedStep = 0.0;
+    std::vector<ScriptEvent> m_recording;
     std::vector<std::uint32_t> m_releases; // scan codes of taps to release
 };
 

@@ -61,11 +61,13 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
     h.height = script.height;
     h.playMovies = script.playMovies;
     h.sdl = options.sdl;
+    h.realClock = !options.record.empty();
     PlayHarness harness(h);
     outcome.log = std::string(STATE_LOG_VERSION) + "\n";
     if (!options.out.empty()) std::filesystem::create_directories(options.out);
 
     bool running = harness.Start();
+    if (h.realClock) harness.StartRecording();
     if (running) {
         if (script.start == PlayScript::NewGame) running = harness.StartNewGame();
         if (script.start == PlayScript::Load) running = harness.LoadGame(script.loadSlot);
@@ -89,7 +91,16 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
         outcome.error = harness.Result();
         outcome.log += "stopped: " + outcome.error + "\n";
     }
+    int framesRun = harness.Passes();
     harness.Finish();
+    if (!options.record.empty()) {
+        PlayScript recorded = script;
+        recorded.frames = framesRun;
+        recorded.events = harness.Recording();
+        for (const ScriptEvent& e : recorded.events)
+            if (e.kind == ScriptEvent::Step && e.frame == 1) recorded.step = e.seconds;
+        std::ofstream(options.record, std::ios::binary) << "# recorded play\n" << WritePlayScript(recorded);
+    }
     if (!options.out.empty()) std::ofstream(options.out / "state.log", std::ios::binary) << outcome.log;
     return outcome;
 }

@@ -12,6 +12,9 @@ struct RunOptions {
     std::filesystem::path data; // empty: the built show
     std::filesystem::path out;  // state.log and the pictures; empty: nothing written
     bool sdl = false;
+    // Real play: each pass holds one sample of the monotonic clock, and the
+    // steps and input go to this file as a script that replays the run.
+    std::filesystem::path record;
 };
 
 struct RunOutcome {

@@ -10,6 +10,7 @@
 #include "media/sound_system.h"
 #include "platform/system/file_system.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb.h"
 #include "tools/play/play_harness.h"
 #include "tools/play/play_run.h"
 #include "tools/play/play_script.h"
@@ -135,6 +136,9 @@ TEST_F(HarnessTest, PauseStopsGameTimeAndASecondPauseResumesTheSounds) {
             n += channel.inUse && channel.state == state;
         return n;
     };
+    Brask::CSoundSystem::Play2D("menus/Speaker_0102", 100, 50);
+    ASSERT_TRUE(harness.RunFrame());
+    ASSERT_GT(channelsIn(Brask::CHANNEL_PLAYING), 0);
     harness.Tap("p");
     ASSERT_TRUE(harness.RunFrames(2));
     EXPECT_EQ(Brask::GamePaused, 1);
@@ -144,7 +148,7 @@ TEST_F(HarnessTest, PauseStopsGameTimeAndASecondPauseResumesTheSounds) {
     EXPECT_EQ(harness.Frames(), framesPaused + 1) << "the views are still drawn";
     EXPECT_EQ(channelsIn(Brask::CHANNEL_PLAYING), 0);
     const int paused = channelsIn(Brask::CHANNEL_PAUSED);
-    EXPECT_GT(paused, 0) << "the menu speaker still plays";
+    EXPECT_GT(paused, 0);
     harness.Tap("p");
     ASSERT_TRUE(harness.RunFrame());
     EXPECT_EQ(Brask::GamePaused, 0);
@@ -168,7 +172,7 @@ TEST(PlayScriptReader, BadLinesAreReportedWithTheirNumbers) {
         {"frames 10\nwobble 3\n", "line 2: unknown directive \"wobble\""},
         {"# comment\n\nat 0 key tap p\n", "line 3: expected \"at FRAME ...\" with a frame from 1"},
         {"at 5 key tap nosuchkey\n", "line 1: unknown key \"nosuchkey\""},
-        {"step 0\n", "line 1: expected \"step SECONDS\" above 0, at most 1"},
+        {"step 0\n", "line 1: expected \"step SECONDS\" above 0, at most 60"},
         {"size 640by480\n", "line 1: expected \"size WIDTHxHEIGHT\""},
         {"start load 16\n", "line 1: expected \"start new-game|load N|menu\" (slots 1 to 15)"},
         {"at 2 joystick x 40000\n", "line 1: axis value outside -32768..32767"},
@@ -205,3 +209,50 @@ TEST(PlayScriptReader, AWrittenScriptReadsBackTheSame) {
 }
 
 } // namespace
+
+namespace {
+
+// A run with scripted input recorded on the real clock replays to the same log.
+void ExpectRecordingReplays(bool sdl) {
+    brask_test::TempFolder folder;
+    std::string error;
+    const auto script = ParsePlayScript("frames 40\nlog every 1\nat 5 key tap f11\nat 9 mouse move 4 -2\n"
+                                        "at 12 key tap p\nat 20 key tap p\nat 25 mouse left down\n",
+                                        &error);
+    ASSERT_TRUE(script) << error;
+    RunOptions options;
+    options.sdl = sdl;
+    options.record = folder.Path() / "recorded.play";
+    const RunOutcome recorded = RunPlayScript(*script, options);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.error;
+    const auto text = platform::ReadWholeFile(options.record);
+    ASSERT_TRUE(text);
+    const auto replay = ParsePlayScript(*text, &error);
+    ASSERT_TRUE(replay) << error << "\n" << *text;
+    EXPECT_NE(text->find("key down f11"), std::string::npos) << *text;
+    EXPECT_NE(text->find("mouse left down"), std::string::npos) << *text;
+    const RunOutcome replayed = RunPlayScript(*replay, {});
+    EXPECT_EQ(replayed.log, recorded.log);
+}
+
+} // namespace
+
+TEST(PlayRecording, ARunRecordedOnTheRealClockReplaysToTheSameLog) {
+    ExpectRecordingReplays(false);
+}
+
+TEST(PlayOnSdl, TheIdleScenarioGivesTheSameLogInAWindowAndARecordingReplaysOnNull) {
+    if (!test_support::InXvfbChild()) {
+        const std::string r = test_support::RunUnderXvfb("PlayOnSdl.*");
+        if (r.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.substr(6);
+        EXPECT_EQ(r, "");
+        return;
+    }
+    const PlayScript script = Load(kSource / "tools/play/scenarios/new_game_idle.play");
+    RunOptions options;
+    options.sdl = true;
+    const RunOutcome run = RunPlayScript(script, options);
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    ExpectGolden(run.log, "new_game_idle.log");
+    ExpectRecordingReplays(true);
+}
