@@ -75,7 +75,7 @@ void NextTimeScaleLevel() {
 int NextActiveCameraAmong(int current, int lowest, bool (*isActive)(int camera)) {
     for (int camera = current + 1; camera <= LAST_CYCLED_CAMERA; ++camera)
         if (camera >= 0 && isActive(camera)) return camera;
-    for (int camera = lowest; camera < current && camera <= LAST_CYCLED_CAMERA; ++camera)
+    for (int camera = lowest; camera < current; ++camera)
         if (isActive(camera)) return camera;
     return -1;
 }

@@ -2,6 +2,7 @@
 #include "tools/play/play_harness.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <span>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/core/app_main.h"
 #include "engine/core/clock.h"
@@ -271,6 +273,10 @@ bool PlayHarness::Start() {
         return false;
     }
 
+    if (const char* backend = std::getenv("BRASK_PLATFORM")) {
+        m_previousBackend = backend;
+        m_hadBackend = true;
+    }
     ::setenv("BRASK_PLATFORM", m_options.sdl ? "sdl" : "null", 1);
     platform::ResetBackendChoice();
     // Every run starts at the same clock reading, so that game time repeats.
@@ -370,6 +376,12 @@ bool PlayHarness::RunFrame() {
     if (movie) platform::SetTestClockStep(0);
     if (movie) m_ticks = platform::ReadCounter();
     ++m_passes;
+    // In a window the run goes at the speed of its steps, so that it can be watched.
+    if (m_options.sdl && !m_options.realClock) {
+        const std::uint64_t due = m_monotonicStart + (m_ticks - RUN_START_TICKS);
+        while (platform::ReadMonotonicCounter() < due)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
     for (std::uint32_t scan : releases)
         platform::ScriptKey(scan, false);
     if (!m_stopped && Zarngen::TaskList->IsEmpty()) {
@@ -446,6 +458,15 @@ void PlayHarness::Focus(bool gained) {
 
 void PlayHarness::SetStep(double seconds) {
     if (std::isfinite(seconds) && seconds > 0.0) m_options.step = seconds;
+}
+
+void PlayHarness::TraceSteps(bool on) {
+    if (on) Brask::ClearStepTrace();
+    Brask::SetStepTrace(on);
+}
+
+const std::vector<std::string>& PlayHarness::Steps() const {
+    return Brask::StepTrace();
 }
 
 int PlayHarness::Frames() const {
@@ -572,6 +593,11 @@ void PlayHarness::Finish() {
         platform::SetRootFolder(platform::PathRoot::Cd, {});
         platform::UseMonotonicClock();
         Brask::SetQuitFunction(nullptr);
+        if (m_hadBackend)
+            ::setenv("BRASK_PLATFORM", m_previousBackend.c_str(), 1);
+        else
+            ::unsetenv("BRASK_PLATFORM");
+        platform::ResetBackendChoice();
     }
     if (m_ownsWorking) {
         std::error_code ignored;

@@ -74,6 +74,9 @@ class PlayHarness {
     const std::string& Result() const { return m_result; }
 
     int Passes() const { return m_passes; }
+    // The game's step trace: on starts it afresh, off keeps what it holds.
+    void TraceSteps(bool on);
+    const std::vector<std::string>& Steps() const;
     int Frames() const; // the game's frame counter
     const std::filesystem::path& WorkingFolder() const { return m_working; }
     const platform::PresentedFrame& LastPresentedFrame() const;
@@ -110,7 +113,9 @@ class PlayHarness {
     int m_passes = 0;
     double m_audioCarry = 0.0;
     std::uint64_t m_monotonicStart = 0;
-    std::uint64_t m_ticks = 0; // the test clock's reading
+    std::uint64_t m_ticks = 0;     // the test clock's reading
+    std::string m_previousBackend; // BRASK_PLATFORM before the run
+    bool m_hadBackend = false;
     bool m_inPass = false;
     bool m_recordingOn = false;
     double m_recordedStep = 0.0;

@@ -49,6 +49,8 @@ TEST_F(HotkeysTest, NextActiveCameraWrapsFromTheLowestOfferedCamera) {
         {{0, 1, 2, 3}, 3, 0, 0}, {{1, 4, 6}, 4, 1, 1}, // nothing above 4
         {{2}, 2, 1, -1},                               // the current camera alone is not the next
         {{}, 1, 1, -1},          {{3}, -1, 1, 3},
+        {{1, 6}, 7, 1, 1}, // from a script's camera: the first from the lowest
+        {{6}, 7, 1, 6},
     };
     for (const Case& c : cases) {
         std::fill(std::begin(g_active), std::end(g_active), false);

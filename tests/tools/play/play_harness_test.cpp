@@ -2,6 +2,7 @@
 // between runs, fatal errors and the script reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -121,7 +122,11 @@ TEST_F(HarnessTest, ATapBeforeAFrameIsSeenByThatFramesTick) {
     harness.RunFrames(7);
     EXPECT_TRUE(harness.Tap("f11"));
     EXPECT_EQ(Brask::TimeScaleLevel, 0);
+    harness.TraceSteps(true);
     ASSERT_TRUE(harness.RunFrame());
+    harness.TraceSteps(false);
+    EXPECT_EQ(std::count(harness.Steps().begin(), harness.Steps().end(), "MeasureFrameTime"), 1)
+        << "one game frame a pass at steps above 0.005 s";
     EXPECT_EQ(Brask::TimeScaleLevel, 1);
     EXPECT_EQ(Brask::MessageLineText, "/2");
     // The frame after runs at half speed.
