@@ -45,13 +45,16 @@ void ExpectGolden(const std::string& log, const std::string& name) {
     EXPECT_EQ(log, *expected);
 }
 
-TEST(PlayRun, TheIdleScenarioMatchesItsGoldenLogAndRepeatsInOneProcess) {
-    const PlayScript script = Load(kSource / "tools/play/scenarios/new_game_idle.play");
-    const RunOutcome first = RunPlayScript(script, {});
-    ASSERT_EQ(first.exitCode, 0) << first.error;
-    ExpectGolden(first.log, "new_game_idle.log");
-    const RunOutcome second = RunPlayScript(script, {});
-    EXPECT_EQ(second.log, first.log) << "every module starts clean";
+TEST(PlayRun, EachScenarioMatchesItsGoldenLogAndRepeatsInOneProcess) {
+    for (const char* name : {"new_game_idle", "new_game_keys"}) {
+        SCOPED_TRACE(name);
+        const PlayScript script = Load(kSource / "tools/play/scenarios" / (std::string(name) + ".play"));
+        const RunOutcome first = RunPlayScript(script, {});
+        ASSERT_EQ(first.exitCode, 0) << first.error;
+        ExpectGolden(first.log, std::string(name) + ".log");
+        const RunOutcome second = RunPlayScript(script, {});
+        EXPECT_EQ(second.log, first.log) << "every module starts clean";
+    }
 }
 
 TEST(PlayRun, EachStartDirectiveRunsOrEndsWithItsMessage) {
