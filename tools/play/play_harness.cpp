@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -59,7 +58,8 @@ constexpr std::uint32_t GAME_WINDOW_FORMAT = 136; // the 16-bit back buffer of t
 PlayHarness* g_current = nullptr;
 Zarngen::Application g_application;
 
-// The run's game window, opened until the display set-up opens its own.
+// The run's game window, when the display set-up opened none: without it
+// no input reaches the game and no picture is drawn.
 std::unique_ptr<Zarngen::CDirectDrawWindow> g_window;
 std::unique_ptr<Zarngen::DirectXRegistryUse> g_registryUse;
 
@@ -135,7 +135,9 @@ void WriteResolution(const std::filesystem::path& config, int width, int height)
     while (std::getline(lines, line))
         if (line.rfind("Resolution", 0) != 0) out += line + "\n";
     out += "Resolution = " + std::to_string(width) + "x" + std::to_string(height) + "\n";
-    std::ofstream(config, std::ios::binary) << out;
+    if (!platform::ReplaceFile(config, std::span<const std::uint8_t>(
+                                           reinterpret_cast<const std::uint8_t*>(out.data()), out.size())))
+        throw std::runtime_error("Unable to write " + config.string());
 }
 
 // One colour channel of a 16-bit pixel, widened to 8 bits as presenting does.
@@ -310,9 +312,8 @@ bool PlayHarness::Start() {
     return Guard([this] {
         Zarngen::EngineStartup();
         g_registryUse = std::make_unique<Zarngen::DirectXRegistryUse>();
-        OpenGameWindowIfNone(m_options.width > 0 ? m_options.width : 640,
-                             m_options.height > 0 ? m_options.height : 480);
         Zarngen::InitHook.Call(g_application);
+        OpenGameWindowIfNone(Brask::DisplayWidth, Brask::DisplayHeight);
     });
 }
 

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <span>
 
+#include "platform/system/file_system.h"
 #include "tools/play/play_harness.h"
 
 namespace brask_play {
@@ -41,6 +42,11 @@ void Deliver(PlayHarness& harness, const ScriptEvent& e) {
         harness.SetStep(e.seconds);
         break;
     }
+}
+
+bool WriteText(const std::filesystem::path& file, const std::string& text) {
+    return platform::ReplaceFile(
+        file, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace
@@ -99,9 +105,9 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
         recorded.events = harness.Recording();
         for (const ScriptEvent& e : recorded.events)
             if (e.kind == ScriptEvent::Step && e.frame == 1) recorded.step = e.seconds;
-        std::ofstream(options.record, std::ios::binary) << "# recorded play\n" << WritePlayScript(recorded);
+        WriteText(options.record, "# recorded play\n" + WritePlayScript(recorded));
     }
-    if (!options.out.empty()) std::ofstream(options.out / "state.log", std::ios::binary) << outcome.log;
+    if (!options.out.empty()) WriteText(options.out / "state.log", outcome.log);
     return outcome;
 }
 
