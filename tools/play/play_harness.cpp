@@ -27,7 +27,6 @@
 #include "engine/core/task.h"
 #include "engine/image/memory_image.h"
 #include "engine/image/tga.h"
-#include "frontend/menu/menu_tree.h"
 #include "game/data/game_tables.h"
 #include "game/data/save_files.h"
 #include "game/session/game_reset.h"
@@ -564,8 +563,9 @@ void PlayHarness::StartRecording() {
     platform::SetRawInputListener(&RecordRawInput);
 }
 
-// Input that arrives during a pass is read by the next one; between passes,
-// by the next.
+// Input that arrives between passes is read by the next pass, input pumped
+// during a pass by the one after it; a focus change acts in the pass that
+// pumps it.
 void PlayHarness::Record(const ScriptEvent& event) {
     if (!m_recordingOn) return;
     ScriptEvent e = event;
