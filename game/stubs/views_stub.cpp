@@ -7,6 +7,10 @@ void RenderViews() {}
 void UpdateTrajectoryCamera() {}
 void UpdateCameraCut() {}
 void ResetViewRows() {}
+int OnAirCameraNumber = 1;
+void SetViewRowCamera(int row, int camera) {
+    if (row == 0) OnAirCameraNumber = camera;
+}
 void ResetCameras() {}
 void SetDefaultViewRows() {}
 ListenerPose GetOnAirCameraPose() {
