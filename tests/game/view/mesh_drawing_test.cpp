@@ -99,6 +99,7 @@ TEST_F(MeshDrawingTest, FlagWordOfEachDrawer) {
         {"list, no lights", LIST, false, false, 1, 0x6300000, 0},
         {"list, deforming", LIST, true, true, 1, 0x7700000, 0},
         {"list, orthographic", LIST, false, true, 2, 0x6700000, 0x200},
+        {"skinned, window camera", SKINNED, false, true, 4, 0x7700000, 0x400},
         {"model, lit", MODEL, false, true, 1, 0x6700000, 0},
         {"model, deforming, no lights", MODEL, true, false, 1, 0x7300000, 0},
         {"tinted", TINTED, false, true, 1, 0x300000, 0},
@@ -115,6 +116,11 @@ TEST_F(MeshDrawingTest, FlagWordOfEachDrawer) {
         else
             mesh.flags &= ~Zarngen::MESH_DEFORMING;
         camera.SetProjectionKind(c.kind);
+        if (c.kind == Zarngen::PROJECTION_WINDOW_FAR) {
+            camera.SetScale(1.0f, 1.0f);
+            camera.SetEyePoint(CVector3{0, 0, -50});
+            camera.farPlane = 1000.0f;
+        }
         MeshRenderer.lastDrawFlags = 0;
         switch (c.drawer) {
         case LIST:
