@@ -26,4 +26,7 @@ void FadeOutRealTimeLightsOf(int attachMode, int owner);
 // Frees the lights attached to scene objects (level release).
 void FreeSceneObjectLights();
 
+// Starts the shake of the on-air picture.
+void StartEarthquake(float ramp, float hold, float decay, float amplitude);
+
 } // namespace Brask

@@ -1,6 +1,8 @@
 // Perception and AI, animated objects, trajectory followers and hero zones.
 #pragma once
 
+#include "engine/core/transform.h"
+
 namespace Brask {
 
 void UpdatePerception();
@@ -13,5 +15,12 @@ void UpdateAllFollowers();
 
 // Stops the trajectory followers that move the character.
 void StopCharacterFollowers(int slot);
+
+// Starts the replay camera's follower on the trajectory laid around the base frame; the follower
+// row, or -1 when the trajectory cannot be followed.
+int StartReplayFollower(int trajectory, int camera, Zarngen::CTransform& base, float speed);
+void UpdateFollower(int row);
+// True while the follower row runs.
+bool IsFollowerActive(int row);
 
 } // namespace Brask

@@ -28,5 +28,6 @@ void FreeRealTimeLight(int light) {
 
 void KillSceneObjectSfx() {}
 void FreeSceneObjectLights() {}
+void StartEarthquake(float, float, float, float) {}
 
 } // namespace Brask

@@ -9,5 +9,8 @@ void FreeLevelData() {}
 void FreeAllTraject() {}
 void FreeAllObjAnims() {}
 void FreeAllCharacters() {}
+int LoadedTrajectoryCount() {
+    return 0;
+}
 
 } // namespace Brask

@@ -10,5 +10,12 @@ void CheckSpecialMeshContacts() {}
 void PlaceZoneCamera() {}
 void UpdateAnimatedObjects() {}
 void UpdateAllFollowers() {}
+int StartReplayFollower(int, int, Zarngen::CTransform&, float) {
+    return -1;
+}
+void UpdateFollower(int) {}
+bool IsFollowerActive(int) {
+    return false;
+}
 
 } // namespace Brask

@@ -21,7 +21,7 @@
 #include "game/session/game_session.h"
 #include "game/view/game_window.h"
 #include "game/view/scene_drawing.h"
-#include "game/view/views.h"
+#include "game/view/view_rows.h"
 #include "media/sound/sound_system.h"
 #include "platform/display/surface.h"
 

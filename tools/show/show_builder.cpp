@@ -21,6 +21,7 @@
 #include "platform/system/file_system.h"
 #include "tools/show/definitions_content.h"
 #include "tools/show/level11_scene.h"
+#include "tools/show/menus_content.h"
 #include "tools/show/show_sounds.h"
 
 namespace BraskShow {
@@ -213,6 +214,12 @@ void BuildShow(const ShowOptions& options) {
     for (ShowFile& file : definitions.objects)
         objects.Add(file.path, std::move(file.bytes));
 
+    ArchiveContent menus;
+    for (ShowFile& file : ShowMenuPictures())
+        menus.Add(file.path, std::move(file.bytes));
+    for (ShowSound& jingle : ShowJingles())
+        sound.Add("datas/sound/" + jingle.name + ".wav", std::move(jingle.bytes));
+
     const ArchiveContent none;
     WriteArchive(datas, "Books", none, true);
     WriteArchive(datas, "Level11", level11, false);
@@ -223,7 +230,7 @@ void BuildShow(const ShowOptions& options) {
     WriteArchive(datas, "sound", sound, true);
     WriteArchive(datas, "Us", voices, true);
     WriteArchive(datas, "UsTxt", none, false);
-    WriteArchive(datas, "Menus", none, false);
+    WriteArchive(datas, "Menus", menus, false);
 
     CopyFonts(options, datas);
 

@@ -10,7 +10,7 @@
 #include "engine/core/direct_draw_window.h"
 #include "engine/image/pixel_format.h"
 #include "game/data/picture.h"
-#include "game/view/views.h"
+#include "game/view/view_rows.h"
 #include "media/sound/mixer_device.h"
 #include "media/sound/sound_system.h"
 #include "platform/audio/audio_session.h"
