@@ -232,6 +232,8 @@ std::uint32_t TextMap::Animate(std::uint32_t effect) {
             changed = true;
         }
     };
+    // Values of the bits not in the word go back to neutral without counting as a change.
+    const auto neutral = [](auto& value, auto next) { value = next; };
 
     if (effect & EFFECT_GHOST) DrawLinesWithEffects(std::max(alpha - 50, 0));
 
@@ -260,14 +262,14 @@ std::uint32_t TextMap::Animate(std::uint32_t effect) {
             fadePhase = alpha == 0 ? 4 : 1;
         }
     } else {
-        setInt(alpha, 255);
+        neutral(alpha, 255);
     }
 
     if (effect & EFFECT_SCALE) {
         scalePhase = 1;
         setFloat(scale, out ? std::max(0.0f, scale - dt) : std::min(1.0f, scale + 4.0f * dt));
     } else {
-        setFloat(scale, 1.0f);
+        neutral(scale, 1.0f);
     }
 
     if (effect & EFFECT_SLIDE_X) {
@@ -306,7 +308,7 @@ std::uint32_t TextMap::Animate(std::uint32_t effect) {
 
     const auto stretch = [&](std::uint32_t bit, float& value, std::uint16_t& phase) {
         if (!(effect & bit)) {
-            setFloat(value, 1.0f);
+            neutral(value, 1.0f);
             return;
         }
         if (!out && phase == 0) {
