@@ -48,7 +48,7 @@ void EmitQuad(const Corner (&corners)[4], float depth, const std::uint32_t (&col
         vertex.specular.argb = NO_FOG;
         vertex.u1 = vertex.u2 = u[i];
         vertex.v1 = vertex.v2 = v[i];
-        VertexBatch.EmitScreenVertex(CVector3(corners[i].x, corners[i].y, depth));
+        VertexBatch.EmitScreenVertex(CVector3{corners[i].x, corners[i].y, depth});
     }
 }
 
