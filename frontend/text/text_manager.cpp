@@ -191,8 +191,11 @@ void TextManager::Init(int fontsOnly) {
     s.gradientMaterial.diffuse.Set(1.0f, 1.0f, 1.0f, 1.0f);
     s.gradientMaterial.flags = GRADIENT_FLAGS;
     s.gradientMaterial.texture = &s.gradientTexture;
+    // The picture folder serves this load only; the model loaders keep theirs.
+    const std::string folder = DataDirectory;
     DataDirectory = TEXT_PICTURE_FOLDER;
     LoadPicture(GRADIENT_PICTURE, s.gradientTexture.surface, 1);
+    DataDirectory = folder;
     for (const char* file : FONT_FILES)
         if (platform::AddFontFile(file) == 0) TraceMessage("text manager: no font in %s\n", file);
     CreateFonts();

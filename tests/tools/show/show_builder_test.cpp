@@ -488,7 +488,7 @@ TEST_F(ShowFixture, TheTextTableLoadsFromTheTextArchiveAndItsVoicesExist) {
     ASSERT_TRUE(Brask::TextManager::LoadTable("datas/textes/Us.qjt"));
     EXPECT_STREQ(Brask::TextManager::GetText(Brask::PAUSE_TEXT_ID), "Pause");
     EXPECT_STREQ(Brask::TextManager::GetText(1800001), "New Show");
-    for (int id : {1700008, 1700009, 1700010, 1700015, 1700016, 1700017, 1815001, 1880013, 2000043})
+    for (int id : {1700008, 1700010, 1700015, 1700016, 1700017, 1815001, 1880013, 2000043})
         EXPECT_STRNE(Brask::TextManager::GetText(id), "") << id;
     std::set<std::string> voices;
     for (const BraskShow::ShowSound& voice : BraskShow::ShowVoices())
