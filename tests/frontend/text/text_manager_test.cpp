@@ -112,6 +112,25 @@ TEST_F(TextManagerTest, LookupsNeverFail) {
     EXPECT_EQ(TextManager::GetIdByIndex(99), 0);
 }
 
+TEST_F(TextManagerTest, InitReadsTheTableOfTheLanguageFromTheDiskWithoutAnArchive) {
+    TextTable table;
+    table.entries = {{1800001, "New Show", ""}};
+    const std::vector<std::uint8_t> bytes = TextTableBytes(table);
+    folder_.Write("datas/textes/Us.qjt", std::string(bytes.begin(), bytes.end()));
+    GameSettings.Language = "Us";
+    TextManager::Reset();
+    TextManager::Init(0);
+    EXPECT_STREQ(TextManager::GetText(1800001), "New Show");
+    EXPECT_NE(TextManager::State().fonts[FONT_MESSAGE], nullptr);
+    EXPECT_NE(TextManager::State().fonts[FONT_TIMES], nullptr);
+    EXPECT_EQ(TextManager::State().gradientTexture.surface.width, 64u); // the picture, not the checkerboard
+    // A damaged table keeps the records before the fault.
+    folder_.Write("datas/textes/Us.qjt", std::string(bytes.begin(), bytes.end() - 1));
+    EXPECT_FALSE(TextManager::LoadTable("datas/textes/Us.qjt"));
+    EXPECT_STREQ(TextManager::GetText(1800001), "");
+    EXPECT_FALSE(TextManager::LoadTable("datas/textes/Fr.qjt"));
+}
+
 TEST_F(TextManagerTest, PaletteColoursGoOutWithRedAndBlueSwapped) {
     EXPECT_EQ(TextManager::TextColour(300045), 0x009C712Du);
     EXPECT_EQ(TextManager::TextColour(PAUSE_TEXT_ID), 0x00FFFFFFu);
