@@ -258,10 +258,7 @@ void TextMap::RenderChunk(const std::string& message, platform::Font* font, std:
         zones.GetValue(kept, &position);
         chunk.lineStart[kept] = position;
     } else if (kept < zones.Count()) {
-        // Twelve lines fill the chunk: the thirteenth starts the next one.
-        std::int32_t position = 0;
-        zones.GetValue(kept, &position);
-        chunk.lineStart[TEXT_MAP_CHUNK_LINES - 1] = position;
+        // No slot holds the start of a thirteenth line: the twelfth starts the next chunk.
         chunk.lineCount = TEXT_MAP_CHUNK_LINES - 1;
     }
     if (firstChunk) {

@@ -41,7 +41,7 @@ struct TextMapChunk {
     std::int32_t lineY[TEXT_MAP_CHUNK_LINES];
     platform::Rect lastRect{};
     std::int32_t lineCount = 0;
-    // The first character of each line in the text given to the chunk (tests, re-flow checks).
+    // The first character of each line in the text the chunk was drawn from.
     std::int32_t lineStart[TEXT_MAP_CHUNK_LINES];
 
     TextMapChunk();
@@ -167,7 +167,6 @@ class TextMap {
     int DrawTickerLines(std::int32_t pixels, std::uint32_t argb);
 
     std::uint32_t m_colour = 0xFFFFFF;
-    std::int32_t m_pendingPlainLines = 0;
 };
 
 // 0 red, 1 green, 2 blue, any other index alpha of an ARGB word.

@@ -116,6 +116,22 @@ TEST_F(TextMapTest, TallFontCaptionKeepsItsLinesAt640) {
     platform::DeleteFont(tall);
 }
 
+TEST_F(TextMapTest, PlainTextOfMoreThanTwelveLinesContinuesInAnotherChunk) {
+    platform::FontDesc desc;
+    desc.height = 16;
+    desc.faceName = "Times New Roman";
+    platform::Font* small = platform::CreateFont(desc);
+    std::string text;
+    for (int i = 1; i <= 14; ++i)
+        text += "Line " + std::to_string(i) + (i < 14 ? "\n" : "");
+    TextMap map;
+    map.Create(text, small, 0xFFFFFF, 16);
+    ASSERT_EQ(map.chunks.size(), 2u);
+    EXPECT_EQ(map.chunks[0]->lineCount, 11);
+    EXPECT_EQ(map.chunks[1]->lineCount, 3);
+    platform::DeleteFont(small);
+}
+
 TEST_F(TextMapTest, LongMessageContinuesInASecondChunkAtTheFirstOverflowingLine) {
     TextMap map;
     map.CreateMessage(kLongText, font_, 0xFFFFFF, 1);
