@@ -79,6 +79,13 @@ void ClearSlots() {
         slot.Empty();
 }
 
+void DeleteFonts() {
+    for (platform::Font*& font : S().fonts) {
+        if (font) platform::DeleteFont(font);
+        font = nullptr;
+    }
+}
+
 void CreateFonts() {
     TextManagerState& s = S();
     CheckTextLibraryVersion(TEXT_LIBRARY_VERSION);
@@ -185,7 +192,8 @@ void TextManager::Reset() {
 
 void TextManager::Init(int fontsOnly) {
     TextManagerState& s = S();
-    s.fonts.fill(nullptr);
+    // Fonts of an earlier Init that no Release freed are deleted, not forgotten.
+    DeleteFonts();
     SelectArchive(ARCHIVE_TEXT);
     s.gradientMaterial.name = "gradiant";
     s.gradientMaterial.diffuse.Set(1.0f, 1.0f, 1.0f, 1.0f);
@@ -506,10 +514,7 @@ void TextManager::ClearMessages() {
 void TextManager::Release() {
     TextManagerState& s = S();
     s.gradientTexture.surface.Release();
-    for (platform::Font*& font : s.fonts) {
-        if (font) platform::DeleteFont(font);
-        font = nullptr;
-    }
+    DeleteFonts();
     for (MessageSlot& slot : s.slots)
         slot.map.Clear();
     for (const char* file : FONT_FILES)
