@@ -175,6 +175,37 @@ TEST_F(MessageEffectTest, GradientBandSpansFromMinusHalfToThreeHalves) {
     EXPECT_FLOAT_EQ((quads[0].left + quads[0].right) / 2.0f, 400.0f);
 }
 
+TEST_F(MessageEffectTest, PageWindowDrawsItsRowsOverADarkBand) {
+    // Three lines of half-width 300: one row each, row numbers 1 to 3.
+    map.Clear();
+    map.spaceWidth = 10;
+    for (int i = 0; i < 3; ++i) {
+        if (map.chunks.empty()) map.chunks.push_back(std::make_unique<TextMapChunk>());
+        TextMapChunk& chunk = *map.chunks.back();
+        chunk.lineHalfWidth[chunk.lineCount++] = 300;
+    }
+    map.ReflowRows();
+    map.lineHeight = 32;
+    map.halfLineHeight = 16.0f;
+    map.laidOut = false;
+    map.DrawPage(0, 200.0f, 1);
+    std::vector<Quad> quads = Quads();
+    // The band, then shadow and text of rows 1 and 2.
+    ASSERT_EQ(quads.size(), 5u);
+    EXPECT_EQ(Alpha(quads[0].diffuse[0]), 107u); // 0.42
+    EXPECT_FLOAT_EQ(quads[2].top + 16.0f, 600.0f - 3 * 32.0f);
+    EXPECT_EQ(Alpha(quads[2].diffuse[0]), 200u);
+    EXPECT_FLOAT_EQ(quads[4].top + 16.0f, 600.0f - 2 * 32.0f);
+    EXPECT_EQ(Alpha(quads[4].diffuse[0]), 105u); // the last visible row fades
+    EXPECT_EQ(map.chunks[0]->lineY[2], 3);
+
+    Device().ClearCalls();
+    map.DrawPage(0, 200.0f, -1);
+    quads = Quads();
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(Alpha(quads[0].diffuse[0]), 84u); // 200 x 0.0016470588
+}
+
 TEST(ColorChannelTest, PicksTheChannelByIndex) {
     EXPECT_EQ(ColorChannel(0x80112233, 0), 0x11u);
     EXPECT_EQ(ColorChannel(0x80112233, 1), 0x22u);
