@@ -86,6 +86,10 @@ class CCamera {
 
     uint32_t Kind() const { return projectionKind & 0xF; }
 
+    // The camera frame: position and rotation of the eye, looking along +z.
+    CTransform& GetTransform() { return frame; }
+    const CTransform& GetTransform() const { return frame; }
+
     float scaleX, scaleY;
     float centreX, centreY;
     float invScaleX, invScaleY;

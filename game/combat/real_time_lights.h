@@ -17,10 +17,15 @@ extern RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];
 
 // Frees one light at once.
 void FreeRealTimeLight(int light);
+// Frees every active light.
+void FreeAllRealTimeLights();
 
 // Fades out every light attached to the owner.
 void FadeOutRealTimeLightsOf(int attachMode, int owner);
 // Frees the lights attached to scene objects (level release).
 void FreeSceneObjectLights();
+
+// Starts the shake of the on-air picture.
+void StartEarthquake(float ramp, float hold, float decay, float amplitude);
 
 } // namespace Brask

@@ -9,5 +9,7 @@ void FreeLevelData();
 void FreeAllTraject();
 void FreeAllObjAnims();
 void FreeAllCharacters();
+// The number of trajectories the level loaded.
+int LoadedTrajectoryCount();
 
 } // namespace Brask

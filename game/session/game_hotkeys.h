@@ -13,4 +13,12 @@ void HandleGameHotkeys(Zarngen::InputEvent* event);
 void WriteScreenshot();
 void FindFirstFreeScreenshotNumber();
 
+// The first active camera after current up to 4, else from the lowest offered one up to current - 1;
+// -1 when none.
+int NextActiveCamera(int current);
+// The next active camera on air.
+void CycleMainCameraMode();
+// Switches an off monitor row on, else steps its camera.
+void CycleMonitorCamera(int row);
+
 } // namespace Brask

@@ -22,5 +22,7 @@ int GetInventoryCount(int item);
 
 // Disables (0) or enables (1) the player's control of the hero.
 void SetHeroControl(int on);
+// The second form leaves flight.
+void EndFlight();
 
 } // namespace Brask

@@ -15,6 +15,7 @@ void UpdateHeroAimTarget() {}
 void UpdateHeroFormSwitch() {}
 void SyncHeroForms() {}
 void StartNewGame() {}
+void EndFlight() {}
 int GetInventoryCount(int) {
     return 0;
 }

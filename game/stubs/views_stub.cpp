@@ -1,16 +1,9 @@
-// Stand-in until the TV cameras and views land: nothing is drawn.
+// Stand-in until the views' scene drawing lands: nothing is drawn.
 #include "game/view/views.h"
 
 namespace Brask {
 
 void RenderViews() {}
-void UpdateTrajectoryCamera() {}
-void UpdateCameraCut() {}
-void ResetViewRows() {}
-void ResetCameras() {}
-void SetDefaultViewRows() {}
-ListenerPose GetOnAirCameraPose() {
-    return {};
-}
+void RenderCameraView(int) {}
 
 } // namespace Brask

@@ -34,6 +34,7 @@
 #include "platform/video/frame_decoder.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tools/show/characters_content.h"
 #include "tools/show/level11_scene.h"
 #include "tools/show/show_builder.h"
 #include "tools/show/show_sounds.h"
@@ -157,10 +158,10 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
         bool empty;
     };
     const Case cases[] = {
-        {"Books", true, true},     {"Level11", false, false},  {"persos", true, true},
+        {"Books", true, true},     {"Level11", false, false},  {"persos", true, false},
         {"objects", false, false}, {"Trajects", false, false}, {"Gens", false, false},
         {"sound", true, false},    {"Us", true, false},        {"UsTxt", false, false},
-        {"Menus", false, true},
+        {"Menus", false, false},
     };
     const Bytes empty{0, 0, 0, 0};
     for (const Case& c : cases) {
@@ -210,7 +211,9 @@ TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
     EXPECT_EQ(rooms, (std::set<std::string>{"AA", "BB", "CC"}));
     for (const auto& [name, tag] : tags) {
         EXPECT_EQ(rooms.count(name.substr(0, 2)), 1u) << name << " lies in no room";
-        if (tag & 0x8) EXPECT_EQ(rooms.count(name.substr(7, 2)), 1u) << name << ": no second room";
+        if (tag & 0x8) {
+            EXPECT_EQ(rooms.count(name.substr(7, 2)), 1u) << name << ": no second room";
+        }
     }
     // One of each kind of piece.
     const std::pair<const char*, std::uint32_t> kinds[] = {
@@ -389,8 +392,9 @@ TEST(ShowBuild, FaultsNameTheFile) {
             ADD_FAILURE() << c.message;
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            if (!c.fonts)
+            if (!c.fonts) {
                 EXPECT_NE(std::string(e.what()).find("DejaVuSansCondensed-Bold.ttf"), std::string::npos);
+            }
         }
     }
 }
@@ -501,6 +505,8 @@ TEST_F(ShowFixture, TheTextTableLoadsFromTheTextArchiveAndItsVoicesExist) {
         EXPECT_TRUE(voices.count(voice)) << voice;
     }
     EXPECT_GE(voiced, 1);
+    for (const BraskShow::ShowText& line : BraskShow::SHOW_CHARACTER_TEXTS)
+        EXPECT_STREQ(Brask::TextManager::GetText(line.id), line.text) << line.id;
     EXPECT_GT(Brask::GetFileSize("datas/textes/res/degrade.tga"), 18u);
     Brask::TextManager::Reset();
     Brask::CloseAllArchives();
