@@ -1,6 +1,7 @@
 // Queries over the level's objects.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/vector3.h"
@@ -26,5 +27,13 @@ struct RayHitResult {
     int face = 0;
 };
 extern RayHitResult RayHit;
+
+// Level-mesh rays from a to b filling RayHit: the nearest front face, or the
+// first front face met. 1 on a hit, else 0.
+int RayHitsScene(const Zarngen::CVector3& a, const Zarngen::CVector3& b);
+int RayHitsSceneAnyFace(const Zarngen::CVector3& a, const Zarngen::CVector3& b);
+// The name and tag bits of the level mesh the last reporting ray hit.
+std::string RayHitMeshName();
+std::uint32_t RayHitMeshTags();
 
 } // namespace Brask

@@ -13,5 +13,18 @@ void FreeStuckBullets() {}
 void UpdateBullets() {}
 void UpdateCharacterDeaths() {}
 void SetDifficultyFactors(int) {}
+Zarngen::CTransform* BulletDisplayNode(int) {
+    return nullptr;
+}
+void SetBulletLink(int, int) {}
+void AreaDamageAll(int, const Zarngen::CVector3&, float, int, int) {}
+void CylinderDamageEnemies(int, const Zarngen::CVector3&, float, float, int) {}
+int ScaleDamageByDifficulty(int, int damage) {
+    return damage;
+}
+float HeroSideFactor() {
+    return 1.0f;
+}
+void AddHeroMagic(float) {}
 
 } // namespace Brask

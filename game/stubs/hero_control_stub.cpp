@@ -15,6 +15,10 @@ void UpdateHeroAimTarget() {}
 void UpdateHeroFormSwitch() {}
 void SyncHeroForms() {}
 void StartNewGame() {}
+void AddInventoryItem(int, int) {}
+Zarngen::CVector3 HeroAimPoint() {
+    return {0.0f, 0.0f, 0.0f};
+}
 int GetInventoryCount(int) {
     return 0;
 }
