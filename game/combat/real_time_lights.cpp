@@ -245,6 +245,8 @@ void StartEarthquake(float ramp, float hold, float decay, float amplitude) {
     Earthquake.decay = decay;
     Earthquake.amplitude = amplitude;
     Earthquake.elapsed = 0.0f;
+    Earthquake.dustRaised = 0;
+    Earthquake.crouches = 0;
     if (ramp != 0.0f) {
         Earthquake.state = 1;
         SpawnQuakeDust();
@@ -289,7 +291,10 @@ void UpdateEarthquake() {
     q.current = a;
     if (IntervalFlags[INTERVAL_50MS] && (state == 1 || state == 2) && q.ramp != 0.0f) {
         if (Random01() * 5.0f <= 1.0f) SpawnQuakeDust();
-        if (a >= 4.0f && Random01() * 10.0f <= 1.0f) RequestCharacterAnim(CurrentHeroForm, A_GETDOWN, 1.0f);
+        if (a >= 4.0f && Random01() * 10.0f <= 1.0f) {
+            ++q.crouches;
+            RequestCharacterAnim(CurrentHeroForm, A_GETDOWN, 1.0f);
+        }
     }
     const float px = RandomSpread(a);
     const float py = RandomSpread(a);
@@ -303,6 +308,7 @@ void UpdateEarthquake() {
 
 void SpawnQuakeDust() {
     if (CurrentHeroForm < 0 || CurrentHeroForm >= MAX_PERSO) return;
+    ++Earthquake.dustRaised;
     const Perso& hero = TabPerso[CurrentHeroForm];
     const float dx = RandomSpread(500.0f);
     const float dz = RandomSpread(500.0f);

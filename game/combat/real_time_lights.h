@@ -75,6 +75,9 @@ struct EarthquakeState {
     float amplitude = 0.0f;
     float elapsed = 0.0f;
     float current = 0.0f; // the amplitude of the last update
+    // Dust attempts and crouch requests since the start of the quake.
+    std::int32_t dustRaised = 0;
+    std::int32_t crouches = 0;
     Zarngen::CVector3 positionOffset{0.0f, 0.0f, 0.0f};
     Zarngen::CQuaternion rotationOffset;
 };
