@@ -80,14 +80,17 @@ TEST_F(DroppedItemsTest, TheTakeTestBounds) {
         bool taken;
     };
     const Case cases[] = {
-        {{75.0f, 0.0f, 0.0f}, 10, true},   {{45.0f, 0.0f, 60.0f}, 10, true},  {{76.0f, 0.0f, 0.0f}, 10, false},
-        {{0.0f, 0.0f, -75.5f}, 10, false}, {{0.0f, -200.0f, 0.0f}, 10, true}, {{0.0f, -201.0f, 0.0f}, 10, false},
-        {{0.0f, 25.0f, 0.0f}, 10, true},   {{0.0f, 26.0f, 0.0f}, 10, false},  {{0.0f, 0.0f, 0.0f}, 1, false},
+        {{75.0f, 0.0f, 0.0f}, 10, true},   {{45.0f, 0.0f, 60.0f}, 10, true},
+        {{76.0f, 0.0f, 0.0f}, 10, false},  {{0.0f, 0.0f, -75.5f}, 10, false},
+        {{0.0f, -200.0f, 0.0f}, 10, true}, {{0.0f, -201.0f, 0.0f}, 10, false},
+        {{0.0f, 25.0f, 0.0f}, 10, true},   {{0.0f, 26.0f, 0.0f}, 10, false},
+        {{0.0f, 0.0f, 0.0f}, 1, false},
     };
     for (const Case& c : cases) {
         ResetDroppedItems();
         PlaceCharacter(0, {10.0f, 10.0f, 10.0f}, "XX").Life = c.heroLife;
-        const int slot = SpawnDroppedItem(5, 1, {10.0f + c.offset.x, 10.0f + c.offset.y, 10.0f + c.offset.z}, 0.0f, 0);
+        const int slot =
+            SpawnDroppedItem(5, 1, {10.0f + c.offset.x, 10.0f + c.offset.y, 10.0f + c.offset.z}, 0.0f, 0);
         UpdateDroppedItems();
         EXPECT_EQ(TabItems[slot].state == ITEM_PICKED_UP, c.taken)
             << c.offset.x << " " << c.offset.y << " " << c.offset.z << " life " << c.heroLife;

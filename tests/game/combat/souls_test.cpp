@@ -76,7 +76,7 @@ TEST_F(SoulsTest, ASoulWhoseTargetDiesWaitsThenChoosesAgain) {
     }
     EXPECT_NE(TabSoul[s].mode, SOUL_WAITING);
     EXPECT_NE(TabSoul[s].mode, SOUL_TO_CARRIER); // the dead one is no longer chosen
-    EXPECT_LE(frames, 26); // the 0.5 s timer
+    EXPECT_LE(frames, 26);                       // the 0.5 s timer
 }
 
 TEST_F(SoulsTest, ASoulReachingAnEnemyIsAbsorbed) {
