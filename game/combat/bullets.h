@@ -18,6 +18,10 @@ extern Bullet TabBullet[MAX_BULLETS];
 
 // Frees a bullet with its effects and lights.
 void FreeBullet(int slot);
+// Frees every bullet in flight.
+void FreeAllBulletsInFlight();
+// The damage of an attack of the character's slot at the current difficulty.
+int ScaleDamageByDifficulty(int slot, int damage);
 
 // Frees the bullets stuck in scene objects (level release).
 void FreeStuckBullets();
@@ -37,8 +41,6 @@ void SetBulletLink(int bullet, int link);
 void AreaDamageAll(int source, const Zarngen::CVector3& centre, float radius, int damage, int flags);
 // Damage to the enemies of the side within a vertical cylinder.
 void CylinderDamageEnemies(int side, const Zarngen::CVector3& centre, float radius, float height, int damage);
-// The damage scaled by the difficulty factor of the side (0 hero, 1 enemies).
-int ScaleDamageByDifficulty(int side, int damage);
 // The hero-side difficulty factor and the hero's magic.
 float HeroSideFactor();
 void AddHeroMagic(float amount);

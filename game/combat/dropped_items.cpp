@@ -92,7 +92,7 @@ int SpawnDroppedItem(int item, int quantity, const Zarngen::CVector3& position, 
     it.glint = NextGlint();
     const Zarngen::CVector3 from{position.x, position.y - 20.0f, position.z};
     const Zarngen::CVector3 to{position.x, position.y + 2000.0f, position.z};
-    const std::string mesh = RayHitsScene(from, to) ? RayHitMeshName() : std::string();
+    const std::string mesh = RayHitsScene(from, to) ? std::string(RayHit.name) : std::string();
     if (mesh.size() >= 2) {
         it.floorY = RayHit.point.y;
         CopyRoom(it.room, mesh.c_str());
@@ -117,6 +117,11 @@ int DropCharacterItem(int slot) {
 
 void FreeDroppedItem(int slot) {
     if (IsSlot(slot)) TabItems[slot].state = ITEM_FREE;
+}
+
+void FreeAllDroppedItems() {
+    for (int i = 0; i < MAX_DROPPED_ITEMS; ++i)
+        if (TabItems[i].state != ITEM_FREE) FreeDroppedItem(i);
 }
 
 void ResetDroppedItems() {

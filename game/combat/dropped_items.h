@@ -44,6 +44,8 @@ int SpawnDroppedItem(int item, int quantity, const Zarngen::CVector3& position, 
 // The character's carried item dropped below its body; the slot or -1.
 int DropCharacterItem(int slot);
 void FreeDroppedItem(int slot);
+// Frees every dropped item.
+void FreeAllDroppedItems();
 void ResetDroppedItems();
 void SetDroppedItemPosition(int slot, const Zarngen::CVector3& position);
 // The item definition whose name equals the text, or -1.

@@ -51,7 +51,7 @@ bool ParentedMode(int mode) {
 void Release(RealTimeLight& l, std::int32_t state) {
     l.state = state;
     l.remaining = 0.0f;
-    if (ParentedMode(l.attachMode)) l.node.Detach(true);
+    if (ParentedMode(l.attachMode)) l.light.frame.Detach(true);
     l.owner = -1;
     l.attachMode = 0;
 }
@@ -117,19 +117,15 @@ int SpawnRealTimeLight(int def, int attachMode, int owner, Zarngen::CTransform* 
     l.attachMode = attachMode;
     CopyBounded(l.name, LIGHT_NAME_SIZE, name);
     CopyDefinition(l, def);
-    l.node.Detach(false);
-    l.node.localPosition = l.light.frame.localPosition;
-    l.node.localRotation = l.light.frame.localRotation;
-    l.node.localScale = l.light.frame.localScale;
-    if (node) CopyWorldPose(l.node, *node);
+    if (node) CopyWorldPose(l.light.frame, *node);
     l.light.diffuse.r *= intensity;
     l.light.diffuse.g *= intensity;
     l.light.diffuse.b *= intensity;
     l.light.diffuse.a *= intensity;
     if (ParentedMode(attachMode) && attachMode != ATTACH_NODE_TRANSIENT) {
-        if (node) l.node.SetParent(*node, true);
+        if (node) l.light.frame.SetParent(*node, true);
     } else if (const Zarngen::CTransform* followed = FollowedNode(attachMode, owner)) {
-        CopyWorldPose(l.node, *followed);
+        CopyWorldPose(l.light.frame, *followed);
     }
     return slot;
 }
@@ -162,6 +158,11 @@ void FreeSceneObjectLights() {
             FreeRealTimeLight(i);
 }
 
+void FreeAllRealTimeLights() {
+    for (int i = 0; i < MAX_REAL_TIME_LIGHTS; ++i)
+        if (TabRealTimeLight[i].state != LIGHT_FREE) FreeRealTimeLight(i);
+}
+
 void ResetRealTimeLightTable() {
     for (int i = 0; i < MAX_REAL_TIME_LIGHTS; ++i)
         FreeRealTimeLight(i);
@@ -173,7 +174,7 @@ void UpdateRealTimeLights() {
         RealTimeLight& l = TabRealTimeLight[i];
         if (l.state == LIGHT_FREE) continue;
         if (const Zarngen::CTransform* followed = FollowedNode(l.attachMode, l.owner))
-            CopyWorldPose(l.node, *followed);
+            CopyWorldPose(l.light.frame, *followed);
         switch (l.state) {
         case LIGHT_FADING: {
             const float k = std::min(8.0f * dt, 1.0f);
@@ -314,7 +315,7 @@ void SpawnQuakeDust() {
     const float dz = RandomSpread(500.0f);
     const Zarngen::CVector3 p{hero.Pos.x + dx, hero.Pos.y, hero.Pos.z + dz};
     if (!RayHitsScene(p, Zarngen::CVector3{p.x, p.y - 5000.0f, p.z})) return;
-    const std::string mesh = RayHitMeshName();
+    const std::string mesh(RayHit.name);
     if (mesh.size() < 2 || !SameRoom(mesh.c_str(), hero.Room)) return;
     static Zarngen::CTransform work;
     work.SetPosition(*Zarngen::RootTransform, RayHit.point);

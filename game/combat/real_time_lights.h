@@ -31,8 +31,9 @@ struct RealTimeLight {
     float remaining = 0.0f;
     // --- in memory only ---
     std::uint32_t defFlags = 0;
-    Zarngen::CTransform node;
-    Zarngen::CLight light; // the definition's values; the diffuse colour scaled and faded
+    // What the renderer lights with while the entry is live: the definition's
+    // values, its frame the light's node, the diffuse colour scaled and faded.
+    Zarngen::CLight light;
 };
 
 extern RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];
@@ -45,6 +46,8 @@ int SpawnRealTimeLight(int def, int attachMode, int owner, Zarngen::CTransform* 
 // Fades out or frees one light (-1 and other indexes outside the table do nothing).
 void FadeOutRealTimeLight(int light);
 void FreeRealTimeLight(int light);
+// Frees every active light.
+void FreeAllRealTimeLights();
 // Frees the light with the least time left outside state 3; its index or -1.
 int RecycleRealTimeLight();
 

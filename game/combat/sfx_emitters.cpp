@@ -229,6 +229,11 @@ int RecycleSfxEmitter() {
     return oldest;
 }
 
+void KillAllSfxEmitters() {
+    for (int i = 0; i < MAX_SFX_EMITTERS; ++i)
+        if (TabSfx[i].kind != 0) KillSfxEmitter(i);
+}
+
 void ResetAllSfxEmitters() {
     for (int i = 0; i < MAX_SFX_EMITTERS; ++i) {
         KillSfxEmitter(i);

@@ -81,6 +81,8 @@ Zarngen::CGridRipple& EffectRippleGrid();
 void ResetAllSfxEmitters();
 // Frees one emitter at once (-1 and indexes outside the table do nothing).
 void KillSfxEmitter(int emitter);
+// Kills every active emitter.
+void KillAllSfxEmitters();
 // Ends the emitter at the next update; particles first finish their lives.
 void StopSfxEmitter(int emitter);
 // Kills the oldest emitter (the last one on ties) and returns its index.

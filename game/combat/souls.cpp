@@ -99,8 +99,8 @@ void Merge() {
 void FollowRoom(Soul& s) {
     const CVector3 up{s.position.x, s.position.y + 500.0f, s.position.z};
     if (!RayHitsSceneAnyFace(s.position, up)) return;
-    if (RayHitMeshTags() & TAG_NO_SOUL_ROOM) return;
-    const std::string mesh = RayHitMeshName();
+    if (static_cast<std::uint32_t>(RayHit.tag) & TAG_NO_SOUL_ROOM) return;
+    const std::string mesh(RayHit.name);
     if (mesh.size() >= 2) CopyRoom(s.room, mesh.c_str());
 }
 

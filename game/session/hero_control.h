@@ -28,5 +28,7 @@ Zarngen::CVector3 HeroAimPoint();
 
 // Disables (0) or enables (1) the player's control of the hero.
 void SetHeroControl(int on);
+// The second form leaves flight.
+void EndFlight();
 
 } // namespace Brask

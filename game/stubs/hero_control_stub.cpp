@@ -15,6 +15,7 @@ void UpdateHeroAimTarget() {}
 void UpdateHeroFormSwitch() {}
 void SyncHeroForms() {}
 void StartNewGame() {}
+void EndFlight() {}
 void AddInventoryItem(int, int) {}
 Zarngen::CVector3 HeroAimPoint() {
     return {0.0f, 0.0f, 0.0f};

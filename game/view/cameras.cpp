@@ -11,6 +11,7 @@
 #include "game/view/camera_behaviour.h"
 #include "game/view/camera_damage.h"
 #include "game/view/camera_noise.h"
+#include "game/view/views.h"
 
 namespace Brask {
 
@@ -454,6 +455,19 @@ void ResetCameraTable() {
         c.Frame().SetPosition(*Zarngen::RootTransform, CVector3{0.0f, 0.0f, 0.0f});
         c.Frame().SetRotation(*Zarngen::RootTransform, CQuaternion{});
     }
+}
+
+bool CameraIsActive(int camera) {
+    return camera >= 0 && camera < MAX_CAMERAS && TabCamera[camera].active != 0;
+}
+
+bool GetTvCameraPoint(int camera, int& type, Zarngen::CVector3& position) {
+    if (camera < 0 || camera >= MAX_CAMERAS) return false;
+    const CameraRecord& c = TabCamera[camera];
+    if (c.active == 0) return false;
+    type = c.type;
+    c.Frame().GetPosition(position, *Zarngen::RootTransform);
+    return true;
 }
 
 } // namespace Brask

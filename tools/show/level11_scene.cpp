@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/show/mesh_builder.h"
+#include "tools/show/movement_course.h"
 
 namespace BraskShow {
 
@@ -239,6 +240,8 @@ LevelScene BuildLevel11Scene() {
     lamp.BevelledSlab({60.0f, -380.0f, -740.0f}, {140.0f, -340.0f, -660.0f}, 12.0f, metal, TILE);
     scene.Add(lamp);
 
+    for (MeshBuilder& course : BuildMovementCourse())
+        scene.Add(course);
     LevelScene level = scene.Take();
     SetPlanarLightmap(level.db.nodes["AA_PART1"], level.db.meshes["AA_PART1"], "AA_LIGHTMAP");
     for (const char* name : {"CC_PART1", "CC_PART2"})

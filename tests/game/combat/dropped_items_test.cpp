@@ -158,7 +158,7 @@ TEST_F(DroppedItemsTest, ARestingItemGlintsAndVanishesAtTheEndOfItsLifetime) {
     EXPECT_STREQ(TabSfx[0].room, "XX");
     EXPECT_FLOAT_EQ(WorldPos(TabSfx[0].node).y, -5.0f);
     EXPECT_EQ(TabRealTimeLight[0].definition, 1);
-    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[0].node).y, -55.0f);
+    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[0].light.frame).y, -55.0f);
     EXPECT_GE(TabItems[slot].glint, 2.0f);
     for (int f = 0; f < 4; ++f)
         UpdateDroppedItems();

@@ -87,10 +87,10 @@ TEST_F(RealTimeLightsTest, LightsFollowTheirOwners) {
     TabPerso[3].Root.SetPosition(*Zarngen::RootTransform, {0.0f, 0.0f, 300.0f});
     TabSoul[soul].node.SetPosition(*Zarngen::RootTransform, {7.0f, 8.0f, 9.0f});
     UpdateRealTimeLights();
-    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[onCamera].node).y, 20.0f);
-    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[onCharacter].node).z, 300.0f);
-    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[onSoul].node).x, 7.0f);
-    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[placed].node).z, 0.0f);
+    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[onCamera].light.frame).y, 20.0f);
+    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[onCharacter].light.frame).z, 300.0f);
+    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[onSoul].light.frame).x, 7.0f);
+    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[placed].light.frame).z, 0.0f);
 
     // The owner query fades only the character's light and lets it go.
     FadeOutRealTimeLightsOf(2, 3);
@@ -98,7 +98,7 @@ TEST_F(RealTimeLightsTest, LightsFollowTheirOwners) {
     EXPECT_EQ(TabRealTimeLight[onCharacter].owner, -1);
     EXPECT_EQ(TabRealTimeLight[onCamera].state, LIGHT_PERMANENT);
     TabPerso[3].Root.SetPosition(*Zarngen::RootTransform, {0.0f, 0.0f, 0.0f});
-    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[onCharacter].node).z, 300.0f);
+    EXPECT_FLOAT_EQ(WorldPos(TabRealTimeLight[onCharacter].light.frame).z, 300.0f);
     FreeRealTimeLight(-1); // ignored
     FadeOutRealTimeLight(MAX_REAL_TIME_LIGHTS);
 }

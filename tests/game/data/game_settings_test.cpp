@@ -344,6 +344,21 @@ TEST_F(StartupTest, SettingsAreAppliedAndTheLanguageArchivesOpened) {
     EXPECT_EQ(ArchiveSet[ARCHIVE_PERSOS], nullptr);
 }
 
+TEST_F(StartupTest, TheOptionWordIsRebuiltFromTheSettingsInOrder) {
+    const std::string base = "Lighting = LOW\r\nShadowMap = LOW\r\nSlowMotion = FALSE\r\n"
+                             "FloatingCameras = FALSE\r\nMouseInv = FALSE\r\nMirrors = TRUE\r\n";
+    const struct {
+        const char* details;
+        std::uint32_t flags;
+    } cases[] = {{"HIGH", 0x204}, {"LOW", 0x284}};
+    for (const auto& c : cases) {
+        OptionFlags = 0x401; // cleared first
+        folder.Write("Config.ini", base + "TextureDetails = " + c.details + "\r\n");
+        ReadSettingsAndOpenArchives();
+        EXPECT_EQ(OptionFlags, c.flags) << c.details;
+    }
+}
+
 TEST_F(StartupTest, AMissingFileGivesDefaultsAndAMissingArchiveIsFatal) {
     GameSettings.Language = "Fr";
     ReadSettingsAndOpenArchives();

@@ -89,7 +89,8 @@ TEST_F(CameraCutsTest, AReplayWithoutAFollowerEndsAtOnceAndRestoresPlay) {
         EXPECT_EQ(OnAirCameraNumber, 2) << "the camera on air before comes back";
         EXPECT_EQ(TimeScaleLevel, 0);
         EXPECT_EQ(GamePaused, 0);
-        EXPECT_EQ(HeroControlEnabled, 1);
+        // Control comes back through SetHeroControl, which refuses a dead hero.
+        EXPECT_EQ(HeroControlEnabled, variant == 0 ? 0 : 1);
         EXPECT_EQ(MessageLineTime, 0.0);
     }
 }

@@ -155,10 +155,10 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
         bool empty;
     };
     const Case cases[] = {
-        {"Books", true, true},     {"Level11", false, false},  {"persos", true, true},
+        {"Books", true, true},     {"Level11", false, false},  {"persos", true, false},
         {"objects", false, false}, {"Trajects", false, false}, {"Gens", false, false},
         {"sound", true, false},    {"Us", true, false},        {"UsTxt", false, true},
-        {"Menus", false, true},
+        {"Menus", false, false},
     };
     const Bytes empty{0, 0, 0, 0};
     for (const Case& c : cases) {
@@ -208,7 +208,9 @@ TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
     EXPECT_EQ(rooms, (std::set<std::string>{"AA", "BB", "CC"}));
     for (const auto& [name, tag] : tags) {
         EXPECT_EQ(rooms.count(name.substr(0, 2)), 1u) << name << " lies in no room";
-        if (tag & 0x8) EXPECT_EQ(rooms.count(name.substr(7, 2)), 1u) << name << ": no second room";
+        if (tag & 0x8) {
+            EXPECT_EQ(rooms.count(name.substr(7, 2)), 1u) << name << ": no second room";
+        }
     }
     // One of each kind of piece.
     const std::pair<const char*, std::uint32_t> kinds[] = {
@@ -387,8 +389,9 @@ TEST(ShowBuild, FaultsNameTheFile) {
             ADD_FAILURE() << c.message;
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            if (!c.fonts)
+            if (!c.fonts) {
                 EXPECT_NE(std::string(e.what()).find("DejaVuSansCondensed-Bold.ttf"), std::string::npos);
+            }
         }
     }
 }
