@@ -33,8 +33,9 @@ void StartMotionEffect(Perso& p, float duration) {
     p.Ctrl = CTRL_MANUAL;
 }
 
+// The character's 3D object drawn with the opacity (0 hides it).
 void ShowModel(const Perso& p, float opacity) {
-    if (p.Model >= 0) SetObject3DTransparency(p.Model, opacity);
+    if (p.Model >= 0) SetObject3DTransparency(p.Model, 1.0f - opacity);
 }
 
 } // namespace
