@@ -194,9 +194,7 @@ TEST_F(SfxEmittersTest, UntimedEmittersOutsideTheShownRoomsAreFrozen) {
 TEST_F(SfxEmittersTest, AStoppedParticleEmitterLetsItsParticlesFinishThenGoes) {
     Zarngen::CTransform at;
     const int e = SpawnSfx(kParticles, -1, -1, "AA", &at, 0.0f, "");
-    TabSfx[e].lifeVariation = 0.0f; // every particle lives 1 s
-    TabSfx[e].life = 1.0f;
-    const float extra = 1.0f + 0.0f;
+    const float extra = 1.0f + 0.5f; // life and its variation
     FrameTime = 0.125;
     UpdateAllSfxEmitters();
     EXPECT_EQ(AliveParticles(TabSfx[e]), 2);
