@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 4) {
     case 0:
         RoundTrip(
-            SFX_EMITTER_IMAGE_SIZE, image, length, [](const std::uint8_t* in) { return ReadSfxEmitterImage(0, in); },
+            SFX_EMITTER_IMAGE_SIZE, image, length,
+            [](const std::uint8_t* in) { return ReadSfxEmitterImage(0, in); },
             [](std::uint8_t* out) { WriteSfxEmitterImage(TabSfx[0], out); });
         break;
     case 1:
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     default:
         RoundTrip(
-            DROPPED_ITEM_IMAGE_SIZE, image, length, [](const std::uint8_t* in) { return ReadDroppedItemImage(0, in); },
+            DROPPED_ITEM_IMAGE_SIZE, image, length,
+            [](const std::uint8_t* in) { return ReadDroppedItemImage(0, in); },
             [](std::uint8_t* out) { WriteDroppedItemImage(TabItems[0], out); });
         break;
     }
