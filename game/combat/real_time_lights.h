@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/core/transform.h"
+
 namespace Brask {
 
 constexpr int MAX_REAL_TIME_LIGHTS = 100;
@@ -11,10 +13,15 @@ struct RealTimeLight {
     std::int32_t state = 0; // 0 free
     std::int32_t owner = -1;
     std::int32_t attachMode = 0;
+    Zarngen::CTransform node;
 };
 
 extern RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];
 
+// From definition def at the node's world pose: duration 0 permanent, above 0
+// timed then fading, below 0 timed then vanishing. The light index, or -1.
+int SpawnRealTimeLight(int def, int attachMode, int owner, Zarngen::CTransform* node, float duration,
+                       float intensity, const char* name);
 // Frees one light at once.
 void FreeRealTimeLight(int light);
 

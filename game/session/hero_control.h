@@ -19,6 +19,8 @@ void SyncHeroForms();
 void StartNewGame();
 // The number carried of the item; 0 when none.
 int GetInventoryCount(int item);
+// Puts the quantity of the item into the inventory.
+void AddInventoryItem(int item, int quantity);
 
 // Disables (0) or enables (1) the player's control of the hero.
 void SetHeroControl(int on);

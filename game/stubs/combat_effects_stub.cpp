@@ -22,6 +22,19 @@ void FreeDroppedItem(int slot) {
     if (slot >= 0 && slot < MAX_DROPPED_ITEMS) TabItems[slot].state = 0;
 }
 
+int SpawnRealTimeLight(int, int attachMode, int owner, Zarngen::CTransform* node, float, float, const char*) {
+    for (int i = 0; i < MAX_REAL_TIME_LIGHTS; ++i) {
+        RealTimeLight& light = TabRealTimeLight[i];
+        if (light.state != 0) continue;
+        light.state = 4;
+        light.owner = owner;
+        light.attachMode = attachMode;
+        if (node) light.node.SetParent(*node, false);
+        return i;
+    }
+    return -1;
+}
+
 void FreeRealTimeLight(int light) {
     if (light >= 0 && light < MAX_REAL_TIME_LIGHTS) TabRealTimeLight[light].state = 0;
 }

@@ -19,5 +19,6 @@ void EndFlight() {}
 int GetInventoryCount(int) {
     return 0;
 }
+void AddInventoryItem(int, int) {}
 
 } // namespace Brask
