@@ -14,5 +14,7 @@ struct DroppedItem {
 extern DroppedItem TabItems[MAX_DROPPED_ITEMS];
 
 void FreeDroppedItem(int slot);
+// Frees every dropped item.
+void FreeAllDroppedItems();
 
 } // namespace Brask

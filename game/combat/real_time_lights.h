@@ -24,6 +24,8 @@ int SpawnRealTimeLight(int def, int attachMode, int owner, Zarngen::CTransform* 
                        float intensity, const char* name);
 // Frees one light at once.
 void FreeRealTimeLight(int light);
+// Frees every active light.
+void FreeAllRealTimeLights();
 
 // Fades out every light attached to the owner.
 void FadeOutRealTimeLightsOf(int attachMode, int owner);

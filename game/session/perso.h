@@ -217,6 +217,8 @@ struct Perso {
     Zarngen::ModelPart* Head = nullptr;     // FRAME_HEAD, else the torso
     Zarngen::ModelPart* Mouth = nullptr;    // none
     Zarngen::ModelPart* RightArm = nullptr; // FRAME_RIGHTARM
+    // The model's first "_env" material, none without one.
+    Zarngen::Material* EnvMaterial = nullptr;
     // The tracks of the bound animation onto the bones, and the ones among
     // them that carry position and rotation keys.
     std::vector<AnimBinding> AnimTracks;

@@ -7,6 +7,7 @@ void UpdateRealTimeLights() {}
 void UpdateDroppedItems() {}
 void UpdateAllSfxEmitters() {}
 void UpdateSouls() {}
+void FreeAllSouls() {}
 void SpawnDroppedItem(int, int, const Zarngen::CVector3&, int, int) {}
 bool HeroHasOwnDroppedItem() {
     return false;

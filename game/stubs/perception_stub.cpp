@@ -1,6 +1,8 @@
 // Stand-in until perception, AI, followers and hero zones land.
 #include "game/session/perception.h"
 
+#include "game/data/obj_anims.h"
+
 namespace Brask {
 
 void UpdatePerception() {}
@@ -10,6 +12,15 @@ void CheckSpecialMeshContacts() {}
 void PlaceZoneCamera() {}
 void UpdateAnimatedObjects() {}
 void UpdateAllFollowers() {}
+void DeactivateAllFollowers() {}
+
+int FindAnimatedObject(const std::string& name) {
+    for (int i = 0; i < ObjAnimCount && i < MAX_OBJ_ANIMS; ++i)
+        if (TabObjAnim[i].name == name) return i;
+    return -1;
+}
+
+void SetAnimatedObjectAnimation(int, int) {}
 int StartReplayFollower(int, int, Zarngen::CTransform&, float) {
     return -1;
 }
