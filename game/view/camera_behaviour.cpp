@@ -147,7 +147,10 @@ void UpdateCameras() {
             else
                 CycleMonitorCamera(row);
         }
-        if (r.camera < 0 || r.camera >= MAX_CAMERAS) continue;
+        // Camera 1 moves once, below; the saved camera not at all.
+        if (r.camera < 0 || r.camera >= MAX_CAMERAS || r.camera == CAMERA_KEEPSIGHT ||
+            r.camera == ReplaySavedCamera)
+            continue;
         UpdateCamera(row, r.camera);
     }
     if (ReplaySavedCamera != CAMERA_KEEPSIGHT) UpdateCamera(-1, CAMERA_KEEPSIGHT);
