@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/transform.h"
+#include "engine/scene/light.h"
 
 namespace Brask {
 
@@ -14,6 +15,7 @@ struct RealTimeLight {
     std::int32_t owner = -1;
     std::int32_t attachMode = 0;
     Zarngen::CTransform node;
+    Zarngen::CLight light; // what the renderer lights with while the entry is live
 };
 
 extern RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];
