@@ -25,5 +25,8 @@ int GetInventoryCount(int item) {
 void AddInventoryItem(int item, int quantity) {
     if (item >= 0 && item < 130) CarriedCounts[item] += quantity;
 }
+Zarngen::CVector3 HeroAimPoint() {
+    return {0.0f, 0.0f, 0.0f};
+}
 
 } // namespace Brask

@@ -401,7 +401,7 @@ void MakeCameraman(int slot) {
     const int light =
         SpawnRealTimeLight(LAMP_DEFINITION, ATTACH_CHARACTER, slot, torch, 0.0f, 0.5f, "torche");
     if (light < 0 || light >= MAX_REAL_TIME_LIGHTS) return;
-    CTransform& lamp = TabRealTimeLight[light].node;
+    CTransform& lamp = TabRealTimeLight[light].light.frame;
     lamp.SetRotation(*Zarngen::RootTransform, AxisAngle(CVector3{0.0f, 1.0f, 0.0f}, PI));
     lamp.Rotate(lamp, AxisAngle(CVector3{1.0f, 0.0f, 0.0f}, -PI / 7.0f));
 }
