@@ -25,4 +25,5 @@ void SetDifficultyFactors(int difficulty);
 // Frees the bullets stuck to an owner (kind 1 a level object, 2 a character).
 void FreeBulletsOf(int ownerKind, int owner);
 
+void ResetBullets();
 } // namespace Brask

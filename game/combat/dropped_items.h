@@ -15,4 +15,5 @@ extern DroppedItem TabItems[MAX_DROPPED_ITEMS];
 
 void FreeDroppedItem(int slot);
 
+void ResetDroppedItems();
 } // namespace Brask

@@ -1,6 +1,8 @@
 // Hero weapons, shots and spells, aim and frame actions.
 #pragma once
 
+#include "engine/core/transform.h"
+
 namespace Brask {
 
 void UpdateAnimFrameActions();
@@ -8,4 +10,21 @@ void UpdateHeroWeaponAim();
 void UpdateHeroHeadAim();
 void UpdateWeaponFiring();
 
+// The character under the hero's aim, else the target candidate nearest the
+// screen centre; -1 when none.
+int ChooseHeroTarget();
+// The first form's drawn weapon goes away; the second form's is cleared.
+void PutAwayHeroWeapon();
+void ClearHeroWeapon();
+// Puts the node at the muzzle of the hero's weapon; 0 without a weapon.
+int PlaceAtHeroWeaponMuzzle(Zarngen::CTransform& node);
+void PlayWeaponClink();
+// One of the hero's fixed lines, unless the current form speaks.
+void SayRandomHeroLine();
+void AttachWeaponToNode(int slot, int weapon, const char* nodeName);
+// The second form's magic, copied to both records; spending stops at 0.
+void SpendHeroMagic(float amount);
+void AddHeroMagic(float amount);
+// The four look angles of the hero aim, 0.
+void ResetHeroAimLook();
 } // namespace Brask

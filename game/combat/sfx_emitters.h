@@ -29,4 +29,6 @@ int SpawnSfx(int sfxDef, int attachMode, int owner, const char* room, Zarngen::C
 // Kills the emitters attached to scene objects (level release).
 void KillSceneObjectSfx();
 
+// Stops one emitter; its particles run out.
+void StopSfxEmitter(int emitter);
 } // namespace Brask

@@ -15,6 +15,8 @@ void UpdateAllFollowers();
 
 // Stops the trajectory followers that move the character.
 void StopCharacterFollowers(int slot);
+// The character gives up its goal and waits.
+void EndCharacterGoal(int slot);
 
 // Starts the replay camera's follower on the trajectory laid around the base frame; the follower
 // row, or -1 when the trajectory cannot be followed.

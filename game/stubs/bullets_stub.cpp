@@ -13,5 +13,9 @@ void FreeStuckBullets() {}
 void UpdateBullets() {}
 void UpdateCharacterDeaths() {}
 void SetDifficultyFactors(int) {}
+void ResetBullets() {
+    for (Bullet& bullet : TabBullet)
+        bullet = Bullet{};
+}
 
 } // namespace Brask

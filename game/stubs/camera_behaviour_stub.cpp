@@ -7,5 +7,8 @@ void UpdateDrone() {}
 void CameramanUpdate() {}
 void UpdateCharacterCloseups() {}
 void UpdateCameras() {}
+int EnterDroneView() {
+    return 0;
+}
 
 } // namespace Brask

@@ -26,6 +26,15 @@ void FreeRealTimeLight(int light) {
     if (light >= 0 && light < MAX_REAL_TIME_LIGHTS) TabRealTimeLight[light].state = 0;
 }
 
+void StopSfxEmitter(int emitter) {
+    KillSfxEmitter(emitter);
+}
+
+void ResetDroppedItems() {
+    for (DroppedItem& item : TabItems)
+        item = DroppedItem{};
+}
+
 void KillSceneObjectSfx() {}
 void FreeSceneObjectLights() {}
 void StartEarthquake(float, float, float, float) {}

@@ -7,7 +7,11 @@ void UpdateRealTimeLights() {}
 void UpdateDroppedItems() {}
 void UpdateAllSfxEmitters() {}
 void UpdateSouls() {}
-void SpawnDroppedItem(int, int, const Zarngen::CVector3&, int, int) {}
+int SpawnDroppedItem(int, int, const Zarngen::CVector3&, int, int) {
+    return -1;
+}
+void SetHeroDroppedItem(int) {}
+void ResetSouls() {}
 bool HeroHasOwnDroppedItem() {
     return false;
 }

@@ -6,5 +6,6 @@ namespace Brask {
 void ReleaseInventoryPictures() {}
 void RestoreInventoryPictures() {}
 void ReloadInventoryPictures() {}
+void ArrangeInventoryRings() {}
 
 } // namespace Brask

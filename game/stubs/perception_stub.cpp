@@ -1,6 +1,8 @@
 // Stand-in until perception, AI, followers and hero zones land.
 #include "game/session/perception.h"
 
+#include "game/session/perso.h"
+
 namespace Brask {
 
 void UpdatePerception() {}
@@ -10,6 +12,9 @@ void CheckSpecialMeshContacts() {}
 void PlaceZoneCamera() {}
 void UpdateAnimatedObjects() {}
 void UpdateAllFollowers() {}
+void EndCharacterGoal(int slot) {
+    if (slot >= 0 && slot < MAX_PERSO) TabPerso[slot].Status = S_WAIT;
+}
 int StartReplayFollower(int, int, Zarngen::CTransform&, float) {
     return -1;
 }

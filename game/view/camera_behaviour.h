@@ -12,5 +12,7 @@ void UpdateCameras();
 extern int CameramanSlot;
 void MakeCameraman(int slot);
 void RemoveCameraman();
+// Puts the drone camera on air; 1 when it could.
+int EnterDroneView();
 
 } // namespace Brask
