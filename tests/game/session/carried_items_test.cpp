@@ -33,6 +33,7 @@ TEST_F(CarriedItemTest, AddRemoveAndUseTable) {
         {"removing more than carried removes the entry",
          {{'a', 1, 1, 1}, {'a', 40, 3, 1}, {'r', 40, 10, 1}},
          {{1, 1}}},
+        {"removing exactly the count removes the entry", {{'a', 40, 3, 1}, {'r', 40, 3, 0}}, {}},
         {"removing fewer shrinks the count", {{'a', 40, 3, 1}, {'r', 40, 2, 0}}, {{40, 1}}},
         {"removing what is not carried", {{'a', 40, 3, 1}, {'r', 41, 1, -1}}, {{40, 3}}},
         {"using the last one shifts the rest down",
