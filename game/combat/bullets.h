@@ -15,6 +15,10 @@ extern Bullet TabBullet[MAX_BULLETS];
 
 // Frees a bullet with its effects and lights.
 void FreeBullet(int slot);
+// Frees every bullet in flight.
+void FreeAllBulletsInFlight();
+// The damage of an attack of the character's slot at the current difficulty.
+int ScaleDamageByDifficulty(int slot, int damage);
 
 // Frees the bullets stuck in scene objects (level release).
 void FreeStuckBullets();

@@ -14,6 +14,8 @@ struct DroppedItem {
 extern DroppedItem TabItems[MAX_DROPPED_ITEMS];
 
 void FreeDroppedItem(int slot);
+// Frees every dropped item.
+void FreeAllDroppedItems();
 
 void ResetDroppedItems();
 } // namespace Brask

@@ -9,6 +9,8 @@ void UpdateRealTimeLights();
 void UpdateDroppedItems();
 void UpdateAllSfxEmitters();
 void UpdateSouls();
+// Frees the ten souls.
+void FreeAllSouls();
 // The index of the dropped item, -1 when none was free.
 int SpawnDroppedItem(int item, int count, const Zarngen::CVector3& position, int a, int b);
 // The hero's own dropped item: whether there is one, and forgetting it.

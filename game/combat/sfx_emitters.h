@@ -19,6 +19,8 @@ extern SfxEmitter TabSfx[MAX_SFX_EMITTERS];
 void ResetAllSfxEmitters();
 // Frees one emitter at once.
 void KillSfxEmitter(int emitter);
+// Kills every active emitter.
+void KillAllSfxEmitters();
 
 // Stops every emitter attached to the owner.
 void StopSfxEmittersOf(int attachMode, int owner);

@@ -163,8 +163,7 @@ void FreeAllItems() {
         def.used = 0;
     }
     SharedEnvMaterial = nullptr;
-    for (int i = 0; i < MAX_DROPPED_ITEMS; ++i)
-        if (TabItems[i].state != 0) FreeDroppedItem(i);
+    FreeAllDroppedItems();
 }
 
 } // namespace Brask

@@ -32,8 +32,7 @@ void LoadRealTimeLights(std::string_view path) {
 void FreeRealTimeLights() {
     for (RealTimeLightDef& def : TabRealTimeLightDef)
         def.used = 0;
-    for (int i = 0; i < MAX_REAL_TIME_LIGHTS; ++i)
-        if (TabRealTimeLight[i].state != 0) FreeRealTimeLight(i);
+    FreeAllRealTimeLights();
 }
 
 } // namespace Brask

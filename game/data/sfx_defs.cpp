@@ -104,8 +104,7 @@ void FreeAllSfx() {
         ResetModelOwner(def.model, def.modelWord);
         def.used = 0;
     }
-    for (int i = 0; i < MAX_SFX_EMITTERS; ++i)
-        if (TabSfx[i].kind != 0) KillSfxEmitter(i);
+    KillAllSfxEmitters();
 }
 
 } // namespace Brask

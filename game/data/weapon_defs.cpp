@@ -161,8 +161,7 @@ void FreeAllBullets() {
         ResetModelOwner(def.model, def.modelWord);
         def.used = 0;
     }
-    for (int i = 0; i < MAX_BULLETS; ++i)
-        if (TabBullet[i].state != 0) FreeBullet(i);
+    FreeAllBulletsInFlight();
 }
 
 void FreeAllWeapons() {

@@ -227,9 +227,11 @@ void ClearCharacterRuntimeParts(int slot) {
     Perso& p = TabPerso[slot];
     ForgetAnimBindings(p);
     p.Eye = p.Torso = p.Head = p.Mouth = p.RightArm = nullptr;
+    p.EnvMaterial = nullptr;
     for (AttackDef& a : p.Attacks)
         a.firePoint = nullptr;
     p.NodeMap.clear();
+    p.LightMemory.clear();
     p.Second.Clear();
     p.Root.Clear();
 }

@@ -1,6 +1,8 @@
 // Perception and AI, animated objects, trajectory followers and hero zones.
 #pragma once
 
+#include <string>
+
 #include "engine/core/transform.h"
 
 namespace Brask {
@@ -17,6 +19,13 @@ void UpdateAllFollowers();
 void StopCharacterFollowers(int slot);
 // The character gives up its goal and waits.
 void EndCharacterGoal(int slot);
+// Clears the active word of every trajectory follower.
+void DeactivateAllFollowers();
+
+// The first animated object whose name equals the text exactly, or -1.
+int FindAnimatedObject(const std::string& name);
+// Makes the animation the object's current one.
+void SetAnimatedObjectAnimation(int object, int anim);
 
 // Starts the replay camera's follower on the trajectory laid around the base frame; the follower
 // row, or -1 when the trajectory cannot be followed.

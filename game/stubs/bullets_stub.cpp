@@ -9,6 +9,15 @@ void FreeBullet(int slot) {
     if (slot >= 0 && slot < MAX_BULLETS) TabBullet[slot].state = 0;
 }
 
+void FreeAllBulletsInFlight() {
+    for (int i = 0; i < MAX_BULLETS; ++i)
+        if (TabBullet[i].state != 0) FreeBullet(i);
+}
+
+int ScaleDamageByDifficulty(int, int damage) {
+    return damage;
+}
+
 void FreeStuckBullets() {}
 void UpdateBullets() {}
 void UpdateCharacterDeaths() {}

@@ -35,6 +35,21 @@ void ResetDroppedItems() {
         item = DroppedItem{};
 }
 
+void KillAllSfxEmitters() {
+    for (int i = 0; i < MAX_SFX_EMITTERS; ++i)
+        if (TabSfx[i].kind != 0) KillSfxEmitter(i);
+}
+
+void FreeAllDroppedItems() {
+    for (int i = 0; i < MAX_DROPPED_ITEMS; ++i)
+        if (TabItems[i].state != 0) FreeDroppedItem(i);
+}
+
+void FreeAllRealTimeLights() {
+    for (int i = 0; i < MAX_REAL_TIME_LIGHTS; ++i)
+        if (TabRealTimeLight[i].state != 0) FreeRealTimeLight(i);
+}
+
 void KillSceneObjectSfx() {}
 void FreeSceneObjectLights() {}
 void StartEarthquake(float, float, float, float) {}

@@ -7,6 +7,7 @@ void UpdateRealTimeLights() {}
 void UpdateDroppedItems() {}
 void UpdateAllSfxEmitters() {}
 void UpdateSouls() {}
+void FreeAllSouls() {}
 int SpawnDroppedItem(int, int, const Zarngen::CVector3&, int, int) {
     return -1;
 }

@@ -1,5 +1,6 @@
 // Stand-in until the inventory screen lands: it holds no pictures.
 #include "frontend/inventory/inventory_pictures.h"
+#include "frontend/inventory/inventory_screen.h"
 
 namespace Brask {
 
@@ -7,5 +8,7 @@ void ReleaseInventoryPictures() {}
 void RestoreInventoryPictures() {}
 void ReloadInventoryPictures() {}
 void ArrangeInventoryRings() {}
+void InitInventoryScreen(int) {}
+void StartInventoryScreen() {}
 
 } // namespace Brask

@@ -510,6 +510,14 @@ int CDisplayManager::CreateTextSurface(const char* text, Font* font, std::uint32
     Surface* surface = nullptr;
     if (rc == 0 && !make(std::uint32_t(size.cx), std::uint32_t(size.cy), &surface)) rc = -23;
     if (rc == 0) {
+        const ColorKey black;
+        if (Failed(LastDirectXResult = surface->SetColorKey(ckey::SrcBlt, &black))) rc = -23;
+    }
+    if (rc != 0 && surface) {
+        surface->Release();
+        surface = nullptr;
+    }
+    if (rc == 0) {
         FillSurface(surface, 0, 0, 0);
         DeviceContext* dc = nullptr;
         if (!Failed(surface->GetDC(&dc))) {

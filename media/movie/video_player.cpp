@@ -127,6 +127,23 @@ int CVideoPlayer::GetMovieInfo(const char* path, CVideoSettings* settings, int* 
     return MOVIE_OK;
 }
 
+int CVideoPlayer::GetStreamInfo(std::FILE* stream, CVideoSettings* settings, int* width, int* height) {
+    if (!stream || !settings) return MOVIE_CANNOT_OPEN;
+    // The stream is left where the movie starts, ready to be played.
+    const long start = std::ftell(stream);
+    CHnmFile file;
+    const int rc = file.OpenStream(stream, *settings);
+    if (rc == MOVIE_OK) {
+        settings->playSound = settings->hasSound = file.HasSound() ? 1 : 0;
+        settings->frameRate = 15.0f;
+        if (width) *width = file.Header().width;
+        if (height) *height = file.Header().height;
+    }
+    file.Close();
+    if (start >= 0) std::fseek(stream, start, SEEK_SET);
+    return rc;
+}
+
 int CVideoPlayer::PlayFile(const char* path, const VideoOpenParams* params) {
     if (!params) return -35;
     if (!path || !*path) return MOVIE_CANNOT_OPEN;
@@ -277,10 +294,14 @@ int CVideoPlayer::Start(const VideoOpenParams* params) {
     m_resumeEvent = std::make_unique<platform::Event>(group, false);
     // 11. Threads.
     m_playerDone = false;
+    // Running from here on: the parser must not take the video thread for
+    // finished before it has started.
+    if (!SoundPlaying()) m_videoDone = false;
     try {
         m_playerThread = std::thread(&CVideoPlayer::PlayerThread, this);
     } catch (...) {
         m_playerDone = true;
+        m_videoDone = true;
         ReleaseResources();
         return MOVIE_NO_THREAD;
     }
@@ -412,8 +433,23 @@ int CVideoPlayer::ParseVideoChunk() {
     return MOVIE_OK;
 }
 
+// The sound thread fills whole segments: silence completes the one the last
+// sound went into, so that it counts as filled and plays out before the stop.
+void CVideoPlayer::PadLastSegment() {
+    m_tailPadded = true;
+    const std::uint32_t filled = m_segmentSize ? std::uint32_t(m_pcmCommitted % m_segmentSize) : 0;
+    if (filled == 0) return;
+    const std::uint32_t pad = m_segmentSize - filled;
+    if (m_pcmQueue.WaitWritable(m_playerStop.get()) != MOVIE_WAIT_DONE) return;
+    if (m_pcmQueue.GrowWrite(pad) != MOVIE_OK) return;
+    std::memset(m_pcmQueue.WriteData(), 0, pad);
+    m_pcmQueue.CommitWrite(pad);
+    m_pcmCommitted += pad;
+}
+
 int CVideoPlayer::ParseEnding() {
     if (m_stateCode != PLAYER_ENDING) return MOVIE_OK;
+    if (SoundPlaying() && m_soundStarted && !m_soundDone && !m_tailPadded) PadLastSegment();
     if (SoundPlaying() && m_soundStarted && !m_soundDone && !m_pcmQueue.AnyFull()) {
         m_segments.WaitAllPlayed(m_soundStop.get());
         m_soundStop->Set();
@@ -472,6 +508,8 @@ int CVideoPlayer::SendFirstSoundBlock() {
         return fail("adpcm error in SendFirstSoundBlock()");
     if (shortfall) std::memset(out, 0, std::size_t(shortfall) * std::size_t(channels) * 2);
     m_pcmQueue.CommitWrite(bytes);
+    m_pcmCommitted = bytes;
+    m_tailPadded = false;
     m_soundDone = false;
     try {
         m_soundThread = std::thread(&CVideoPlayer::SoundFeedThread, this);
@@ -504,6 +542,7 @@ int CVideoPlayer::DecodeNextSoundBlock() {
         std::memset(block, 0, bytes);
     }
     m_pcmQueue.CommitWrite(bytes);
+    m_pcmCommitted += bytes;
     return MOVIE_OK;
 }
 
@@ -637,6 +676,8 @@ void CVideoPlayer::VideoThread() {
                     std::chrono::microseconds(wait < 1.0 ? std::int64_t(wait * 1000) : 1000));
             }
         }
+        // A hard pause that came while this frame was decoded or paced holds it here.
+        Gate();
         if (m_notifyMessage == -1) {
             m_frames.ShowCurrent(*this, m_bltFlags);
             if (m_settings.waitVerticalBlank) WaitVerticalBlank();
@@ -803,6 +844,60 @@ bool VideoPlayer_SetNotifyCallbacks(CVideoPlayer* player, VideoNotifyCallback en
 
 void VideoPlayer_SetPauseRequest(CVideoPlayer* player, bool on) {
     if (player) player->SetPauseRequest(on);
+}
+
+void VideoPlayer_GetSettings(const CVideoPlayer* player, CVideoSettings* out) {
+    if (player) player->GetSettings(out);
+}
+
+int VideoPlayer_GetMovieInfo(CVideoPlayer* player, const char* path, CVideoSettings* settings, int* width,
+                             int* height) {
+    return player ? player->GetMovieInfo(path, settings, width, height) : MOVIE_CANNOT_OPEN;
+}
+
+int VideoPlayer_GetStreamInfo(CVideoPlayer* player, std::FILE* stream, CVideoSettings* settings, int* width,
+                              int* height) {
+    return player ? player->GetStreamInfo(stream, settings, width, height) : MOVIE_CANNOT_OPEN;
+}
+
+int VideoPlayer_PlayStream(CVideoPlayer* player, std::FILE* stream, const VideoOpenParams* params) {
+    return player ? player->PlayStream(stream, params) : -35;
+}
+
+int VideoPlayer_Pause(CVideoPlayer* player) {
+    return player ? player->Pause() : MOVIE_OK;
+}
+
+int VideoPlayer_Resume(CVideoPlayer* player) {
+    return player ? player->Resume() : MOVIE_OK;
+}
+
+bool VideoPlayer_IsPauseRequested(const CVideoPlayer* player) {
+    return player && player->IsPauseRequested();
+}
+
+void VideoPlayer_SignalResume(CVideoPlayer* player) {
+    if (player) player->SignalResume();
+}
+
+bool VideoPlayer_GetClientRect(const CVideoPlayer* player, platform::WindowRect* out) {
+    if (!player || !out) return false;
+    *out = player->ClientRect();
+    return true;
+}
+
+bool VideoPlayer_GetMovieRect(const CVideoPlayer* player, platform::WindowRect* out) {
+    if (!player || !out) return false;
+    *out = player->MovieRect();
+    return true;
+}
+
+std::int32_t VideoPlayer_GetFrameCounter(const CVideoPlayer* player) {
+    return player ? player->FrameCounter() : 0;
+}
+
+void VideoPlayer_UpdateClientRect(CVideoPlayer* player, platform::WindowHandle window) {
+    if (player) player->UpdateClientRect(window);
 }
 
 } // namespace Zarngen

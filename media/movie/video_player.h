@@ -82,6 +82,7 @@ class CVideoPlayer : public CDisplayManager {
     int SetSettings(const CVideoSettings* settings);
     void GetSettings(CVideoSettings* out) const;
     int GetMovieInfo(const char* path, CVideoSettings* settings, int* width, int* height);
+    int GetStreamInfo(std::FILE* stream, CVideoSettings* settings, int* width, int* height);
     int PlayFile(const char* path, const VideoOpenParams* params);
     int PlayStream(std::FILE* stream, const VideoOpenParams* params);
     int Start(const VideoOpenParams* params);
@@ -125,6 +126,7 @@ class CVideoPlayer : public CDisplayManager {
     int AllocateQueues();
     void ReleaseResources();
     int SendFirstSoundBlock();
+    void PadLastSegment();
     int DecodeNextSoundBlock();
     void StopThreads();
     bool StartVideoThread();
@@ -166,6 +168,8 @@ class CVideoPlayer : public CDisplayManager {
     std::uint32_t m_pcmPerFrame = 0;
     std::uint32_t m_bufferSize = 0;
     std::uint32_t m_segmentSize = 0;
+    std::uint64_t m_pcmCommitted = 0; // PCM bytes queued for the sound thread
+    bool m_tailPadded = false;
     std::thread m_videoThread;
     bool m_videoStarted = false;
     CBlockQueue m_videoQueue;
@@ -192,5 +196,21 @@ bool VideoPlayer_SetNotifyCallbacks(CVideoPlayer* player, VideoNotifyCallback en
                                     VideoNotifyCallback ready2, VideoNotifyCallback frame,
                                     VideoNotifyCallback ready1);
 void VideoPlayer_SetPauseRequest(CVideoPlayer* player, bool on);
+void VideoPlayer_GetSettings(const CVideoPlayer* player, CVideoSettings* out);
+int VideoPlayer_GetMovieInfo(CVideoPlayer* player, const char* path, CVideoSettings* settings, int* width,
+                             int* height);
+int VideoPlayer_GetStreamInfo(CVideoPlayer* player, std::FILE* stream, CVideoSettings* settings, int* width,
+                              int* height);
+int VideoPlayer_PlayStream(CVideoPlayer* player, std::FILE* stream, const VideoOpenParams* params);
+int VideoPlayer_Pause(CVideoPlayer* player);
+int VideoPlayer_Resume(CVideoPlayer* player);
+bool VideoPlayer_IsPauseRequested(const CVideoPlayer* player);
+void VideoPlayer_SignalResume(CVideoPlayer* player);
+// The display manager's client rectangle and the movie rectangle (0, 0,
+// width, height); false without a player.
+bool VideoPlayer_GetClientRect(const CVideoPlayer* player, platform::WindowRect* out);
+bool VideoPlayer_GetMovieRect(const CVideoPlayer* player, platform::WindowRect* out);
+std::int32_t VideoPlayer_GetFrameCounter(const CVideoPlayer* player);
+void VideoPlayer_UpdateClientRect(CVideoPlayer* player, platform::WindowHandle window);
 
 } // namespace Zarngen

@@ -283,6 +283,7 @@ std::uint32_t CMciDevice::SendCommand(std::uint32_t message, std::uint32_t flags
 
 void CMciDevice::ShowError(std::uint32_t error) const {
     const char* text = ErrorText(error);
+    platform::Beep();
     platform::ShowMessageBox(text ? text : "Unknown Error", "MCI Error", platform::MessageBoxIcon::Warning);
 }
 

@@ -26,6 +26,7 @@ constexpr Result ErrInvalidObject = 0x88760082;
 constexpr Result ErrInvalidPixelFormat = 0x88760091;
 constexpr Result ErrInvalidRect = 0x88760096;
 constexpr Result ErrNoCooperativeLevelSet = 0x887600D4;
+constexpr Result ErrNoColorKey = 0x887600D7;
 constexpr Result ErrNoExclusiveMode = 0x887600E1;
 constexpr Result ErrNotFound = 0x887600FF;
 constexpr Result ErrNoZBufferHw = 0x88760154;
@@ -192,6 +193,15 @@ struct BltFx {
     std::uint32_t size = 100;
     std::uint32_t fillColor = 0; // a pixel of the destination's format
 };
+
+// A colour-key range, pixels of the surface's format (low to high inclusive).
+struct ColorKey {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+};
+namespace ckey {
+constexpr std::uint32_t SrcBlt = 0x8;
+} // namespace ckey
 
 namespace blt {
 constexpr std::uint32_t ColorFill = 0x400;

@@ -542,4 +542,18 @@ Result Surface::SetClipper(Clipper* clipper) {
     return ResultOk;
 }
 
+Result Surface::SetColorKey(std::uint32_t flags, const ColorKey* key) {
+    if (flags != ckey::SrcBlt) return ErrInvalidParams;
+    hasSrcKey_ = key != nullptr;
+    if (key) srcKey_ = *key;
+    return ResultOk;
+}
+
+Result Surface::GetColorKey(std::uint32_t flags, ColorKey* key) {
+    if (flags != ckey::SrcBlt || !key) return ErrInvalidParams;
+    if (!hasSrcKey_) return ErrNoColorKey;
+    *key = srcKey_;
+    return ResultOk;
+}
+
 } // namespace platform

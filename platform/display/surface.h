@@ -160,6 +160,10 @@ class Surface : public Object {
     Result SetPalette(Palette* palette);
     Result GetPalette(Palette** palette);
     Result SetClipper(Clipper* clipper);
+    // The source-blit colour key (ckey::SrcBlt; other kinds are refused);
+    // null removes it. Get answers ErrNoColorKey while none is set.
+    Result SetColorKey(std::uint32_t flags, const ColorKey* key);
+    Result GetColorKey(std::uint32_t flags, ColorKey* key);
 
     // Layer side: direct access for presentation, the rasterizer and tests.
     std::uint32_t Width() const { return desc_.width; }
@@ -212,6 +216,8 @@ class Surface : public Object {
     Surface* depth_ = nullptr;       // attached depth buffer (referenced)
     Palette* palette_ = nullptr;
     Clipper* clipper_ = nullptr;
+    ColorKey srcKey_;
+    bool hasSrcKey_ = false;
     DeviceContext dc_;
     Texture texture_;
     GammaControl gammaControl_;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@ namespace platform {
 namespace {
 
 MessageBoxSink g_sink = nullptr;
+std::atomic<int> g_beeps{0};
 
 bool DisplayExists() {
     const char* x11 = std::getenv("DISPLAY");
@@ -51,6 +53,21 @@ void ShowMessageBox(const char* text, const char* caption, MessageBoxIcon icon) 
     }
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
+}
+
+void Beep() {
+    ++g_beeps;
+    if (CurrentBackend() == Backend::Null) return;
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+}
+
+int BeepCount() {
+    return g_beeps;
+}
+
+void ResetBeepCount() {
+    g_beeps = 0;
 }
 
 } // namespace platform

@@ -16,4 +16,10 @@ void ShowMessageBox(const char* text, const char* caption, MessageBoxIcon icon);
 using MessageBoxSink = void (*)(const char* text, const char* caption, MessageBoxIcon icon);
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 
+// The warning beep before a box: the terminal bell on a real backend; every
+// beep is counted (tests read the count).
+void Beep();
+int BeepCount();
+void ResetBeepCount();
+
 } // namespace platform

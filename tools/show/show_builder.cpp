@@ -19,6 +19,7 @@
 #include "media/movie/sample_movies.h"
 #include "platform/audio/audio_wave.h"
 #include "platform/system/file_system.h"
+#include "tools/show/characters_content.h"
 #include "tools/show/definitions_content.h"
 #include "tools/show/level11_scene.h"
 #include "tools/show/menus_content.h"
@@ -147,6 +148,22 @@ void AddLevelScripts(const fs::path& folder, int levelNumber, Brask::LevelDescri
         archive.Add(path, std::move(bytes));
 }
 
+void AddFiles(ArchiveContent& archive, std::vector<ShowFile>& files) {
+    for (ShowFile& file : files)
+        archive.Add(file.path, std::move(file.bytes));
+}
+
+void AddModelContent(ArchiveContent& gens, ArchiveContent& persos, ArchiveContent& level,
+                     ArchiveContent& trajects) {
+    CharacterFiles characters = BuildCharacterFiles();
+    AddFiles(gens, characters.gens);
+    AddFiles(persos, characters.persos);
+    LevelObjectFiles objects = BuildLevelObjectFiles();
+    AddFiles(gens, objects.gens);
+    AddFiles(level, objects.level);
+    AddFiles(trajects, objects.trajects);
+}
+
 } // namespace
 
 fs::path DefaultScriptFolder() {
@@ -219,11 +236,14 @@ void BuildShow(const ShowOptions& options) {
         menus.Add(file.path, std::move(file.bytes));
     for (ShowSound& jingle : ShowJingles())
         sound.Add("datas/sound/" + jingle.name + ".wav", std::move(jingle.bytes));
+    // The characters, and level 11's animated objects and global trajectories.
+    ArchiveContent persos;
+    AddModelContent(gens, persos, level11, trajects);
 
     const ArchiveContent none;
     WriteArchive(datas, "Books", none, true);
     WriteArchive(datas, "Level11", level11, false);
-    WriteArchive(datas, "persos", none, true);
+    WriteArchive(datas, "persos", persos, true);
     WriteArchive(datas, "objects", objects, false);
     WriteArchive(datas, "Trajects", trajects, false);
     WriteArchive(datas, "Gens", gens, false);

@@ -416,6 +416,7 @@ TEST_F(ScriptInterpreterTest, SuspendAndResumeMarkTheAttachedCharacter) {
     for (const Case c : {Case{6, 6}, Case{1, 0}, Case{0, 0}}) {
         ResetScripts();
         CurrentHeroForm = 0;
+        SetCharacterFlags(c.marked, 0);
         Load(1, {66, 66}, 0, "Guard");
         Slot(1).AttachedCharacter = c.attached;
         ControlScript("GUARD", SCRIPT_SUSPEND);

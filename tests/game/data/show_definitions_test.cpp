@@ -87,9 +87,12 @@ TEST_F(ShowDefinitionsTest, EveryDefinitionLoadsInStartUpOrderAndGoesBackAtExit)
         for (auto& [name, texture] : slot.textures) {
             ++textures;
             EXPECT_EQ(texture.surface.width, BraskShow::SHOW_TEXTURE_SIZE) << slot.directory << name;
-            if (name.front() == '&') EXPECT_TRUE(texture.surface.format.Equals(TextureFormat16Alpha)) << name;
-            if (name.front() == '@')
+            if (name.front() == '&') {
+                EXPECT_TRUE(texture.surface.format.Equals(TextureFormat16Alpha)) << name;
+            }
+            if (name.front() == '@') {
                 EXPECT_EQ(texture.surface.flags & SURFACE_STAGE_MASK, SURFACE_STAGE_1) << name;
+            }
         }
     }
     EXPECT_GT(textures, 10);

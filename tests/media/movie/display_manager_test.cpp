@@ -202,6 +202,11 @@ TEST_F(DisplayManagerTest, TextSurfacesTakeTheTextsExtent) {
             lit |=
                 *reinterpret_cast<const std::uint16_t*>(s->Bits() + y * std::size_t(s->Pitch()) + x * 2) != 0;
     EXPECT_TRUE(lit);
+    // Black is the source colour key: the text blits over a picture.
+    platform::ColorKey key{0x1234, 0x5678};
+    ASSERT_EQ(s->GetColorKey(platform::ckey::SrcBlt, &key), platform::ResultOk);
+    EXPECT_EQ(key.low, 0u);
+    EXPECT_EQ(key.high, 0u);
     s->Release();
 }
 

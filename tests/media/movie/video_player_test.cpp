@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/movie/apc_codec.h"
 #include "media/movie/hnm_writer.h"
 #include "media/movie/movie_errors.h"
 #include "media/movie/player_clock.h"
@@ -83,6 +84,63 @@ std::vector<std::vector<std::uint16_t>> Pictures(int width, int height, int coun
     return frames;
 }
 
+// A square wave at 22050 Hz stereo, the sound of `frames` pictures and the
+// 31 frames the first chunk holds ahead.
+std::vector<std::int16_t> SquareWave(int frames) {
+    std::vector<std::int16_t> pcm(std::size_t(frames + 31) * 1470 * 2);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = std::int16_t((i / 200) % 2 ? 8000 : -8000);
+    return pcm;
+}
+
+// The movie's sound as the writer encoded it, decoded whole in one go.
+std::vector<std::int16_t> ReferenceDecode(const HnmMovieSource& source) {
+    const int perFrame = int(std::lround(source.rate / source.framesPerSecond));
+    const auto chunks =
+        MakeHnmSoundChunks(source.pcm, source.channels, source.rate, perFrame, int(source.frames.size()));
+    std::vector<std::uint8_t> image;
+    for (const auto& c : chunks)
+        image.insert(image.end(), c.begin(), c.end());
+    Adpcm_Init(ADPCM_LIBRARY_VERSION);
+    std::uint32_t bytes = 0, rate = 0;
+    int stereo = 0;
+    if (Adpcm_ReadHeader(image.data(), std::uint32_t(image.size()), &bytes, &rate, &stereo) != ADPCM_OK)
+        return {};
+    std::vector<std::int16_t> pcm(bytes / 2);
+    if (Adpcm_Decode(image.data(), std::uint32_t(image.size()), pcm.data()) != ADPCM_OK) return {};
+    return pcm;
+}
+
+// The stereo frames of the capture (first two of `outputs` floats a frame) as
+// 16-bit samples, from the first sound on.
+std::vector<std::int16_t> HeardFrom(const std::vector<float>& capture, std::uint32_t outputs) {
+    std::vector<std::int16_t> heard;
+    bool started = false;
+    for (std::size_t f = 0; f + outputs <= capture.size(); f += outputs) {
+        started |= capture[f] != 0.0f || capture[f + 1] != 0.0f;
+        if (!started) continue;
+        heard.push_back(std::int16_t(std::lround(capture[f] * 32768.0f)));
+        heard.push_back(std::int16_t(std::lround(capture[f + 1] * 32768.0f)));
+    }
+    return heard;
+}
+
+// The reference from its first sound on.
+std::vector<std::int16_t> FromFirstSound(const std::vector<std::int16_t>& pcm) {
+    std::size_t f = 0;
+    while (f + 1 < pcm.size() && pcm[f] == 0 && pcm[f + 1] == 0)
+        f += 2;
+    return std::vector<std::int16_t>(pcm.begin() + std::ptrdiff_t(f), pcm.end());
+}
+
+// The index of the first sample where the two differ, or -1 when the heard
+// sound starts with the whole reference.
+long FirstDifference(const std::vector<std::int16_t>& heard, const std::vector<std::int16_t>& reference) {
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        if (i >= heard.size() || heard[i] != reference[i]) return long(i);
+    return -1;
+}
+
 class VideoPlayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -139,6 +197,24 @@ class VideoPlayerTest : public ::testing::Test {
         player.Close();
         return ended;
     }
+    // A manual-time session on the null device.
+    std::shared_ptr<platform::AudioSession> OpenSession() {
+        platform::SetAudioTestConfig({});
+        auto session = platform::AudioSession::Open(platform::AudioOpenParams{});
+        if (session) session->SetManualTime(true);
+        return session;
+    }
+    // Plays 10 ms of sound a step until the movie ends (or `steps` ran out).
+    void Drive(platform::AudioSession& session, int steps = 5000) {
+        for (int step = 0; step < steps && !seen.ended; ++step) {
+            session.AdvanceAudio(441);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+    std::size_t FramesSeen() {
+        std::lock_guard lock(seen.mutex);
+        return seen.checksums.size();
+    }
     std::vector<int> Codes() {
         std::lock_guard lock(seen.mutex);
         return seen.codes;
@@ -187,15 +263,10 @@ TEST_F(VideoPlayerTest, ASilentMovieIsPacedAtFifteenFramesOnTheClock) {
 }
 
 TEST_F(VideoPlayerTest, SoundIsFedToTheDeviceAndPacesTheFrames) {
-    platform::SetAudioTestConfig({});
-    auto session = platform::AudioSession::Open(platform::AudioOpenParams{});
+    auto session = OpenSession();
     ASSERT_TRUE(session);
-    ASSERT_TRUE(session->SetManualTime(true));
     HnmMovieSource source = Silent(12);
-    // A square wave at 22050 Hz stereo, 1470 frames of sound a picture.
-    source.pcm.resize(std::size_t(12 + 31) * 1470 * 2);
-    for (std::size_t i = 0; i < source.pcm.size(); ++i)
-        source.pcm[i] = std::int16_t((i / 200) % 2 ? 8000 : -8000);
+    source.pcm = SquareWave(12);
     const std::string path = Write(source);
     settings.playSound = 1;
     params.sound = session;
@@ -203,21 +274,16 @@ TEST_F(VideoPlayerTest, SoundIsFedToTheDeviceAndPacesTheFrames) {
     player.SetSettings(&settings);
     ASSERT_TRUE(player.SetNotifyCallbacks(OnEnded, OnReady, OnFrame, OnReady));
     ASSERT_EQ(player.PlayFile(path.c_str(), &params), 0);
-    // The device plays 10 ms of sound a step.
-    for (int step = 0; step < 5000 && !seen.ended; ++step) {
-        session->AdvanceAudio(441);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
+    Drive(*session);
     EXPECT_TRUE(seen.ended);
     EXPECT_TRUE(player.SoundThreadStarted());
     EXPECT_FLOAT_EQ(player.Settings().soundFrameRate, 15.0f);
     player.Close();
     EXPECT_EQ(seen.checksums.size(), 12u);
-    const auto& capture = session->Capture();
-    float peak = 0.0f;
-    for (float v : capture)
-        peak = std::max(peak, std::abs(v));
-    EXPECT_GT(peak, 0.1f) << "the movie's sound reached the device";
+    // Sample for sample what a decode of the whole track gives.
+    const std::vector<std::int16_t> reference = FromFirstSound(ReferenceDecode(source));
+    ASSERT_GT(reference.size(), std::size_t(40) * 1470 * 2);
+    EXPECT_EQ(FirstDifference(HeardFrom(session->Capture(), session->Outputs()), reference), -1);
 }
 
 TEST_F(VideoPlayerTest, LateFramesAreSkippedWhenAsked) {
@@ -230,6 +296,193 @@ TEST_F(VideoPlayerTest, LateFramesAreSkippedWhenAsked) {
     ASSERT_TRUE(PlayToEnd(player, path));
     EXPECT_EQ(seen.checksums.size(), 1u);
     EXPECT_EQ(player.SkippedFrames(), 4);
+}
+
+TEST_F(VideoPlayerTest, LateFramesAreSkippedWithoutHoldingTheSoundBack) {
+    platform::UseTestClock(1000000, 0);
+    platform::SetTestClockStep(100000); // every frame after the first is late
+    auto session = OpenSession();
+    ASSERT_TRUE(session);
+    HnmMovieSource source = Silent(12);
+    source.pcm = SquareWave(12);
+    const std::string path = Write(source);
+    settings.playSound = 1;
+    settings.skipLateFrames = 1;
+    params.sound = session;
+    CVideoPlayer player;
+    player.SetSettings(&settings);
+    ASSERT_TRUE(player.SetNotifyCallbacks(OnEnded, OnReady, OnFrame, OnReady));
+    ASSERT_EQ(player.PlayFile(path.c_str(), &params), 0);
+    Drive(*session);
+    EXPECT_TRUE(seen.ended);
+    player.Close();
+    EXPECT_EQ(player.SkippedFrames(), 11);
+    EXPECT_EQ(FramesSeen(), 1u);
+    const std::vector<std::int16_t> reference = FromFirstSound(ReferenceDecode(source));
+    EXPECT_EQ(FirstDifference(HeardFrom(session->Capture(), session->Outputs()), reference), -1)
+        << "the whole track played";
+}
+
+TEST_F(VideoPlayerTest, PauseHoldsPicturesAndSoundAndResumeGoesOnWhereItStopped) {
+    auto session = OpenSession();
+    ASSERT_TRUE(session);
+    HnmMovieSource source = Silent(20);
+    source.pcm = SquareWave(20);
+    const std::string path = Write(source);
+    settings.playSound = 1;
+    params.sound = session;
+    CVideoPlayer player;
+    player.SetSettings(&settings);
+    ASSERT_TRUE(player.SetNotifyCallbacks(OnEnded, OnReady, OnFrame, OnReady));
+    EXPECT_EQ(player.Resume(), 0) << "nothing to resume";
+    ASSERT_EQ(player.PlayFile(path.c_str(), &params), 0);
+    for (int step = 0; step < 5000 && FramesSeen() < 4; ++step) {
+        session->AdvanceAudio(441);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_GE(FramesSeen(), 4u);
+    ASSERT_EQ(player.Pause(), 0);
+    EXPECT_EQ(player.Pause(), 1) << "already paused";
+    std::vector<float> heard = session->Capture();
+    session->ClearCapture();
+    // A frame already past its gate may still arrive; then nothing moves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t held = FramesSeen();
+    for (int step = 0; step < 40; ++step) {
+        session->AdvanceAudio(441);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(FramesSeen(), held) << "no picture while paused";
+    EXPECT_TRUE(std::all_of(session->Capture().begin(), session->Capture().end(), [](float v) {
+        return v == 0.0f;
+    })) << "no sound while paused";
+    EXPECT_FALSE(seen.ended);
+    session->ClearCapture();
+    EXPECT_EQ(player.Resume(), 0);
+    EXPECT_EQ(player.Resume(), 0) << "no longer paused";
+    Drive(*session);
+    EXPECT_TRUE(seen.ended);
+    player.Close();
+    EXPECT_EQ(FramesSeen(), 20u);
+    heard.insert(heard.end(), session->Capture().begin(), session->Capture().end());
+    const std::vector<std::int16_t> reference = FromFirstSound(ReferenceDecode(source));
+    EXPECT_EQ(FirstDifference(HeardFrom(heard, session->Outputs()), reference), -1)
+        << "the sound goes on from where it stopped";
+}
+
+TEST_F(VideoPlayerTest, PauseIsRefusedWhileTheSoftPauseIsAsked) {
+    const std::string path = Write(Silent(60));
+    CVideoPlayer player;
+    player.SetSettings(&settings);
+    ASSERT_TRUE(player.SetNotifyCallbacks(OnEnded, OnReady, OnFrame, OnReady));
+    ASSERT_EQ(player.PlayFile(path.c_str(), &params), 0);
+    player.SetPauseRequest(true);
+    EXPECT_TRUE(player.IsPauseRequested());
+    EXPECT_EQ(player.Pause(), 1);
+    for (int i = 0; i < 2000 && !player.VideoPaused(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(player.VideoPaused());
+    const std::size_t held = FramesSeen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(FramesSeen(), held);
+    player.SetPauseRequest(false);
+    for (int i = 0; i < 2000 && FramesSeen() == held; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(FramesSeen(), held) << "the request lifted, the pictures go on";
+    player.Stop();
+    player.Close();
+}
+
+TEST_F(VideoPlayerTest, TheFlatEntryPointsActOnThePlayer) {
+    const HnmMovieSource source = Silent(3, 512, 16);
+    const std::string path = Write(source);
+    CVideoPlayer* player = VideoPlayer_Create();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(VideoPlayer_SetSettings(player, &settings), 0);
+    CVideoSettings copy;
+    VideoPlayer_GetSettings(player, &copy);
+    EXPECT_EQ(copy.fullScreen, 1);
+    CVideoSettings info = settings;
+    int w = 0, h = 0;
+    EXPECT_EQ(VideoPlayer_GetMovieInfo(player, path.c_str(), &info, &w, &h), 0);
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 16);
+    EXPECT_EQ(info.hasSound, 0);
+    EXPECT_EQ(VideoPlayer_GetMovieInfo(player, (folder.Path() / "none.hnm").string().c_str(), &info, &w, &h),
+              MOVIE_CANNOT_OPEN);
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    w = h = 0;
+    EXPECT_EQ(VideoPlayer_GetStreamInfo(player, stream, &info, &w, &h), 0);
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 16);
+    EXPECT_TRUE(VideoPlayer_SetNotifyCallbacks(player, OnEnded, OnReady, OnFrame, OnReady));
+    ASSERT_EQ(VideoPlayer_PlayStream(player, stream, &params), 0);
+    EXPECT_EQ(VideoPlayer_Pause(player), 0);
+    EXPECT_EQ(VideoPlayer_Resume(player), 0);
+    VideoPlayer_SetPauseRequest(player, true);
+    EXPECT_TRUE(VideoPlayer_IsPauseRequested(player));
+    VideoPlayer_SignalResume(player);
+    VideoPlayer_SetPauseRequest(player, false);
+    EXPECT_FALSE(VideoPlayer_IsPauseRequested(player));
+    for (int i = 0; i < 10000 && !seen.ended; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(seen.ended);
+    EXPECT_EQ(VideoPlayer_GetFrameCounter(player), 2) << "frames after the first";
+    platform::WindowRect movie, client;
+    ASSERT_TRUE(VideoPlayer_GetMovieRect(player, &movie));
+    EXPECT_EQ(movie.right, 512);
+    EXPECT_EQ(movie.bottom, 16);
+    ASSERT_TRUE(VideoPlayer_GetClientRect(player, &client));
+    EXPECT_GE(client.right - client.left, 512) << "the full-screen mode";
+    VideoPlayer_UpdateClientRect(player, window);
+    EXPECT_EQ(VideoPlayer_Stop(player), 0);
+    EXPECT_EQ(VideoPlayer_Close(player), 0);
+    std::fclose(stream);
+    VideoPlayer_Destroy(&player);
+    EXPECT_EQ(player, nullptr);
+    EXPECT_EQ(FramesSeen(), 3u);
+    EXPECT_EQ(VideoPlayer_PlayStream(nullptr, nullptr, &params), -35);
+    EXPECT_FALSE(VideoPlayer_GetMovieRect(nullptr, &movie));
+}
+
+TEST_F(VideoPlayerTest, AMoviePlaysIntoTheDisplaysOwnFormat) {
+    struct Case {
+        const char* name;
+        platform::PixelFormatDesc desktop;
+        std::uint32_t greenMask;
+    };
+    const Case cases[] = {
+        {"565", platform::RgbFormat(16, 0xF800, 0x07E0, 0x001F), 0x07E0},
+        {"555", platform::RgbFormat(16, 0x7C00, 0x03E0, 0x001F), 0x03E0},
+    };
+    const HnmMovieSource source = Silent(3, 640, 480);
+    const std::string path = Write(source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::DisplayConfiguration().desktopFormat = c.desktop;
+        std::uint32_t greenMask = 0;
+        std::vector<std::uint16_t> shown;
+        platform::SetPresentHandler([&](const platform::PresentRequest& r) {
+            greenMask = r.format.greenMask;
+            shown.assign(std::size_t(r.width) * r.height, 0);
+            for (std::uint32_t y = 0; y < r.height; ++y)
+                std::memcpy(&shown[std::size_t(y) * r.width], r.bits + std::size_t(y) * std::size_t(r.pitch),
+                            std::size_t(r.width) * 2);
+        });
+        // No notifications: the player shows the frames and returns at the end.
+        params.notifyMessage = -1;
+        settings.skipLateFrames = 0; // every frame is shown, the last one last
+        CVideoPlayer player;
+        player.SetSettings(&settings);
+        ASSERT_EQ(player.PlayFile(path.c_str(), &params), 0);
+        EXPECT_TRUE(player.Done());
+        EXPECT_EQ(player.GetFrameBits(), c.greenMask == 0x07E0 ? 16 : 15);
+        player.Close();
+        platform::SetPresentHandler(nullptr);
+        EXPECT_EQ(greenMask, c.greenMask) << "presented in the display's format";
+        EXPECT_TRUE(shown == source.frames.back()) << "the last picture, pixel for pixel";
+    }
 }
 
 TEST_F(VideoPlayerTest, CallbacksAreAllOrNothing) {

@@ -198,15 +198,18 @@ TEST_F(CdMusicTest, ErrorsAreKeptAndShownOnlyWhenAsked) {
     Tracks({1});
     StartWithCd(100);
     platform::SetMessageBoxSink(&Box);
+    platform::ResetBeepCount();
     CCdAudioDevice& cd = CSS::CdDevice;
     EXPECT_EQ(cd.SendCommand(0x0999, 0, nullptr), MCIERR_UNRECOGNIZED_COMMAND);
     EXPECT_EQ(cd.LastError(), MCIERR_UNRECOGNIZED_COMMAND);
     EXPECT_EQ(g_boxes, 0);
+    EXPECT_EQ(platform::BeepCount(), 0);
     cd.SetReportErrors(true);
     EXPECT_EQ(cd.GetTrackLength(9), 0u);
     EXPECT_EQ(cd.LastError(), MCIERR_OUTOFRANGE);
     EXPECT_EQ(g_boxes, 1);
     EXPECT_EQ(g_caption, "MCI Error");
+    EXPECT_EQ(platform::BeepCount(), 1) << "a beep with the box";
     EXPECT_EQ(cd.SetTimeFormat(77), 293u);
     EXPECT_EQ(g_boxes, 2);
     cd.SetReportErrors(false);

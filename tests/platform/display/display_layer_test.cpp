@@ -381,6 +381,22 @@ TEST_F(DisplayLayerTest, DeviceContextAndTextureCacheFollowEveryWrite) {
     other->Release();
 }
 
+TEST_F(DisplayLayerTest, TheSourceColourKeyIsKeptUntilRemoved) {
+    Surface* s = Make(4, 4, R5G6B5);
+    ColorKey key;
+    EXPECT_EQ(s->GetColorKey(ckey::SrcBlt, &key), ErrNoColorKey);
+    const ColorKey magenta{0xF81F, 0xF81F};
+    EXPECT_EQ(s->SetColorKey(0x2, &magenta), ErrInvalidParams) << "only the source-blit key";
+    EXPECT_EQ(s->GetColorKey(ckey::SrcBlt, &key), ErrNoColorKey);
+    ASSERT_EQ(s->SetColorKey(ckey::SrcBlt, &magenta), ResultOk);
+    ASSERT_EQ(s->GetColorKey(ckey::SrcBlt, &key), ResultOk);
+    EXPECT_EQ(key.low, 0xF81Fu);
+    EXPECT_EQ(key.high, 0xF81Fu);
+    EXPECT_EQ(s->SetColorKey(ckey::SrcBlt, nullptr), ResultOk);
+    EXPECT_EQ(s->GetColorKey(ckey::SrcBlt, &key), ErrNoColorKey);
+    s->Release();
+}
+
 TEST_F(DisplayLayerTest, PalettesAndDeviceIdentity) {
     PaletteEntry entries[256] = {};
     entries[3].green = 9;

@@ -155,7 +155,7 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
         bool empty;
     };
     const Case cases[] = {
-        {"Books", true, true},     {"Level11", false, false},  {"persos", true, true},
+        {"Books", true, true},     {"Level11", false, false},  {"persos", true, false},
         {"objects", false, false}, {"Trajects", false, false}, {"Gens", false, false},
         {"sound", true, false},    {"Us", true, false},        {"UsTxt", false, true},
         {"Menus", false, false},
