@@ -15,6 +15,8 @@
 #include "game/session/hero_record.h"
 #include "game/session/screenshots.h"
 #include "game/session/speech_variants.h"
+#include "game/view/display_device.h"
+#include "game/view/mesh_drawing.h"
 #include "game/view/views.h"
 #include "media/sound_system.h"
 #include "media/video_task.h"
@@ -36,8 +38,13 @@ void ResetGame() {
     ResetObjectSlots();
     ResetAllSfxEmitters();
     ResetGameTables();
+    ResetCameraCuts();
+    ResetCameraTable();
+    ResetViewTable();
     ResetViewRows();
     ResetCameras();
+    ResetDisplayDevice();
+    FogOn = 0;
     ResetScreenshots();
     ResetCarriedItems();
     ResetHeroControl();
