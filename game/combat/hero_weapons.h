@@ -24,7 +24,6 @@ void SayRandomHeroLine();
 void AttachWeaponToNode(int slot, int weapon, const char* nodeName);
 // The second form's magic, copied to both records; spending stops at 0.
 void SpendHeroMagic(float amount);
-void AddHeroMagic(float amount);
 // The four look angles of the hero aim, 0.
 void ResetHeroAimLook();
 } // namespace Brask

@@ -79,9 +79,11 @@ void UseSpecialItem(int item) {
         ItemUseTimerRunning = 1;
         HeroUsingObject = 1;
         HeroUseObjectTimer = 0.5f;
-        const int dropped = SpawnDroppedItem(item, 1, TabPerso[CurrentHeroForm].Pos, 0, 0);
-        SetHeroDroppedItem(dropped);
-        if (dropped >= 0 && dropped < MAX_DROPPED_ITEMS) TabItems[dropped].state = 3;
+        const int dropped = SpawnDroppedItem(item, 1, TabPerso[CurrentHeroForm].Pos, 0.0f, 0);
+        if (dropped >= 0 && dropped < MAX_DROPPED_ITEMS) {
+            PickedUpItem = dropped;
+            TabItems[dropped].state = 3;
+        }
     }
 }
 

@@ -449,6 +449,10 @@ void UpdateHeroAimTarget() {
     hero.AttackTarget = r.HitKind == RAY_CHARACTER ? r.HitSlot : -1;
 }
 
+Zarngen::CVector3 HeroAimPoint() {
+    return HeroRecords[0].AimEnd;
+}
+
 void ResetHeroControl() {
     RunLock = RunForward = RunBackward = Running = 0;
     ForwardTap = DoubleTap{};

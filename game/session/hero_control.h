@@ -50,6 +50,8 @@ void DrawWeaponVyra(int slot, int spell);
 void HolsterWeaponVyra(int slot);
 void RequestHeroAttack();
 void UpdateHeroAimTarget();
+// The point the first hero form aims at.
+Zarngen::CVector3 HeroAimPoint();
 
 // The number carried of the item; 0 when none.
 int GetInventoryCount(int item);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/combat/bullets.h"
 #include "game/combat/character_combat.h"
 #include "game/combat/hero_weapons.h"
 #include "game/data/game_tables.h"

@@ -26,5 +26,14 @@ void ResetBullets() {
     for (Bullet& bullet : TabBullet)
         bullet = Bullet{};
 }
+Zarngen::CTransform* BulletDisplayNode(int) {
+    return nullptr;
+}
+void SetBulletLink(int, int) {}
+void AreaDamageAll(int, const Zarngen::CVector3&, float, int, int) {}
+void CylinderDamageEnemies(int, const Zarngen::CVector3&, float, float, int) {}
+float HeroSideFactor() {
+    return 1.0f;
+}
 
 } // namespace Brask

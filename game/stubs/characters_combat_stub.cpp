@@ -3,8 +3,6 @@
 
 #include "game/combat/bullets.h"
 #include "game/combat/character_combat.h"
-#include "game/combat/real_time_lights.h"
-#include "game/combat/sfx_emitters.h"
 #include "game/session/perso.h"
 
 namespace Brask {
@@ -13,9 +11,9 @@ void KillCharacter(int) {}
 void DamageCharacter(int, int) {}
 void SetCharacterHitCounters(int, int) {}
 void HandleCharacterAnimState(int) {}
-void StartCharacterEffect(int, int, float) {}
 void FireCurrentAttack(int) {}
 void PutOutCharacterFire(int) {}
+void SetCharacterOnFire(int, int, float) {}
 void DampHeroLookSpeeds(int) {}
 void SetDrawnWeaponModelScale(int, float) {}
 float HeroDamageFactor = 1.0f;
@@ -25,16 +23,5 @@ void HealCharacter(int slot, int amount) {
     TabPerso[slot].Life = std::min(100, TabPerso[slot].Life + amount);
 }
 void FreeBulletsOf(int, int) {}
-void StopSfxEmittersOf(int, int) {}
-// Takes the first free emitter of the plain table.
-int SpawnSfx(int, int, int, const char*, Zarngen::CTransform*, float, const char*) {
-    for (int i = 0; i < MAX_SFX_EMITTERS; ++i)
-        if (TabSfx[i].kind == 0) {
-            TabSfx[i].kind = 1;
-            return i;
-        }
-    return -1;
-}
-void FadeOutRealTimeLightsOf(int, int) {}
 
 } // namespace Brask

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "frontend/menu/option_flags.h"
+#include "game/combat/bullets.h"
 #include "game/session/hero_record.h"
 #include "game/session/perso.h"
 
