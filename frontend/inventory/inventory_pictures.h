@@ -6,5 +6,7 @@ namespace Brask {
 void ReleaseInventoryPictures();
 void RestoreInventoryPictures();
 void ReloadInventoryPictures();
+// Lays the carried items out on the three rings again.
+void ArrangeInventoryRings();
 
 } // namespace Brask

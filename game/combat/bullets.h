@@ -32,6 +32,7 @@ void SetDifficultyFactors(int difficulty);
 // Frees the bullets stuck to an owner (kind 1 a level object, 2 a character).
 void FreeBulletsOf(int ownerKind, int owner);
 
+void ResetBullets();
 // The node a bullet is drawn at (null for a free or unknown bullet), and the
 // link index the bullet keeps to an effect.
 Zarngen::CTransform* BulletDisplayNode(int bullet);

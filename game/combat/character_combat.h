@@ -22,4 +22,9 @@ void DampHeroLookSpeeds(int reset);
 // Scale of the model of the weapon the character holds (weapons 2 to 11).
 void SetDrawnWeaponModelScale(int slot, float scale);
 
+// While alive, Life plus the amount, at most 100.
+void HealCharacter(int slot, int amount);
+void UpdateCharacterFire(int slot);
+// The difficulty's factor on the damage the hero takes.
+extern float HeroDamageFactor;
 } // namespace Brask

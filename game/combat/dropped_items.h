@@ -61,4 +61,5 @@ void ForgetHeroDroppedItem();
 void WriteDroppedItemImage(const DroppedItem& item, std::uint8_t out[DROPPED_ITEM_IMAGE_SIZE]);
 bool ReadDroppedItemImage(int slot, const std::uint8_t in[DROPPED_ITEM_IMAGE_SIZE]);
 
+void ResetDroppedItems();
 } // namespace Brask

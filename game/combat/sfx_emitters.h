@@ -118,4 +118,6 @@ struct ParticleSystem {
 void WriteSfxEmitterImage(const SfxEmitter& emitter, std::uint8_t out[SFX_EMITTER_IMAGE_SIZE]);
 bool ReadSfxEmitterImage(int slot, const std::uint8_t in[SFX_EMITTER_IMAGE_SIZE]);
 
+// Stops one emitter; its particles run out.
+void StopSfxEmitter(int emitter);
 } // namespace Brask

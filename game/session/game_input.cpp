@@ -131,6 +131,10 @@ void CentreState(GameJoystickState* state) {
 
 } // namespace
 
+bool IsKeyCodeDown(int code) {
+    return KeyDown(code);
+}
+
 bool IsActionPressed(int action) {
     const int mouseCode = MouseCodeOf(action);
     if (mouseCode >= 0 && MouseFires(mouseCode)) return true;

@@ -54,6 +54,8 @@ extern int JoystickOpen;
 constexpr int JOYSTICK_REACQUIRE_TRIES = 3;
 
 bool IsActionPressed(int action);
+// Key code 1 to 123 down in the keyboard state.
+bool IsKeyCodeDown(int code);
 bool IsJoystickLeft();
 bool IsJoystickRight();
 bool IsJoystickUp();

@@ -11,6 +11,7 @@
 #include "game/data/script_interpreter.h"
 #include "game/session/characters.h"
 #include "game/session/game_session.h"
+#include "game/session/hero_control.h"
 #include "game/session/hero_record.h"
 #include "game/session/screenshots.h"
 #include "game/session/speech_variants.h"
@@ -49,6 +50,10 @@ void ResetGame() {
     ResetDisplayDevice();
     FogOn = 0;
     ResetScreenshots();
+    ResetCarriedItems();
+    ResetHeroControl();
+    ResetHeroForms();
+    ResetWings();
     SetDefaultSettings();
     ResetGameSession();
 }

@@ -17,6 +17,8 @@ void UpdateAllFollowers();
 
 // Stops the trajectory followers that move the character.
 void StopCharacterFollowers(int slot);
+// The character gives up its goal and waits.
+void EndCharacterGoal(int slot);
 // Clears the active word of every trajectory follower.
 void DeactivateAllFollowers();
 

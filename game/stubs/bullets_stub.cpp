@@ -22,6 +22,10 @@ void FreeStuckBullets() {}
 void UpdateBullets() {}
 void UpdateCharacterDeaths() {}
 void SetDifficultyFactors(int) {}
+void ResetBullets() {
+    for (Bullet& bullet : TabBullet)
+        bullet = Bullet{};
+}
 Zarngen::CTransform* BulletDisplayNode(int) {
     return nullptr;
 }
@@ -31,6 +35,5 @@ void CylinderDamageEnemies(int, const Zarngen::CVector3&, float, float, int) {}
 float HeroSideFactor() {
     return 1.0f;
 }
-void AddHeroMagic(float) {}
 
 } // namespace Brask

@@ -5,5 +5,8 @@ namespace Brask {
 
 void BuildDoorTable() {}
 void UpdateAllDoors() {}
+void HeroUseDoor() {}
+int HeroUsingObject = 0;
+float HeroUseObjectTimer = 0.0f;
 
 } // namespace Brask

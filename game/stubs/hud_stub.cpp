@@ -4,5 +4,6 @@
 namespace Brask {
 
 void LoadHudPictures() {}
+float HeroGaugeTimer = 0.0f;
 
 } // namespace Brask

@@ -7,6 +7,7 @@ namespace Brask {
 void ReleaseInventoryPictures() {}
 void RestoreInventoryPictures() {}
 void ReloadInventoryPictures() {}
+void ArrangeInventoryRings() {}
 void InitInventoryScreen(int) {}
 void StartInventoryScreen() {}
 

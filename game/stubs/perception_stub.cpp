@@ -2,6 +2,7 @@
 #include "game/session/perception.h"
 
 #include "game/data/obj_anims.h"
+#include "game/session/perso.h"
 
 namespace Brask {
 
@@ -21,6 +22,10 @@ int FindAnimatedObject(const std::string& name) {
 }
 
 void SetAnimatedObjectAnimation(int, int) {}
+
+void EndCharacterGoal(int slot) {
+    if (slot >= 0 && slot < MAX_PERSO) TabPerso[slot].Status = S_WAIT;
+}
 int StartReplayFollower(int, int, Zarngen::CTransform&, float) {
     return -1;
 }

@@ -5,5 +5,7 @@ namespace Brask {
 
 void LoadHudPictures();
 void FreeHudPictures(int all);
+// Seconds the hero's gauges stay shown.
+extern float HeroGaugeTimer;
 
 } // namespace Brask

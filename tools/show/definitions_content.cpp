@@ -1,8 +1,10 @@
 #include "tools/show/definitions_content.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "engine/image/memory_image.h"
 #include "engine/image/tga.h"
@@ -321,39 +323,62 @@ void AddItems(DefinitionFiles& out) {
         .Box("STAND", "", {-2, -10, -2}, {2, 0, 2}, "BALL_STAND");
     ball.AddTo(out.objects);
 
-    const struct {
+    struct ShowItem {
+        int index;
         const char* name;
         const char* type;
         const Model* model;
         int text, quantity, transparency;
-    } items[] = {
-        {"PISTOL", "WEAPON", &pickup, 1100, 1, 0},   {"FIREBALL", "SPELL", &pickup, 1101, 1, 30},
-        {"CLIP", "RELOAD", &pickup, 1102, 12, 0},    {"CAMERA", "CAMERA", &camera, 1103, 1, 0},
-        {"DOLL", "DUMMY", &doll, 1104, 1, 0},        {"SHADOW", "SHADOW", &shadow, -1, 1, 0},
-        {"MEDIKIT", "MEDIKIT", &pickup, 1105, 1, 0}, {"BOOK", "BOOK", &pickup, 1106, 1, 0},
-        {"PAGE", "PAGE", &pickup, 1107, 1, 0},
     };
-    const int count = int(std::size(items));
+    // Weapons 0 to 11 and spells 20 to 25 match their weapon numbers; the
+    // hero's powers, specials and ammunition sit at the numbers the hero's
+    // rules use (40 the first ammunition, 46 the drone camera, 63 health,
+    // 77 the drone remote, 81 wings, 82 save, 83 form switch, 84 seduction,
+    // 89 the drone spell).
+    std::vector<ShowItem> items = {
+        {0, "PISTOL", "WEAPON", &pickup, 1100, 1, 0},    {20, "FIREBALL", "SPELL", &pickup, 1101, 1, 30},
+        {40, "CLIP", "RELOAD", &pickup, 1102, 12, 0},    {46, "CAMERA", "CAMERA", &camera, 1103, 1, 0},
+        {70, "DOLL", "DUMMY", &doll, 1104, 1, 0},        {93, "SHADOW", "SHADOW", &shadow, -1, 1, 0},
+        {63, "MEDIKIT", "MEDIKIT", &pickup, 1105, 1, 0}, {91, "BOOK", "BOOK", &pickup, 1106, 1, 0},
+        {92, "PAGE", "PAGE", &pickup, 1107, 1, 0},       {77, "REMOTE", "DUMMY", &pickup, -1, 1, 0},
+        {81, "WINGS", "SPELL", &pickup, -1, 1, 0},       {82, "SAVE", "DUMMY", &pickup, -1, 1, 0},
+        {83, "TRANSFORM", "DUMMY", &pickup, -1, 1, 0},   {84, "SEDUCTION", "SPELL", &pickup, -1, 1, 0},
+        {89, "DRONE", "SPELL", &pickup, -1, 1, 0},
+    };
+    for (int i = 1; i <= 11; ++i)
+        items.push_back({i, nullptr, "WEAPON", &pickup, -1, 1, 0});
+    for (int i = 21; i <= 25; ++i)
+        items.push_back({i, nullptr, "SPELL", &pickup, -1, 1, 30});
+    for (int i = 41; i <= 45; ++i)
+        items.push_back({i, nullptr, "RELOAD", &pickup, -1, 12, 0});
+    for (int i : {69, 71, 72, 74, 75, 76})
+        items.push_back({i, nullptr, "DUMMY", &pickup, -1, 1, 0});
+    for (int i : {78, 79})
+        items.push_back({i, nullptr, "RELOAD", &pickup, -1, 12, 0});
+    std::sort(items.begin(), items.end(),
+              [](const ShowItem& a, const ShowItem& b) { return a.index < b.index; });
     constexpr int envItem = 115;
     Brask::GenWriter gen;
-    gen.Comment("Items: one of each type; item 115 carries the environment material");
+    gen.Comment(
+        "Items: every type, the hero's items at their numbers; item 115 carries the environment material");
     gen.Key("MAX_ITEMS", envItem + 1);
-    for (int i = 0; i < count; ++i) {
-        const auto& item = items[i];
-        gen.Section("ITEM", i)
-            .Key("I_NAME", item.name)
+    std::size_t next = 0;
+    // Every section up to item 115 is written: a missing one reads from the top.
+    for (int i = 0; i < envItem; ++i) {
+        gen.Section("ITEM", i);
+        if (next == items.size() || items[next].index != i) continue;
+        const ShowItem& item = items[next++];
+        const std::string name = item.name ? item.name : std::string(item.type) + "_" + std::to_string(i);
+        gen.Key("I_NAME", name)
             .Key("I_TYPE", item.type)
             .Key("I_FILENAME", item.model->Path())
             .Key("I_QUANTITY", item.quantity)
-            .Key("I_ANGLEINVENT", 30 * i)
-            .Key("I_SIZEININVENT", 1.0 + 0.1 * i)
+            .Key("I_ANGLEINVENT", 30 * (i % 12))
+            .Key("I_SIZEININVENT", 1.0 + 0.01 * i)
             .Key("I_LIFETIME", 20.0);
         if (item.text >= 0) gen.Key("I_TXTINVENT", item.text);
         if (item.transparency) gen.Key("I_TRANSPARENCY", item.transparency);
     }
-    // Every section up to item 115 is written: a missing one reads from the top.
-    for (int i = count; i < envItem; ++i)
-        gen.Section("ITEM", i);
     gen.Section("ITEM", envItem)
         .Key("I_NAME", "MIRRORBALL")
         .Key("I_TYPE", "DUMMY")

@@ -57,6 +57,17 @@ TEST(PlayRun, EachScenarioMatchesItsGoldenLogAndRepeatsInOneProcess) {
     }
 }
 
+// The player steers the hero: walking, a double tap that runs, the run lock,
+// a turn, the lever, the weapon drawn. Run as the process's first game.
+TEST(PlayRun, TheHeroScenarioMatchesItsGoldenLog) {
+    const PlayScript script = Load(kSource / "tools/play/scenarios/new_game_hero.play");
+    const RunOutcome run = RunPlayScript(script, {});
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    ExpectGolden(run.log, "new_game_hero.log");
+    EXPECT_NE(run.log.find("anim=0/2@"), std::string::npos) << "the double tap runs";
+    EXPECT_NE(run.log.find("anim=2/17@"), std::string::npos) << "the weapon is drawn";
+}
+
 TEST(PlayRun, EachStartDirectiveRunsOrEndsWithItsMessage) {
     struct Case {
         const char* start;
