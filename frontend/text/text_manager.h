@@ -16,6 +16,8 @@ class TextManager {
     static int ShowMessage(int textId);
     // The same with the effect words of its coming in and going out.
     static int ShowMessageStyled(int textId, int inWord, int outWord);
+    // Draws the on-screen messages of this frame.
+    static void Update();
     // Removes the messages on screen.
     static void ClearMessages();
     // Frees the fonts and the text table.

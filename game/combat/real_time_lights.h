@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/core/quaternion.h"
+#include "engine/core/vector3.h"
 #include "engine/scene/light.h"
 
 namespace Brask {
@@ -30,5 +32,15 @@ void FreeSceneObjectLights();
 
 // Starts the shake of the on-air picture.
 void StartEarthquake(float ramp, float hold, float decay, float amplitude);
+
+// The shake of this frame: an offset and a tilt in world axes while active.
+struct EarthquakeState {
+    std::int32_t active = 0;
+    Zarngen::CVector3 offset{0.0f, 0.0f, 0.0f};
+    Zarngen::CQuaternion tilt{0.0f, 0.0f, 0.0f, 1.0f};
+};
+extern EarthquakeState Earthquake;
+// A new offset and tilt for this frame.
+void UpdateEarthquake();
 
 } // namespace Brask

@@ -7,6 +7,7 @@ namespace Brask {
 
 SfxEmitter TabSfx[MAX_SFX_EMITTERS];
 DroppedItem TabItems[MAX_DROPPED_ITEMS];
+Soul TabSoul[MAX_SOULS];
 RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];
 
 void ResetAllSfxEmitters() {
@@ -44,5 +45,7 @@ void FreeAllRealTimeLights() {
 void KillSceneObjectSfx() {}
 void FreeSceneObjectLights() {}
 void StartEarthquake(float, float, float, float) {}
+EarthquakeState Earthquake;
+void UpdateEarthquake() {}
 
 } // namespace Brask

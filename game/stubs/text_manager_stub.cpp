@@ -15,6 +15,7 @@ int TextManager::ShowMessage(int) {
 int TextManager::ShowMessageStyled(int, int, int) {
     return 0;
 }
+void TextManager::Update() {}
 void TextManager::ClearMessages() {}
 void TextManager::Shutdown() {}
 void TextManager::Release() {}
