@@ -16,6 +16,7 @@
 #include "game/session/speech_variants.h"
 #include "game/view/display_device.h"
 #include "game/view/mesh_drawing.h"
+#include "game/view/scene_drawing.h"
 #include "game/view/views.h"
 #include "media/sound_system.h"
 #include "media/video_task.h"
@@ -44,6 +45,7 @@ void ResetGame() {
     ResetCameras();
     ResetDisplayDevice();
     FogOn = 0;
+    ResetSceneDrawing();
     ResetScreenshots();
     SetDefaultSettings();
     ResetGameSession();

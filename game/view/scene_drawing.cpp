@@ -127,6 +127,18 @@ void SetViewport(const ClipRect& rect) {
 
 } // namespace
 
+void ResetSceneDrawing() {
+    ResetGlobalTagString();
+    XXPassCounter = 0;
+    ViewRect = ClipRect{0, 0, 0, 0};
+    MirrorList.clear();
+    MirrorSeen = 0;
+    VisitedRooms.clear();
+    VisibleObjects.clear();
+    PortalStack.clear();
+    PortalPath.clear();
+}
+
 void DrawScene(int camera) {
     CameraRecord& record = TabCamera[camera];
     RenderCameraRecord = &record;

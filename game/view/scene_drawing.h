@@ -37,6 +37,9 @@ void SetFogLimits(float fogStart, float fogEnd);
 // Ends the device's scene (the batch's BeginScene begins it).
 void EndDeviceScene();
 
+// "XX-", the view lists emptied and the view rectangle cleared.
+void ResetSceneDrawing();
+
 // Draws TV camera 0 to 109 into the current Direct3D viewport.
 void DrawScene(int camera);
 

@@ -234,10 +234,10 @@ TEST_F(SceneDrawingTest, TwoRoomsThroughOnePortalWithoutWayBack) {
 }
 
 TEST_F(SceneDrawingTest, ClosedAbsentAndHiddenPortalsLeadNowhere) {
-    Portal("AA_ENC_BB", "AA", "BB", {0.0f, 0.0f, 0.0f}, 0);      // closed
-    Portal("AA_ENC_CC", "AA", "CC", {0.0f, 0.0f, -40.0f});       // behind the camera
-    Portal("AA_ENC_DD", "AA", "DD", {5000.0f, 0.0f, 0.0f});      // off the screen
-    RoomTable["AA"].links["AA_ENC_EE"] = "EE";                    // no portal record
+    Portal("AA_ENC_BB", "AA", "BB", {0.0f, 0.0f, 0.0f}, 0); // closed
+    Portal("AA_ENC_CC", "AA", "CC", {0.0f, 0.0f, -40.0f});  // behind the camera
+    Portal("AA_ENC_DD", "AA", "DD", {5000.0f, 0.0f, 0.0f}); // off the screen
+    RoomTable["AA"].links["AA_ENC_EE"] = "EE";              // no portal record
     DrawRoomsThroughPortals();
     EXPECT_EQ(Visited(), (std::vector<std::string>{"AA"}));
     PortalTable["AA_ENC_BB"].open = 1;
