@@ -87,6 +87,8 @@ void RenderCameraView(int row) {
 }
 
 void RenderViews() {
+    // Nothing to draw into before the display is set up.
+    if (!Zarngen::DirectXRegistry.device || !Zarngen::DirectXRegistry.viewport) return;
     if (Earthquake.active) UpdateEarthquake();
     ResetGlobalTagString();
     RenderCameraView(0);
