@@ -9,6 +9,7 @@
 #include "engine/render/render_state_manager.h"
 #include "engine/render/vertex_batch.h"
 #include "game/combat/dropped_items.h"
+#include "game/combat/souls.h"
 #include "game/data/item_defs.h"
 #include "game/data/sfx_defs.h"
 #include "game/session/game_session.h"
@@ -38,6 +39,8 @@ constexpr std::uint32_t SOUL_MODEL_COLOUR = 0xFF20FF20;
 constexpr std::uint32_t SOUL_SPRITE_COLOUR = 0xFE20FF20;
 constexpr int SOUL_MODEL_DEF = 24;
 constexpr int SOUL_SPRITE_DEF = 8;
+constexpr int SOUL_MODE_MODEL = 4;
+constexpr float SOUL_SPRITE_SIZE = 30.0f;
 
 CVector3 WorldPosition(const Zarngen::CTransform& node) {
     CVector3 p;
@@ -92,17 +95,17 @@ void DrawDroppedItems(const std::string& room) {
     scratch.SetScale(*Zarngen::RootTransform, one);
     EnableSceneLights(0);
     for (DroppedItem& item : TabItems) {
-        if (item.state == 0 || item.state == 3 || item.itemType == -1) continue;
+        if (item.state == ITEM_FREE || item.state == ITEM_PICKED_UP || item.item == -1) continue;
         if (!RoomCodeMatches(item.room, room)) continue;
-        if (item.itemDef < 0 || item.itemDef >= MAX_ITEM_DEFS) continue;
-        ItemDef& def = TabItemDef[item.itemDef];
+        if (item.item < 0 || item.item >= MAX_ITEM_DEFS) continue;
+        ItemDef& def = TabItemDef[item.item];
         Zarngen::CQuaternion spin;
         spin.SetAxisAngle(CVector3{0.0f, 1.0f, 0.0f}, item.spin);
         scratch.SetPosition(*Zarngen::RootTransform, item.position);
         scratch.SetRotation(*Zarngen::RootTransform, spin);
-        if (item.state == 1) {
-            const float scale = 16.0f - (item.floorHeight - item.position.y) * 0.0625f;
-            DrawShadowModelFlat(CVector3{item.position.x, item.floorHeight, item.position.z}, scale);
+        if (item.state == ITEM_FALLING) {
+            const float scale = 16.0f - (item.floorY - item.position.y) * 0.0625f;
+            DrawShadowModelFlat(CVector3{item.position.x, item.floorY, item.position.z}, scale);
         }
         if (!def.skeleton) {
             DrawMeshInstanceList(*RenderCamera, scratch, def.meshes);
@@ -119,14 +122,11 @@ void DrawDroppedItems(const std::string& room) {
 
 void DrawSouls(const std::string& room) {
     for (Soul& soul : TabSoul) {
-        if (!soul.used || !RoomCodeMatches(soul.room, room)) continue;
-        if (soul.state == SOUL_STATE_MODEL) {
-            if (soul.transform)
-                DrawMeshInstanceTinted(*RenderCamera, *soul.transform, TabSfxDef[SOUL_MODEL_DEF].model,
-                                       SOUL_MODEL_COLOUR);
-        } else {
-            DrawSprite3D(TabSfxDef[SOUL_SPRITE_DEF].modelSlot, soul.position, soul.size, SOUL_SPRITE_COLOUR);
-        }
+        if (soul.state == 0 || !RoomCodeMatches(soul.room, room)) continue;
+        if (soul.mode == SOUL_MODE_MODEL)
+            DrawMeshInstanceTinted(*RenderCamera, soul.node, TabSfxDef[SOUL_MODEL_DEF].model, SOUL_MODEL_COLOUR);
+        else
+            DrawSprite3D(TabSfxDef[SOUL_SPRITE_DEF].modelSlot, soul.position, SOUL_SPRITE_SIZE, SOUL_SPRITE_COLOUR);
     }
 }
 

@@ -56,12 +56,12 @@ void RenderCameraView(int row) {
     Zarngen::CTransform& frame = record.Frame();
     Zarngen::CVector3 savedPosition;
     Zarngen::CQuaternion savedRotation;
-    const bool shake = Earthquake.active != 0;
+    const bool shake = Earthquake.state != 0;
     if (shake) {
         frame.GetPosition(savedPosition, *Zarngen::RootTransform);
         frame.GetRotation(savedRotation, *Zarngen::RootTransform);
-        frame.Translate(*Zarngen::RootTransform, Earthquake.offset);
-        frame.Rotate(*Zarngen::RootTransform, Earthquake.tilt);
+        frame.Translate(*Zarngen::RootTransform, Earthquake.positionOffset);
+        frame.Rotate(*Zarngen::RootTransform, Earthquake.rotationOffset);
     }
     CDirect3DViewport::Viewport(record.clip);
     if (record.type == CT_CLOSEUP) {
@@ -89,7 +89,7 @@ void RenderCameraView(int row) {
 void RenderViews() {
     // Nothing to draw into before the display is set up.
     if (!Zarngen::DirectXRegistry.device || !Zarngen::DirectXRegistry.viewport) return;
-    if (Earthquake.active) UpdateEarthquake();
+    if (Earthquake.state != 0) UpdateEarthquake();
     ResetGlobalTagString();
     RenderCameraView(0);
     const std::uint32_t options = OptionFlags;

@@ -155,7 +155,7 @@ class SceneDrawingTest : public test::DisplayTest {
         ClearTables();
         ResetCameraTable();
         ResetViewTable();
-        Earthquake = EarthquakeState{};
+        ResetEarthquake();
         OptionFlags = 0;
         DisplayTest::TearDown();
     }
@@ -318,8 +318,8 @@ TEST_F(SceneDrawingTest, RenderViewsDrawsRowZeroAndShownMonitorsButNeverRowOne) 
     TabMonitor[0].camera = 1;
     TabMonitor[0].state = 1;
     OptionFlags = 0x0A;
-    Earthquake.active = 1;
-    Earthquake.offset = CVector3{5.0f, 0.0f, 0.0f};
+    Earthquake.state = 2;
+    Earthquake.positionOffset = CVector3{5.0f, 0.0f, 0.0f};
     CVector3 before;
     TabCamera[1].Frame().GetPosition(before, *Zarngen::RootTransform);
     Zarngen::DirectXRegistry.device->ClearCalls();
