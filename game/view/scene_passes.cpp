@@ -124,9 +124,11 @@ void DrawSouls(const std::string& room) {
     for (Soul& soul : TabSoul) {
         if (soul.state == 0 || !RoomCodeMatches(soul.room, room)) continue;
         if (soul.mode == SOUL_MODE_MODEL)
-            DrawMeshInstanceTinted(*RenderCamera, soul.node, TabSfxDef[SOUL_MODEL_DEF].model, SOUL_MODEL_COLOUR);
+            DrawMeshInstanceTinted(*RenderCamera, soul.node, TabSfxDef[SOUL_MODEL_DEF].model,
+                                   SOUL_MODEL_COLOUR);
         else
-            DrawSprite3D(TabSfxDef[SOUL_SPRITE_DEF].modelSlot, soul.position, SOUL_SPRITE_SIZE, SOUL_SPRITE_COLOUR);
+            DrawSprite3D(TabSfxDef[SOUL_SPRITE_DEF].modelSlot, soul.position, SOUL_SPRITE_SIZE,
+                         SOUL_SPRITE_COLOUR);
     }
 }
 
