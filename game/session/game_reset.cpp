@@ -18,6 +18,7 @@
 #include "game/view/camera_behaviour.h"
 #include "game/view/display_device.h"
 #include "game/view/mesh_drawing.h"
+#include "game/view/scene_drawing.h"
 #include "game/view/views.h"
 #include "media/sound_system.h"
 #include "media/video_task.h"
@@ -49,6 +50,7 @@ void ResetGame() {
     ResetCameras();
     ResetDisplayDevice();
     FogOn = 0;
+    ResetSceneDrawing();
     ResetScreenshots();
     ResetCarriedItems();
     ResetHeroControl();

@@ -11,6 +11,9 @@ void UpdateAllCharacterAI() {}
 void UpdateHeroZones() {}
 void CheckSpecialMeshContacts() {}
 void PlaceZoneCamera() {}
+std::vector<AnimatedObject> TabAnimatedObjects;
+std::vector<Zarngen::Float2> RippleCoords;
+
 void UpdateAnimatedObjects() {}
 void UpdateAllFollowers() {}
 void DeactivateAllFollowers() {}

@@ -61,6 +61,11 @@ void SetFogModeFor(std::uint32_t objectFlags) {
     MeshRenderer.fogMode = (objectFlags & FOG_CLEAR_BIT) ? Zarngen::FOG_CLEAR : Zarngen::FOG_BY_DEPTH;
 }
 
+void DrawRigidMesh(const CCamera& camera, const CTransform& transform, const CRenderMesh& mesh,
+                   std::uint32_t flags, bool shade) {
+    DrawRigid(camera, transform, mesh, flags, shade);
+}
+
 void DrawMeshInstanceList(const CCamera& camera, const CTransform& transform, MeshOwner& model) {
     MeshPart* node = FirstMeshNode(model);
     if (!node) return;

@@ -40,6 +40,10 @@ void DrawModelInstance(const Zarngen::CCamera& camera, Zarngen::MeshOwner& model
 // The same at the transform in one colour; the colour's alpha becomes the draw's alpha.
 void DrawMeshInstanceTinted(const Zarngen::CCamera& camera, const Zarngen::CTransform& transform,
                             Zarngen::MeshOwner& model, std::uint32_t colour);
+// The rigid protocol for one mesh at the transform; the mesh's own shading, or the lights and
+// colours whatever the mesh asks when shade is set.
+void DrawRigidMesh(const Zarngen::CCamera& camera, const Zarngen::CTransform& transform,
+                   const Zarngen::CRenderMesh& mesh, std::uint32_t flags, bool shade);
 // The skinned protocol of the passes: the mesh on the skeleton, lit and fogged at the light node.
 void DrawSkinnedMesh(const Zarngen::CCamera& camera, const Zarngen::CTransform& skeleton,
                      const Zarngen::CTransform& lightNode, const Zarngen::CRenderMesh& mesh,
