@@ -28,6 +28,10 @@ void StopSfxEmittersOf(int attachMode, int owner);
 // emitter index or -1.
 int SpawnSfx(int sfxDef, int attachMode, int owner, const char* room, Zarngen::CTransform* node, float time,
              const char* nodeName);
+// Lets the emitter run out (no new particles); nothing out of range.
+void StopSfxEmitter(int emitter);
+// The node an emitter sits on, or null.
+Zarngen::CTransform* SfxEmitterNode(int emitter);
 // Kills the emitters attached to scene objects (level release).
 void KillSceneObjectSfx();
 

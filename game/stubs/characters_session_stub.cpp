@@ -1,13 +1,11 @@
-// Stand-in until followers, the cameraman and speech land.
+// Stand-in until the cameraman and speech land.
 #include "game/data/scripts.h"
-#include "game/session/perception.h"
 #include "game/view/camera_behaviour.h"
 
 namespace Brask {
 
 int CameramanSlot = -1;
 
-void StopCharacterFollowers(int) {}
 void MakeCameraman(int slot) {
     CameramanSlot = slot;
 }

@@ -42,6 +42,10 @@ void FreeAllRealTimeLights() {
 }
 
 void KillSceneObjectSfx() {}
+void StopSfxEmitter(int) {}
+Zarngen::CTransform* SfxEmitterNode(int) {
+    return nullptr;
+}
 void FreeSceneObjectLights() {}
 void StartEarthquake(float, float, float, float) {}
 

@@ -5,5 +5,9 @@ namespace Brask {
 
 void BuildDoorTable() {}
 void UpdateAllDoors() {}
+int FindDoorAhead(int, const Zarngen::CVector3&) {
+    return -1;
+}
+void OpenDoorIfFree(int, int) {}
 
 } // namespace Brask
