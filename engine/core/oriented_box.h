@@ -27,6 +27,13 @@ struct OrientedBox {
         radius = std::sqrt(half0 * half0 + half1 * half1 + half2 * half2);
         return *this;
     }
+    // Centre and the three axes to zero; radius and half extents stay.
+    OrientedBox& Clear() {
+        centre.Clear();
+        for (CVector3& a : axis)
+            a.Clear();
+        return *this;
+    }
     // Sixteen values in record order.
     OrientedBox& Assign(const float (&values)[16]) {
         centre.Set(values[0], values[1], values[2]);

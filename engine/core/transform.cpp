@@ -445,4 +445,31 @@ CVector3& TransformPointBetween(CVector3& result, const CTransform& a, const CTr
     return result = ToFrame(a, FromFrame(b, p));
 }
 
+CVector3& CTransform::TransformPoint(CVector3& result, const CTransform& t, const CVector3& p) {
+    BringUpToDate(t);
+    CVector3 scaled, rotated;
+    p.Scale(scaled, t.worldScale);
+    QuatRotate(rotated, t.worldRotation, scaled);
+    return rotated.Add(result, t.worldPosition);
+}
+
+float& CTransform::RelativeScale(float& result, const CTransform& a, const CTransform& b, float factor) {
+    BringUpToDate(a);
+    BringUpToDate(b);
+    float s = b.worldScale * factor;
+    if (s == 0.0f) s = 1.0f;
+    result = s / a.worldScale;
+    if (result == 0.0f) result = 1.0f;
+    return result;
+}
+
+CVector3& CTransform::RotateBetween(CVector3& result, const CTransform& a, const CTransform& b,
+                                    const CVector3& v) {
+    BringUpToDate(a);
+    BringUpToDate(b);
+    CVector3 world;
+    QuatRotate(world, b.worldRotation, v);
+    return QuatInverseRotate(result, a.worldRotation, world);
+}
+
 } // namespace Zarngen

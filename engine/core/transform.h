@@ -66,6 +66,15 @@ class CTransform {
 
     bool IsRoot() const;
 
+    // The world point of p given in t's local frame: world position + world rotation (world scale x p).
+    static CVector3& TransformPoint(CVector3& result, const CTransform& t, const CVector3& p);
+    // (b's world scale x factor, or 1 when that is 0) / a's world scale, or 1 when the quotient is 0.
+    static float& RelativeScale(float& result, const CTransform& a, const CTransform& b, float factor);
+    // A direction of b's frame expressed in a's frame: rotated by b's world rotation, then by the
+    // inverse of a's.
+    static CVector3& RotateBetween(CVector3& result, const CTransform& a, const CTransform& b,
+                                   const CVector3& v);
+
     CQuaternion localRotation;
     CVector3 localPosition;
     float localScale;

@@ -108,4 +108,11 @@ inline float Length(const CVector3& a) {
 
 } // namespace geometry
 
+// The point mirrored across the plane n . x = distance (n a unit vector): p - 2 (p . n - distance) n.
+inline CVector3& ReflectPointInPlane(CVector3& result, const CVector3& p, const CVector3& normal,
+                                     float distance) {
+    const float e = DotProduct(p, normal) - distance;
+    return result.Set(p.x - 2.0f * e * normal.x, p.y - 2.0f * e * normal.y, p.z - 2.0f * e * normal.z);
+}
+
 } // namespace Zarngen

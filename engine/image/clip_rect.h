@@ -1,7 +1,10 @@
 // Pixel rectangles used for clipping, viewports and rectangle blits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Zarngen {
 
@@ -49,6 +52,36 @@ struct ClipResult : ClipRect {
         visible = other.visible;
         return *this;
     }
+};
+
+// A room seen through a rectangle: the visited-room list and the portal stack.
+struct RoomClipEntry {
+    std::string room;
+    ClipRect rect;
+
+    RoomClipEntry(const std::string& name, const ClipRect& r) : room(name), rect(r) {}
+};
+
+// A room-object entry (its index) seen through a rectangle.
+struct IndexClipEntry {
+    int32_t value;
+    ClipRect rect;
+
+    IndexClipEntry(int32_t v, const ClipRect& r) : value(v), rect(r) {}
+};
+
+// A flag with a rectangle.
+struct FlagClipEntry {
+    uint8_t flag;
+    ClipRect rect;
+
+    FlagClipEntry(uint8_t f, const ClipRect& r) : flag(f), rect(r) {}
+};
+
+// The rooms of one view in the order they were entered.
+class RoomClipList : public std::vector<RoomClipEntry> {
+  public:
+    std::size_t Count() const { return size(); }
 };
 
 } // namespace Zarngen

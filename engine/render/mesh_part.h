@@ -39,6 +39,7 @@ class ModelPart : public CTransform {
     // A new node beside other (same parent and local values), with other's name, state, flags and mesh.
     ModelPart(const ModelPart& other) = default;
     ModelPart& operator=(const ModelPart&) = delete;
+    const std::string& GetName() const { return name; }
     // The node's children pass to its parent with their world pose kept.
     ~ModelPart() = default;
 
@@ -68,6 +69,9 @@ template <typename Part> class PartOwner : public CTransform {
     ~PartOwner() { Clear(); }
 
     std::size_t Count() const { return parts.size(); }
+    // The n-th part (0 the first), or null at or beyond the count.
+    Part* GetNode(std::size_t n) { return n < parts.size() ? &parts[n] : nullptr; }
+    const Part* GetNode(std::size_t n) const { return n < parts.size() ? &parts[n] : nullptr; }
     // Appends a copy of the part and returns the copy.
     Part& Append(const Part& part) { return parts.emplace_back(part); }
     // The first part of the name (list order), or null; an empty name never matches.

@@ -43,6 +43,7 @@ void CMeshRenderer::BuildMaterialList(const RenderMeshView& mesh) {
 }
 
 void CMeshRenderer::Draw(const CCamera& camera, const RenderMeshView& mesh, uint32_t flags) {
+    lastDrawFlags = flags;
     switch (flags & DRAW_VARIANT_MASK) {
     case RF_DIFFUSE:
         DrawDiffuse(camera, mesh);

@@ -12,6 +12,7 @@
 #include "engine/core/vector3.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_pipeline.h"
+#include "engine/render/render_mesh.h"
 
 namespace Zarngen {
 
@@ -56,6 +57,7 @@ template <typename T> class GrowList {
     const T& operator[](std::size_t i) const { return items_[i]; }
     T* Data() { return items_.data(); }
     bool Empty() const { return items_.empty(); }
+    void RemoveLast() { items_.pop_back(); }
     std::size_t Capacity() const { return items_.capacity(); }
 
   private:
@@ -72,6 +74,19 @@ struct ImmediateFrame {
     CMatrix3 rotation{};
     float scale = 1.0f;
 };
+
+// A skinned mesh instance: the skeleton its vertex runs follow, the node the lights are prepared at
+// and the node the colours and the fog are computed at (null nodes mean the root).
+struct SkinnedInstance {
+    const CTransform* root = nullptr;
+    const CTransform* lightNode = nullptr;
+    const CTransform* shadeNode = nullptr;
+};
+
+// Render-flag bits a deforming mesh (mesh flag 0x10) adds to a draw.
+constexpr uint32_t DEFORMING_DRAW_FLAGS = RF_DEFORMING | RF_TWO_NODE;
+// The light bits, cleared from a draw's flags when the light list is empty.
+constexpr uint32_t LIGHT_DRAW_FLAGS = RF_LIGHT | RF_LIGHT_SPECULAR;
 
 class CMeshRenderer : public CMeshPipeline {
   public:
@@ -131,6 +146,44 @@ class CMeshRenderer : public CMeshPipeline {
     // Empties the deferred vertices and records and destroys the per-draw material copies.
     void ClearFaceLists();
 
+    // Immediate polygons: translucent polygons from world points, queued as deferred records.
+    // The frame maps the reference's frame (callers pass the world root) into the camera's.
+    void SetPolygonFrame(CCamera& camera, const CTransform& reference);
+    // Appends an empty record with immediateMaterial and the per-draw word.
+    DeferredPolygon& BeginPolygon(uint32_t perDrawWord);
+    // Projects the point with immediateVertex's other fields into the last record; a point nearer than
+    // the near plane rejects the whole record.
+    void AddPolygonVertex(const CVector3& point);
+    // Removes a rejected record (none is returned), else keys the record by its mean rhw.
+    DeferredPolygon* EndPolygon();
+    static CVector3& TransformPointByFrame(CVector3& result, const ImmediateFrame& frame,
+                                           const CVector3& point);
+
+    // The pass drivers: one rigid mesh at a transform, one skinned instance. The flags' low 20 bits are
+    // replaced by the drivers' own; perDrawWord applies to this draw. Overrides are cleared afterwards.
+    void DrawRigidInstance(const CCamera& camera, const CTransform& transform, const CRenderMesh& mesh,
+                           uint32_t flags, uint32_t perDrawWord);
+    void DrawSkinnedInstance(const CCamera& camera, const SkinnedInstance& instance, const CRenderMesh& mesh,
+                             uint32_t flags, uint32_t perDrawWord);
+
+    // Shared steps of the per-mesh protocols. Rigid colours: vertex colours, lights (with specular),
+    // else the diffuse array already set or the default colours, then fog when a fog mode is set.
+    uint32_t ShadeRigid(const CCamera& camera, const CTransform& node, const RenderMeshView& mesh,
+                        uint32_t flags);
+    // Skinned colours: lights prepared at one node and computed at another, else the same default
+    // rules, then fog at the second node.
+    uint32_t ShadeSkinned(const CCamera& camera, const CTransform& lightNode, const CTransform& shadeNode,
+                          const RenderMeshView& mesh, uint32_t flags);
+    // Flags without the light bits when the light list is empty.
+    uint32_t WithLightsPresent(uint32_t flags) const {
+        return lights.empty() ? flags & ~LIGHT_DRAW_FLAGS : flags;
+    }
+    // The end of every protocol, drawn or culled: EndMesh, then no override stays.
+    void FinishInstance();
+    static uint32_t DeformingFlags(const CRenderMesh& mesh) {
+        return (mesh.flags & MESH_DEFORMING) ? DEFORMING_DRAW_FLAGS : 0u;
+    }
+
     CVertexBatch* batch = nullptr;
     CRenderStateManager* stateManager = nullptr;
     DeferredVertexList deferredVertices;
@@ -147,10 +200,11 @@ class CMeshRenderer : public CMeshPipeline {
     ImmediateFrame immediateFrame;
     CCamera* immediateCamera = nullptr;
     Material* immediateMaterial = nullptr;
-    ProjectedPoint immediateVertex{0.0f, 0.0f, 0.0f, 0.0f};
-    float immediateTexCoords[2] = {0.0f, 0.0f};
-    uint32_t immediateColour = 0xFFFFFFFF;
+    // The point being added: callers write u1, v1 and diffuse; the builder x, y, z and rhw.
+    DeferredVertex immediateVertex;
     uint32_t drawWord = 0;
+    // The flags of the last Draw (debug views and tests read them).
+    uint32_t lastDrawFlags = 0;
 
   private:
     template <uint32_t A>

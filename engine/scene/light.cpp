@@ -1,5 +1,6 @@
 #include "engine/scene/light.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/scene/color32.h"
@@ -36,6 +37,34 @@ void ConvertLightRecord(const DbLight& record, CLight& light) {
     light.spotExponent = 4.0f;
     light.frame.SetRotation(*RootTransform, record.rotation);
     light.frame.SetPosition(*RootTransform, record.position);
+}
+
+float LightIntensityAtDistance(const CLight& light, float d) {
+    const float c0 = light.attenuation0, c1 = light.attenuation1, c2 = light.attenuation2;
+    float a = 0.0f;
+    if (!(light.flags & LIGHT_RANGE_LIMITED)) {
+        if (light.flags & (LIGHT_ATTENUATION0 | LIGHT_ATTENUATION1 | LIGHT_ATTENUATION2)) {
+            float den = c0;
+            if (light.flags & LIGHT_ATTENUATION1) den += d * c1;
+            if (light.flags & LIGHT_ATTENUATION2) den += d * d * c2;
+            a = den > 0.0f ? 1.0f / den : 1.0f;
+        } else {
+            a = 1.0f;
+        }
+    } else if ((light.flags & LIGHT_POINT) && d < c1) {
+        if (d <= c0) {
+            a = 1.0f;
+        } else {
+            const float t = (d - c0) / (c1 - c0);
+            a = 1.0f - t * t * (3.0f - 2.0f * t);
+        }
+    } else if ((light.flags & LIGHT_SPOT) && d < c1) {
+        a = 1.0f - d / c1;
+    }
+    const Float4& c = light.diffuse;
+    const float hi = std::max(c.r, std::max(c.g, c.b));
+    const float lo = std::min(c.r, std::min(c.g, c.b));
+    return a * (hi + lo) * 0.5f;
 }
 
 } // namespace Zarngen

@@ -50,4 +50,8 @@ using SceneLight = CLight;
 // attenuation terms only when the record's values are usable, else kept.
 void ConvertLightRecord(const DbLight& record, CLight& light);
 
+// The light's strength at distance d: its attenuation or range factor times the lightness of its
+// diffuse colour ((max + min of r, g, b) / 2). An attenuation denominator of 0 or less counts as 1.
+float LightIntensityAtDistance(const CLight& light, float d);
+
 } // namespace Zarngen

@@ -12,6 +12,10 @@ class TextManager {
     static void Init(int fontsOnly);
     // A copy of the text of the id; empty when the table does not hold it.
     static std::string GetTextCopy(int textId);
+    // Shows the text in a free message slot: 1 shown, 0 refused.
+    static int ShowMessage(int textId);
+    // The same with the effect words of its coming in and going out.
+    static int ShowMessageStyled(int textId, int inWord, int outWord);
     // Removes the messages on screen.
     static void ClearMessages();
     // Frees the fonts and the text table.

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/scene/light.h"
+
 namespace Brask {
 
 constexpr int MAX_REAL_TIME_LIGHTS = 100;
@@ -11,6 +13,7 @@ struct RealTimeLight {
     std::int32_t state = 0; // 0 free
     std::int32_t owner = -1;
     std::int32_t attachMode = 0;
+    Zarngen::CLight light; // what the renderer lights with while the entry is live
 };
 
 extern RealTimeLight TabRealTimeLight[MAX_REAL_TIME_LIGHTS];

@@ -231,6 +231,7 @@ void ClearCharacterRuntimeParts(int slot) {
     for (AttackDef& a : p.Attacks)
         a.firePoint = nullptr;
     p.NodeMap.clear();
+    p.LightMemory.clear();
     p.Second.Clear();
     p.Root.Clear();
 }

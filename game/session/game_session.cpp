@@ -100,7 +100,6 @@ constexpr double FRAME_TIME_LIMIT = static_cast<double>(1.0f / 12.0f);
 constexpr double FRAME_TIME_CLAMPED = 1.0 / 12.0;
 constexpr double FRAME_TIME_CAPTURE = 1.0 / 24.0;
 constexpr int FRAME_RATE_FRAMES = 25;
-constexpr int KEY_ESCAPE = 1;
 constexpr int GAME_TABLE_DROP_RULE = 99;
 
 bool g_traceOn = false;
@@ -439,13 +438,6 @@ void InstallGameTasks() {
 
 void RemoveGameTasks() {
     GameTask.Stop();
-}
-
-void HandleGameHotkeys(Zarngen::InputEvent*) {
-    if (InventoryFrame) return;
-    const std::int32_t device = Zarngen::LastKey;
-    if (device < 0 || device >= Zarngen::DEVICE_KEY_COUNT || !Zarngen::CurrentDeviceToKey) return;
-    if (Zarngen::CurrentDeviceToKey[device] == KEY_ESCAPE) EscapePending = 1;
 }
 
 void GameTick(Zarngen::CTask*) {

@@ -13,6 +13,7 @@
 #include "engine/core/vector3.h"
 #include "engine/render/mesh_part.h"
 #include "engine/scene/anim_track.h"
+#include "engine/scene/float4.h"
 
 namespace Brask {
 
@@ -107,6 +108,13 @@ constexpr std::size_t PERCEPTION_ENTRY_SIZE = 24;
 struct AnimBinding {
     const Zarngen::CAnimTrack* track = nullptr;
     Zarngen::BonePart* node = nullptr;
+};
+
+// What a character remembers of one level light: seen this frame, and the colour it is lit with while
+// the light fades in or out.
+struct LightFade {
+    std::uint8_t seen = 0;
+    Zarngen::Float4 colour;
 };
 
 struct Perso {
@@ -232,6 +240,8 @@ struct Perso {
     // The per-character map container and the model's node map.
     std::map<std::string, std::int32_t> Maps;
     std::map<std::string, Zarngen::ModelPart*> NodeMap;
+    // Level light number -> its fading share (light selection).
+    std::map<int, LightFade> LightMemory;
 
     Perso() = default;
     Perso(const Perso&) = delete;

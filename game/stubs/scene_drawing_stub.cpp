@@ -7,6 +7,5 @@ char GlobalTagString[GLOBAL_TAG_STRING_SIZE] = "XX-";
 int XXPassCounter = 0;
 
 void InitSceneRenderGlobals() {}
-void DrawMessageLine() {}
 
 } // namespace Brask

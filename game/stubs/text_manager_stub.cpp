@@ -9,6 +9,12 @@ std::string TextManager::GetTextCopy(int) {
     return {};
 }
 
+int TextManager::ShowMessage(int) {
+    return 0;
+}
+int TextManager::ShowMessageStyled(int, int, int) {
+    return 0;
+}
 void TextManager::ClearMessages() {}
 void TextManager::Shutdown() {}
 void TextManager::Release() {}

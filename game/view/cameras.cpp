@@ -457,6 +457,10 @@ void ResetCameraTable() {
     }
 }
 
+bool CameraIsActive(int camera) {
+    return camera >= 0 && camera < MAX_CAMERAS && TabCamera[camera].active != 0;
+}
+
 bool GetTvCameraPoint(int camera, int& type, Zarngen::CVector3& position) {
     if (camera < 0 || camera >= MAX_CAMERAS) return false;
     const CameraRecord& c = TabCamera[camera];

@@ -104,6 +104,8 @@ struct CameraRecord {
 };
 
 extern CameraRecord TabCamera[MAX_CAMERAS];
+// True while the TV camera is in use (its record's active word).
+bool CameraIsActive(int camera);
 
 // --- the saved head -------------------------------------------------------------------------
 

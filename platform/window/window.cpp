@@ -588,6 +588,10 @@ void SetRawInputListener(RawInputListener listener) {
     State().listener = listener;
 }
 
+RawInputListener CurrentRawInputListener() {
+    return State().listener;
+}
+
 void DeliverRawInput(const RawInputEvent& e) {
     if (auto l = State().listener) l(e);
 }

@@ -207,6 +207,7 @@ struct RawInputEvent {
 };
 using RawInputListener = void (*)(const RawInputEvent&);
 void SetRawInputListener(RawInputListener listener);
+RawInputListener CurrentRawInputListener();
 // Hands an event to the listener as the event pump does.
 void DeliverRawInput(const RawInputEvent& e);
 bool WindowHasFocus();

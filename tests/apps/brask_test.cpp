@@ -1,33 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-};
-
-// The program's standard output; with withErrors, its standard error too.
-Outcome RunProgram(const std::string& command, bool withErrors = false) {
-    Outcome result;
-    FILE* pipe = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-    if (!pipe) return result;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        result.output += buffer;
-    const int status = pclose(pipe);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
-}
+using Outcome = brask_test::ProgramOutcome;
+using brask_test::RunProgram;
 
 std::string Program(const char* relative) {
     return std::string(BRASK_BINARY_DIR) + "/" + relative;

@@ -1,0 +1,52 @@
+// The reset of every game module.
+#include "game/session/game_reset.h"
+
+#include "game/combat/sfx_emitters.h"
+#include "game/data/archive_set.h"
+#include "game/data/game_settings.h"
+#include "game/data/game_tables.h"
+#include "game/data/level_files.h"
+#include "game/data/level_state.h"
+#include "game/data/object_slots.h"
+#include "game/data/script_interpreter.h"
+#include "game/session/characters.h"
+#include "game/session/game_session.h"
+#include "game/session/hero_record.h"
+#include "game/session/screenshots.h"
+#include "game/session/speech_variants.h"
+#include "game/view/display_device.h"
+#include "game/view/mesh_drawing.h"
+#include "game/view/views.h"
+#include "media/sound_system.h"
+#include "media/video_task.h"
+
+namespace Brask {
+
+void ResetGame() {
+    CSoundSystem::Reset();
+    ResetVideoTask();
+    CloseAllArchives();
+    FreeSpeechVariants();
+    ResetScripts();
+    ResetLevelLists();
+    ResetLevelEntries();
+    LevelChangePending = 0;
+    ResetCharacterTable();
+    for (int form = 0; form < HERO_FORMS; ++form)
+        HeroRecords[form] = HeroRecord{};
+    ResetObjectSlots();
+    ResetAllSfxEmitters();
+    ResetGameTables();
+    ResetCameraCuts();
+    ResetCameraTable();
+    ResetViewTable();
+    ResetViewRows();
+    ResetCameras();
+    ResetDisplayDevice();
+    FogOn = 0;
+    ResetScreenshots();
+    SetDefaultSettings();
+    ResetGameSession();
+}
+
+} // namespace Brask

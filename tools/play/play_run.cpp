@@ -1,0 +1,114 @@
+// Runs a script on the harness and writes what it asks for.
+#include "tools/play/play_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+
+#include "platform/system/file_system.h"
+#include "tools/play/play_harness.h"
+
+namespace brask_play {
+
+namespace {
+
+void Deliver(PlayHarness& harness, const ScriptEvent& e) {
+    switch (e.kind) {
+    case ScriptEvent::KeyDown:
+        harness.KeyDown(e.key);
+        break;
+    case ScriptEvent::KeyUp:
+        harness.KeyUp(e.key);
+        break;
+    case ScriptEvent::Tap:
+        harness.Tap(e.key);
+        break;
+    case ScriptEvent::MouseMove:
+        harness.MouseMove(e.a, e.b);
+        break;
+    case ScriptEvent::MouseButton:
+        harness.MouseButton(e.a, e.b != 0);
+        break;
+    case ScriptEvent::JoystickAxis:
+        harness.JoystickAxis(e.a, e.b);
+        break;
+    case ScriptEvent::JoystickButton:
+        harness.JoystickButton(e.a, e.b != 0);
+        break;
+    case ScriptEvent::Focus:
+        harness.Focus(e.a != 0);
+        break;
+    case ScriptEvent::Step:
+        harness.SetStep(e.seconds);
+        break;
+    }
+}
+
+bool WriteText(const std::filesystem::path& file, const std::string& text) {
+    return platform::ReplaceFile(
+        file, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+} // namespace
+
+std::string PictureName(int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.tga", frame);
+    return name;
+}
+
+RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
+    RunOutcome outcome;
+    HarnessOptions h;
+    h.data = options.data;
+    h.step = script.step;
+    h.seed = script.seed;
+    h.width = script.width;
+    h.height = script.height;
+    h.playMovies = script.playMovies;
+    h.sdl = options.sdl;
+    h.realClock = !options.record.empty();
+    PlayHarness harness(h);
+    outcome.log = std::string(STATE_LOG_VERSION) + "\n";
+    if (!options.out.empty()) std::filesystem::create_directories(options.out);
+
+    bool running = harness.Start();
+    if (h.realClock) harness.StartRecording();
+    if (running) {
+        if (script.start == PlayScript::NewGame) running = harness.StartNewGame();
+        if (script.start == PlayScript::Load) running = harness.LoadGame(script.loadSlot);
+    }
+    std::size_t next = 0;
+    for (int frame = 1; running && frame <= script.frames; ++frame) {
+        while (next < script.events.size() && script.events[next].frame <= frame)
+            Deliver(harness, script.events[next++]);
+        running = harness.RunFrame();
+        if (!running && !harness.Result().empty()) break;
+        if (frame % script.logEvery == 0 || frame == script.frames)
+            outcome.log += "frame " + std::to_string(frame) + ": " + harness.StateLine() + "\n";
+        const bool picture =
+            (script.pictureEvery > 0 && frame % script.pictureEvery == 0) ||
+            std::find(script.pictureAt.begin(), script.pictureAt.end(), frame) != script.pictureAt.end();
+        if (picture && !options.out.empty() && harness.SavePicture(options.out / PictureName(frame)))
+            ++outcome.pictures;
+    }
+    if (!harness.Result().empty()) {
+        outcome.exitCode = 1;
+        outcome.error = harness.Result();
+        outcome.log += "stopped: " + outcome.error + "\n";
+    }
+    int framesRun = harness.Passes();
+    harness.Finish();
+    if (!options.record.empty()) {
+        PlayScript recorded = script;
+        recorded.frames = framesRun;
+        recorded.events = harness.Recording();
+        for (const ScriptEvent& e : recorded.events)
+            if (e.kind == ScriptEvent::Step && e.frame == 1) recorded.step = e.seconds;
+        WriteText(options.record, "# recorded play\n" + WritePlayScript(recorded));
+    }
+    if (!options.out.empty()) WriteText(options.out / "state.log", outcome.log);
+    return outcome;
+}
+
+} // namespace brask_play

@@ -1,0 +1,32 @@
+// A ".play" script run from start to end: the state log and its pictures.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "tools/play/play_script.h"
+
+namespace brask_play {
+
+struct RunOptions {
+    std::filesystem::path data; // empty: the built show
+    std::filesystem::path out;  // state.log and the pictures; empty: nothing written
+    bool sdl = false;
+    // Real play: each pass holds one sample of the monotonic clock, and the
+    // steps and input go to this file as a script that replays the run.
+    std::filesystem::path record;
+};
+
+struct RunOutcome {
+    int exitCode = 0;  // 0, or 1 after a fatal error
+    std::string log;   // the state log's text
+    std::string error; // the fatal text
+    int pictures = 0;
+};
+
+RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options);
+
+// The picture file of frame F: "frame_%06d.tga".
+std::string PictureName(int frame);
+
+} // namespace brask_play
