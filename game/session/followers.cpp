@@ -477,6 +477,21 @@ void DeactivateAllFollowers() {
         f.active = 0;
 }
 
+void ResetFollowers() {
+    for (TrajectoryFollower& f : TabFollower) {
+        f.active = f.mode = f.easeFlag = f.cut = f.kind = f.index = f.trajectory = f.key = f.keyCount =
+            f.passes = 0;
+        f.positionRate = f.rotationRate = f.fovRate = f.length = f.time = 0.0f;
+        f.speed = 1.0f;
+        f.startPosition = f.position = f.endPosition = f.returnPosition = CVector3{};
+        f.startRotation = f.rotation = f.endRotation = f.returnRotation = CQuaternion{};
+        for (int i = 0; i < 2; ++i)
+            f.startExtras[i] = f.extras[i] = f.endExtras[i] = f.returnExtras[i] = 0.0f;
+        f.base.SetPosition(*Zarngen::RootTransform, CVector3{});
+        f.base.SetRotation(*Zarngen::RootTransform, CQuaternion{});
+    }
+}
+
 int StartFollower(int trajectory, int mode, int passes, int kind, int index, const Zarngen::CTransform& base,
                   float speed) {
     if (!IsTargetIndex(kind, index) || !IsTrajectoryIndex(trajectory)) return -1;

@@ -94,5 +94,7 @@ int FindFreeFollowerRow();
 bool IsFollowerActive(int row);
 // Clears the active word of every row.
 void DeactivateAllFollowers();
+// Every row back to its start-up state (tests, game reset).
+void ResetFollowers();
 
 } // namespace Brask

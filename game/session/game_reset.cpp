@@ -12,6 +12,7 @@
 #include "game/session/characters.h"
 #include "game/session/game_session.h"
 #include "game/session/hero_record.h"
+#include "game/session/perception.h"
 #include "game/session/screenshots.h"
 #include "game/session/speech_variants.h"
 #include "game/view/display_device.h"
@@ -32,6 +33,7 @@ void ResetGame() {
     ResetLevelEntries();
     LevelChangePending = 0;
     ResetCharacterTable();
+    ResetPerception();
     for (int form = 0; form < HERO_FORMS; ++form)
         HeroRecords[form] = HeroRecord{};
     ResetObjectSlots();

@@ -75,6 +75,11 @@ bool IsValidSlot(int slot) {
 
 } // namespace
 
+void ResetPerception() {
+    RelativeDirection = {};
+    ResetFollowers();
+}
+
 bool EyePosition(const Perso& perso, Zarngen::CVector3& out) {
     if (!perso.Eye || !Zarngen::RootTransform) return false;
     perso.Eye->GetPosition(out, *Zarngen::RootTransform);

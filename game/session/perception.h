@@ -34,6 +34,9 @@ inline std::uint32_t PackDirection(std::uint32_t old, std::int32_t heading, std:
            (static_cast<std::uint32_t>(pitch) & 0xFFFu);
 }
 
+// RelativeDirection and every follower row back to the start-up state.
+void ResetPerception();
+
 // The 0.25 s refresh of every list.
 void UpdatePerception();
 void AgePerceptionMemory(int slot);

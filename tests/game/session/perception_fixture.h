@@ -11,15 +11,14 @@ class PerceptionTest : public LevelGeometryTest {
   protected:
     void SetUp() override {
         LevelGeometryTest::SetUp();
-        Brask::DeactivateAllFollowers();
-        Brask::RelativeDirection = {};
+        Brask::ResetPerception();
         Brask::DroneViewOn = 0;
         for (int& f : Brask::IntervalFlags)
             f = 0;
         platform::GameSeed(1);
     }
     void TearDown() override {
-        Brask::DeactivateAllFollowers();
+        Brask::ResetPerception();
         LevelGeometryTest::TearDown();
     }
 
