@@ -1,9 +1,10 @@
 // The 0.25 s perception refresh: 64 characters on a floor, all in each
-// other's sight, each list full after the first pass.
+// other's sight (a cone of half a turn), each list full after the first pass.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "engine/core/math_helpers.h"
 #include "engine/core/matrix3.h"
 #include "engine/scene/box_tree.h"
 #include "game/data/level_scene.h"
@@ -49,9 +50,13 @@ void BuildCrowd() {
             p.Root.Append(Zarngen::BonePart(nullptr, p.Root, "Bip01", identity, {0, 0, 0}, 1.0f, 0));
         p.Eye = &p.Root.Append(Zarngen::BonePart(nullptr, root, "oeil", identity, {0, -150, 0}, 1.0f, 0));
         p.ViewDistance = 5000.0f;
-        p.ViewAngle = 4094; // the whole turn
+        // On a circle facing its centre, the others all lie within the cone.
+        p.ViewAngle = 2040;
         const float a = 6.2831853f * static_cast<float>(slot) / MAX_PERSO;
-        SetPersoPosition(slot, CVector3{1500.0f * std::cos(a), 0.0f, 1500.0f * std::sin(a)});
+        const CVector3 at{1500.0f * std::cos(a), 0.0f, 1500.0f * std::sin(a)};
+        SetPersoPosition(slot, at);
+        const std::int32_t heading = Zarngen::HeadingToPoint(CVector3{0, 0, 0}, at) & Zarngen::ANGLE_MASK;
+        p.Angles = static_cast<std::uint32_t>(heading) << 12;
     }
 }
 
