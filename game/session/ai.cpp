@@ -5,6 +5,7 @@
 #include "engine/core/math_helpers.h"
 #include "engine/core/quaternion.h"
 #include "game/combat/doors.h"
+#include "game/combat/hero_weapons.h"
 #include "game/session/character_anim.h"
 #include "game/session/characters.h"
 #include "game/session/followers.h"
@@ -42,21 +43,6 @@ float FlatDistance(const Zarngen::CVector3& a, const Zarngen::CVector3& b) {
 }
 
 } // namespace
-
-float SideOfPoint(const Zarngen::CTransform& node, const Zarngen::CVector3& point) {
-    Zarngen::CVector3 at;
-    Zarngen::GetWorldPosition(at, node);
-    Zarngen::CVector3 d{at.x - point.x, at.y - point.y, at.z - point.z};
-    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (len > 0.0f) d = {d.x / len, d.y / len, d.z / len};
-    Zarngen::CQuaternion rotation;
-    node.GetRotation(rotation, *Zarngen::RootTransform);
-    Zarngen::CVector3 f;
-    Zarngen::QuatRotate(f, rotation, Zarngen::CVector3{0.0f, 0.0f, 1.0f});
-    // f x (0, -1, 0)
-    const Zarngen::CVector3 c{f.z, 0.0f, -f.x};
-    return c.x * d.x + c.y * d.y + c.z * d.z;
-}
 
 void UpdateAllCharacterAI() {
     for (int slot = 0; slot < MAX_PERSO; ++slot) {

@@ -34,9 +34,6 @@ int MoveTowardGoal(int slot);
 int ApproachTarget(int slot);
 void FaceGoal(int slot);
 void OpenDoorAhead(int slot);
-// The side of the point relative to the node's forward direction: positive
-// when the point lies the way the heading grows.
-float SideOfPoint(const Zarngen::CTransform& node, const Zarngen::CVector3& point);
 
 // Goal commands.
 void CharacterGoTo(int slot, const Zarngen::CVector3& point);

@@ -1,7 +1,7 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
-#include "game/combat/sfx_emitters.h"
+#include "game/combat/effects.h"
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
@@ -15,6 +15,7 @@
 #include "game/session/perception.h"
 #include "game/session/screenshots.h"
 #include "game/session/speech_variants.h"
+#include "game/view/camera_behaviour.h"
 #include "game/view/display_device.h"
 #include "game/view/mesh_drawing.h"
 #include "game/view/views.h"
@@ -37,9 +38,12 @@ void ResetGame() {
     for (int form = 0; form < HERO_FORMS; ++form)
         HeroRecords[form] = HeroRecord{};
     ResetObjectSlots();
-    ResetAllSfxEmitters();
+    ResetEffectTables();
     ResetGameTables();
     ResetCameraCuts();
+    ResetCameraman();
+    ResetDrone();
+    SomeoneSpeaking = 0;
     ResetCameraTable();
     ResetViewTable();
     ResetViewRows();

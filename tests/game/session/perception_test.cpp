@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/combat/hero_weapons.h"
 #include "game/session/ai.h"
 #include "game/session/perception.h"
 #include "tests/game/session/perception_fixture.h"
