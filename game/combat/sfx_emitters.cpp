@@ -211,6 +211,11 @@ void KillSfxEmitter(int emitter) {
     e.attachMode = 0;
 }
 
+Zarngen::CTransform* SfxEmitterNode(int emitter) {
+    if (emitter < 0 || emitter >= MAX_SFX_EMITTERS) return nullptr;
+    return &TabSfx[emitter].node;
+}
+
 void StopSfxEmitter(int emitter) {
     if (!IsEmitter(emitter)) return;
     SfxEmitter& e = TabSfx[emitter];

@@ -100,6 +100,8 @@ void StopSfxEmittersOfNode(int attachMode, int owner, const char* nodeName);
 // unknown definition.
 int SpawnSfx(int sfxDef, int attachMode, int owner, const char* room, Zarngen::CTransform* node, float time,
              const char* nodeName);
+// The node an emitter sits on, or null out of range.
+Zarngen::CTransform* SfxEmitterNode(int emitter);
 // Kills the emitters attached to scene objects (level release).
 void KillSceneObjectSfx();
 void UpdateAllSfxEmitters();

@@ -76,7 +76,7 @@ void ReadObjAnim(GenFile& gen, const std::string& folder, int index) {
         o.anims[j] = anim;
     }
     // Animation 0 is selected once the animations are there to select.
-    SetAnimatedObjectAnimation(index, 0);
+    SetAnimatedObjectAnimation(index, 0, 1);
 }
 
 // Hands each level instance of an animated object over to its copy.

@@ -29,6 +29,12 @@ struct ObjAnim {
     std::int32_t modelSlot = -1;
     char room[3] = {};
     std::int32_t levelInstance = -1; // in the level's render list
+    // Playback: the animation slot index (0-4), its time in frames, 1 once
+    // a non-looping animation ended (or a frame was set), and the loop mode.
+    std::int32_t animIndex = 0;
+    float animTime = 0.0f;
+    std::int32_t ended = 0;
+    std::int32_t loopMode = 0;
     std::int32_t animCount = 0;
     std::int32_t anims[MAX_OBJ_ANIM_ANIMS] = {-1, -1, -1, -1, -1};
     Zarngen::MeshOwner meshes;

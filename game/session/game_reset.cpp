@@ -13,6 +13,7 @@
 #include "game/session/game_session.h"
 #include "game/session/hero_control.h"
 #include "game/session/hero_record.h"
+#include "game/session/perception.h"
 #include "game/session/screenshots.h"
 #include "game/session/speech_variants.h"
 #include "game/view/camera_behaviour.h"
@@ -35,6 +36,7 @@ void ResetGame() {
     ResetLevelEntries();
     LevelChangePending = 0;
     ResetCharacterTable();
+    ResetPerception();
     for (int form = 0; form < HERO_FORMS; ++form)
         HeroRecords[form] = HeroRecord{};
     ResetObjectSlots();

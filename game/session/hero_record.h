@@ -14,6 +14,7 @@ namespace Brask {
 constexpr std::size_t HERO_RECORD_HEAD_SIZE = 120;
 constexpr int HERO_FORMS = 2;
 constexpr int HERO_ZONE_NAMES = 10;
+constexpr int HERO_ZONE_NAME_SIZE = 32; // names cut to 31 bytes
 constexpr int HERO_FOOT_PROBES = 5;
 constexpr int HERO_LEG_NODES = 4;
 
@@ -39,8 +40,8 @@ struct HeroRecord {
     std::int32_t HitMesh = 0;
 
     // --- in memory only ---
-    char CamZone[16] = {};
-    char Zone[HERO_ZONE_NAMES][16] = {};
+    char CamZone[HERO_ZONE_NAME_SIZE] = {};
+    char Zone[HERO_ZONE_NAMES][HERO_ZONE_NAME_SIZE] = {};
     Zarngen::ModelPart* Eyebrow = nullptr; // FRAME_SOURCIL
     Zarngen::ModelPart* LeftArm = nullptr; // FRAME_LEFTARM
     Zarngen::ModelPart* LeftFoot = nullptr;

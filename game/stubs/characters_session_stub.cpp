@@ -1,10 +1,8 @@
-// Stand-in until followers and speech land.
+// Stand-in until speech lands.
 #include "game/data/scripts.h"
-#include "game/session/perception.h"
 
 namespace Brask {
 
-void StopCharacterFollowers(int) {}
 void SayLine(int, int, int, int, int, int) {}
 
 } // namespace Brask

@@ -8,5 +8,9 @@ void UpdateAllDoors() {}
 void HeroUseDoor() {}
 int HeroUsingObject = 0;
 float HeroUseObjectTimer = 0.0f;
+int FindDoorAhead(int, const Zarngen::CVector3&) {
+    return -1;
+}
+void OpenDoorIfFree(int, int) {}
 
 } // namespace Brask

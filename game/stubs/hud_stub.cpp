@@ -3,6 +3,9 @@
 
 namespace Brask {
 
+std::int32_t AudienceMeterValue = 50;
+void ShowAudienceMeter() {}
+
 void LoadHudPictures() {}
 float HeroGaugeTimer = 0.0f;
 void TvHud(CameraNoiseState&, int, int) {}

@@ -56,8 +56,8 @@ void StartSlowMotionReplay(int slot, int path, float speed) {
     PutCameraCopyOnAir(CAMERA_REPLAY);
     TabCamera[CAMERA_REPLAY].type = CT_TRAJECTORY;
     SetTimeScaleLevel(REPLAY_TIME_SCALE);
-    ReplayFollower =
-        StartReplayFollower(LoadedTrajectoryCount() + path, CAMERA_REPLAY, TabPerso[slot].Root, speed);
+    ReplayFollower = StartReplayFollower(LoadedTrajectoryCount() + path, 1, FOLLOW_CAMERA, CAMERA_REPLAY,
+                                         TabPerso[slot].Root, speed);
     // Without a trajectory the replay would never end: it stops at once.
     if (ReplayFollower == -1) StopSlowMotionReplay();
 }
