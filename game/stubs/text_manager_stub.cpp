@@ -21,3 +21,19 @@ void TextManager::Release() {}
 void TextManager::Restore() {}
 
 } // namespace Brask
+
+#include "frontend/text/text_map.h"
+
+namespace Brask {
+
+TextMap::TextMap() = default;
+TextMap::~TextMap() = default;
+void TextMap::Create(const std::string&, platform::Font*, std::uint32_t, std::int32_t) {}
+void TextMap::GetHorizontalExtent(float* left, float* right) const {
+    *left = *right = 0.0f;
+}
+void TextMap::GetVerticalExtent(float* top, float* bottom) const {
+    *top = *bottom = 0.0f;
+}
+
+} // namespace Brask
