@@ -1,4 +1,7 @@
-// The show's menu skin, drawn and synthesised procedurally.
+// The show's menu skin, drawn and synthesised procedurally; the logo
+// "Title.tga" is the loading screen's (menus_content.cpp). The alpha
+// pictures keep their "&" in the archive, as the picture loader looks
+// them up, and are drawn on black, their transparent colour.
 #include "tools/show/menu_skin_content.h"
 
 #include <algorithm>
@@ -71,6 +74,27 @@ Texel Noise(std::uint32_t seed) {
         const double g = 40 + (v & 0xFF) * 0.7;
         return Rgb(g, g, g);
     };
+}
+
+// A 32-bit TGA, top-left origin; black texels get alpha 0, the others 255.
+std::vector<std::uint8_t> PaintKeyedPicture(std::uint32_t w, std::uint32_t h, const Texel& texel) {
+    std::vector<std::uint8_t> out(18, 0);
+    out[2] = 2;
+    out[12] = static_cast<std::uint8_t>(w);
+    out[13] = static_cast<std::uint8_t>(w >> 8);
+    out[14] = static_cast<std::uint8_t>(h);
+    out[15] = static_cast<std::uint8_t>(h >> 8);
+    out[16] = 32;
+    out[17] = 0x28;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t c = texel(x, y) & 0xFFFFFF;
+            out.push_back(static_cast<std::uint8_t>(c));
+            out.push_back(static_cast<std::uint8_t>(c >> 8));
+            out.push_back(static_cast<std::uint8_t>(c >> 16));
+            out.push_back(c ? 255 : 0);
+        }
+    return out;
 }
 
 } // namespace
@@ -153,14 +177,6 @@ std::vector<ShowFile> ShowMenuSkinPictures() {
         {"bruit1.tga", 128, 128, Noise(2)},
         {"bruit2.tga", 128, 128, Noise(3)},
         {"bruit3.tga", 128, 128, Noise(4)},
-        {"Title.tga", 512, 128,
-         [](std::uint32_t x, std::uint32_t y) {
-             const double u = U(x, 512), v = U(y, 128);
-             const double bars = std::fabs(std::sin(u * 7.0 * pi));
-             const bool on = v > 0.25 && v < 0.75 && bars > 0.35;
-             const double k = on ? 1.0 - std::fabs(v - 0.5) : 0.0;
-             return Rgb(250 * k, 200 * k, 60 * k);
-         }},
         {"Verre.tga", 256, 256,
          [](std::uint32_t x, std::uint32_t y) {
              const double u = U(x, 256) - 0.3, v = U(y, 256) - 0.3;
@@ -170,9 +186,9 @@ std::vector<ShowFile> ShowMenuSkinPictures() {
     };
     std::vector<ShowFile> files;
     for (const Row& row : rows) {
-        std::string file = row.file;
-        if (file[0] == '&') file.erase(0, 1);
-        files.push_back({"datas/Menus/" + file, PaintPicture(row.w, row.h, row.texel)});
+        files.push_back({std::string("datas/Menus/") + row.file,
+                         row.file[0] == '&' ? PaintKeyedPicture(row.w, row.h, row.texel)
+                                            : PaintPicture(row.w, row.h, row.texel)});
     }
     return files;
 }
