@@ -6,6 +6,7 @@
 #include "frontend/menu/menu_pictures.h"
 #include "frontend/menu/menu_pointer.h"
 #include "frontend/menu/menu_text.h"
+#include "frontend/menu/menu_title.h"
 #include "game/data/archive_set.h"
 #include "game/data/picture.h"
 #include "game/session/game_session.h"
@@ -127,6 +128,26 @@ void ReleaseMenuSkin() {
     FreeChoiceSets();
     delete Menu.pointer;
     Menu.pointer = nullptr;
+}
+
+void ResetMenuState() {
+    ReleaseMenuSkin();
+    Menu.task = nullptr;
+    Menu.currentPage = nullptr;
+    Menu.currentScreen = nullptr;
+    Menu.currentDialog = nullptr;
+    Menu.closing = 0;
+    Menu.closeCountdown = 0.0f;
+    Menu.exitAction = nullptr;
+    Menu.lastFrameTime = 0.0;
+    Menu.background = nullptr;
+    Menu.fieldBoxWidth = Menu.fieldBoxHeight = 0.0f;
+    Menu.pages = nullptr;
+    Menu.screens = nullptr;
+    Menu.dialogs = nullptr;
+    Menu.inputTimers = {};
+    Menu.inputLatches = {};
+    BandScroll = 0.0f;
 }
 
 Picture* SkinPicture(MenuSkinPicture index) {

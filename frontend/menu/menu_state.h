@@ -131,6 +131,11 @@ MenuPointer* LoadMenuSkin();
 // choice sets (the menu tree frees the pages, screens and dialogs).
 void ReleaseMenuSkin();
 
+// Back to the start values (tests, the play harness): the skin freed, the
+// current objects, timers and latches cleared; the menu tree's pages,
+// screens and dialogs are its own to free.
+void ResetMenuState();
+
 // The skin picture of that index (none before LoadMenuSkin).
 Picture* SkinPicture(MenuSkinPicture index);
 platform::Font* MenuFontOf(MenuFont font);

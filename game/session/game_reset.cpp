@@ -1,6 +1,7 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
+#include "frontend/menu/menu_state.h"
 #include "game/combat/sfx_emitters.h"
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
@@ -45,6 +46,7 @@ void ResetGame() {
     ResetDisplayDevice();
     FogOn = 0;
     ResetScreenshots();
+    ResetMenuState();
     SetDefaultSettings();
     ResetGameSession();
 }
