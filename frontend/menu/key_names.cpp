@@ -89,7 +89,11 @@ char KeyCodeToLetter(int keyCode) {
 std::string KeyCodeToName(int keyCode) {
     if (keyCode < 1 || keyCode > LAST_NAMED_KEY) return {};
     for (const KeyName& k : KEY_NAMES)
-        if (k.code == keyCode) return k.textId ? TextManager::GetTextCopy(k.textId) : std::string(k.name);
+        if (k.code == keyCode) {
+            if (!k.textId) return k.name;
+            const char* text = TextManager::GetText(k.textId);
+            return text ? text : "";
+        }
     return {};
 }
 

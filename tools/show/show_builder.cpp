@@ -25,6 +25,7 @@
 #include "tools/show/menu_skin_content.h"
 #include "tools/show/menus_content.h"
 #include "tools/show/show_sounds.h"
+#include "tools/show/text_content.h"
 
 namespace BraskShow {
 
@@ -254,7 +255,10 @@ void BuildShow(const ShowOptions& options) {
     WriteArchive(datas, "Gens", gens, false);
     WriteArchive(datas, "sound", sound, true);
     WriteArchive(datas, "Us", voices, true);
-    WriteArchive(datas, "UsTxt", none, false);
+    ArchiveContent texts;
+    for (ShowFile& file : BuildTextFiles(DefaultTextList()))
+        texts.Add(file.path, std::move(file.bytes));
+    WriteArchive(datas, "UsTxt", texts, false);
     WriteArchive(datas, "Menus", menus, false);
 
     CopyFonts(options, datas);
