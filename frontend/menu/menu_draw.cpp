@@ -64,9 +64,21 @@ std::uint32_t MenuColour(float a, float r, float g, float b) {
     return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
 }
 
+namespace {
+bool g_pulseStarted = false;
+double g_pulseBase = 0.0;
+} // namespace
+
 double MenuPulseClock() {
-    static const double base = Zarngen::ClockNow();
-    return Zarngen::ClockNow() - base;
+    if (!g_pulseStarted) {
+        g_pulseBase = Zarngen::ClockNow();
+        g_pulseStarted = true;
+    }
+    return Zarngen::ClockNow() - g_pulseBase;
+}
+
+void ResetMenuPulseClock() {
+    g_pulseStarted = false;
 }
 
 } // namespace Brask

@@ -30,5 +30,7 @@ std::uint32_t MenuColour(float a, float r, float g, float b);
 
 // The menu's free-running clock: ClockNow less its value at the first call.
 double MenuPulseClock();
+// The next reading starts the clock again at 0.
+void ResetMenuPulseClock();
 
 } // namespace Brask

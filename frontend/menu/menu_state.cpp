@@ -3,6 +3,7 @@
 
 #include "frontend/menu/choice_field.h"
 #include "frontend/menu/menu_background.h"
+#include "frontend/menu/menu_draw.h"
 #include "frontend/menu/menu_pictures.h"
 #include "frontend/menu/menu_pointer.h"
 #include "frontend/menu/menu_text.h"
@@ -148,6 +149,7 @@ void ResetMenuState() {
     Menu.inputTimers = {};
     Menu.inputLatches = {};
     BandScroll = 0.0f;
+    ResetMenuPulseClock();
 }
 
 Picture* SkinPicture(MenuSkinPicture index) {

@@ -29,9 +29,10 @@ class MenuPartsTest : public FrontendTest {
         platform::UseTestClock(1000, 0);
         Zarngen::ClockInit();
         Zarngen::ResetInputState();
+        ResetMenuState();
     }
     void TearDown() override {
-        ReleaseMenuSkin();
+        ResetMenuState();
         Zarngen::ResetInputState();
         platform::UseMonotonicClock();
         Zarngen::ClockInit();

@@ -81,11 +81,12 @@ class MenuSkinPictureTest : public FrontendTest {
         platform::UseTestClock(1000, 0);
         Zarngen::ClockInit();
         Zarngen::ResetInputState();
+        ResetMenuState();
         OpenShowMenus();
         LoadMenuSkin();
     }
     void TearDown() override {
-        ReleaseMenuSkin();
+        ResetMenuState();
         Zarngen::ResetInputState();
         BandScroll = 0.0f;
         platform::UseMonotonicClock();
