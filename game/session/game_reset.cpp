@@ -1,8 +1,12 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
+<<<<<<< HEAD
 #include "frontend/menu/menu_state.h"
 #include "game/combat/sfx_emitters.h"
+=======
+#include "game/combat/effects.h"
+>>>>>>> main
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
@@ -36,7 +40,7 @@ void ResetGame() {
     for (int form = 0; form < HERO_FORMS; ++form)
         HeroRecords[form] = HeroRecord{};
     ResetObjectSlots();
-    ResetAllSfxEmitters();
+    ResetEffectTables();
     ResetGameTables();
     ResetCameraCuts();
     ResetCameraTable();

@@ -475,7 +475,10 @@ TEST_F(DefinitionsTest, LightTemplatesTakeTheFirst25LightsAndResetTheRealTimeLig
         light.name = "L" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         lights.lights[light.name] = light;
     }
-    TabRealTimeLight[5] = RealTimeLight{1, 3, 2, {}};
+    TabRealTimeLight[5] = RealTimeLight{};
+    TabRealTimeLight[5].state = 1;
+    TabRealTimeLight[5].owner = 3;
+    TabRealTimeLight[5].attachMode = 2;
     Open({}, {{LIGHT_TEMPLATES_PATH, brask_test::SceneBytes(lights)}});
     TabRealTimeLightDef[24].used = 0;
     LoadRealTimeLights(LIGHT_TEMPLATES_PATH);
