@@ -1,12 +1,8 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
-<<<<<<< HEAD
 #include "frontend/menu/menu_state.h"
-#include "game/combat/sfx_emitters.h"
-=======
 #include "game/combat/effects.h"
->>>>>>> main
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
