@@ -296,7 +296,9 @@ TEST_F(MenuPartsTest, LogoCopiesFollowTheInterference) {
         for (double g = 0.0; g < 3.0; g += 0.29) {
             const LogoInterference li = LogoInterferenceAt(t, g);
             EXPECT_LE(li.copies, static_cast<int>(std::floor(2.0f * (10.0f + li.jolt))));
-            if (li.n >= 1.0f) EXPECT_EQ(li.copies, static_cast<int>(std::floor(2.0f * li.n)));
+            if (li.n >= 1.0f) {
+                EXPECT_EQ(li.copies, static_cast<int>(std::floor(2.0f * li.n)));
+            }
         }
 }
 
