@@ -1,5 +1,7 @@
 // Fuzzes the saved camera heads and view rows: each accepted head is read into a camera, given its
 // planes and used to project points; each accepted row is read, laid out and applied to its camera.
+// The input's first bytes are also read as a cameraman state: an accepted one holds only slots in
+// -1..63 and finite floats, writes back to the same bytes and is applied and run.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <cstring>
 
 #include "game/session/game_session.h"
+#include "game/view/cameraman.h"
 #include "game/view/views.h"
 
 namespace {
@@ -36,6 +39,26 @@ void ApplyRow(int row, const std::uint8_t* bytes) {
     if (!std::isfinite(direction.x)) return;
 }
 
+void ApplyCameraman(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t bytes[Brask::CAMERAMAN_STATE_SIZE] = {};
+    std::memcpy(bytes, data, size < sizeof bytes ? size : sizeof bytes);
+    if (!Brask::CheckCameramanState(bytes).empty()) return;
+    Brask::CameramanState state;
+    Brask::ReadCameramanState(state, bytes);
+    for (int slot : {state.slot, state.zoomTarget, state.previousZoomTarget, state.primary, state.secondary,
+                     state.lookTarget})
+        if (slot < -1 || slot > 63) std::abort();
+    if (!std::isfinite(state.hold) || !std::isfinite(state.aim.x) || !std::isfinite(state.bodyOffset))
+        std::abort();
+    std::uint8_t again[Brask::CAMERAMAN_STATE_SIZE];
+    Brask::WriteCameramanState(state, again);
+    if (std::memcmp(bytes, again, sizeof bytes) != 0) std::abort();
+    Brask::ApplyCameramanState(bytes);
+    if (Brask::CameramanSlot != -1) std::abort(); // no character is active here
+    Brask::CameramanUpdate();
+    Brask::ResetCameraman();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ApplyHead(camera, record);
         ApplyRow(static_cast<int>(n % Brask::MAX_VIEW_ROWS), record + Brask::CAMERA_HEAD_SIZE);
     }
+    ApplyCameraman(data, size);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "game/session/hero_record.h"
 #include "game/session/screenshots.h"
 #include "game/session/speech_variants.h"
+#include "game/view/camera_behaviour.h"
 #include "game/view/display_device.h"
 #include "game/view/mesh_drawing.h"
 #include "game/view/views.h"
@@ -39,6 +40,9 @@ void ResetGame() {
     ResetEffectTables();
     ResetGameTables();
     ResetCameraCuts();
+    ResetCameraman();
+    ResetDrone();
+    SomeoneSpeaking = 0;
     ResetCameraTable();
     ResetViewTable();
     ResetViewRows();

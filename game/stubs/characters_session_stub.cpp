@@ -1,19 +1,10 @@
-// Stand-in until followers, the cameraman and speech land.
+// Stand-in until followers and speech land.
 #include "game/data/scripts.h"
 #include "game/session/perception.h"
-#include "game/view/camera_behaviour.h"
 
 namespace Brask {
 
-int CameramanSlot = -1;
-
 void StopCharacterFollowers(int) {}
-void MakeCameraman(int slot) {
-    CameramanSlot = slot;
-}
-void RemoveCameraman() {
-    CameramanSlot = -1;
-}
 void SayLine(int, int, int, int, int, int) {}
 
 } // namespace Brask

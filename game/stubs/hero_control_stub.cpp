@@ -1,4 +1,4 @@
-// Stand-in until hero control lands: the hero stands still and carries nothing.
+// Stand-in until hero control lands: the hero stands still and carries plain counts.
 #include "game/session/hero_control.h"
 
 namespace Brask {
@@ -16,12 +16,17 @@ void UpdateHeroFormSwitch() {}
 void SyncHeroForms() {}
 void StartNewGame() {}
 void EndFlight() {}
-void AddInventoryItem(int, int) {}
+namespace {
+int CarriedCounts[130] = {};
+}
+int GetInventoryCount(int item) {
+    return item >= 0 && item < 130 ? CarriedCounts[item] : 0;
+}
+void AddInventoryItem(int item, int quantity) {
+    if (item >= 0 && item < 130) CarriedCounts[item] += quantity;
+}
 Zarngen::CVector3 HeroAimPoint() {
     return {0.0f, 0.0f, 0.0f};
-}
-int GetInventoryCount(int) {
-    return 0;
 }
 
 } // namespace Brask

@@ -1,16 +1,38 @@
-// Camera behaviour: the drone, the cameraman and the close-ups.
+// Camera movement by type: the per-frame camera update, turrets, gliders, follow and keep-sight
+// cameras, close-ups and the automatic zoom.
 #pragma once
+
+#include "engine/core/transform.h"
+#include "engine/core/vector3.h"
+#include "game/view/camera_drone.h"
+#include "game/view/cameraman.h"
+#include "game/view/closeups.h"
 
 namespace Brask {
 
-void UpdateDrone();
-void CameramanUpdate();
-void UpdateCharacterCloseups();
-void UpdateCameras();
+// Scratch frame of the keep-sight camera: the followed character's head.
+extern Zarngen::CTransform FollowFrame;
 
-// The character slot of the cameraman, -1 none.
-extern int CameramanSlot;
-void MakeCameraman(int slot);
-void RemoveCameraman();
+// Every camera a shown row displays, then camera 1 once (unless the replay put it aside).
+void UpdateCameras();
+// Glitch and destruction, then the movement of the camera's type; row is -1 off the views.
+void UpdateCamera(int row, int camera);
+void UpdateTurretCamera(int camera);
+void StepGlideCamera(int camera);
+// One update of the glide toward the destination: speeds per update, not per second.
+void UpdateGlideCamera(int camera, const Zarngen::CVector3& destination);
+void UpdateFollowCamera(int camera);
+void UpdateKeepSightCamera(int camera);
+// FollowFrame at the head node of the character; untouched when it has none.
+void BuildFollowFrame(int slot);
+void EaseCameraToTargets(int camera);
+void UpdateCloseupCamera(int row, int camera);
+void UpdateCameraAutoZoom(int camera);
+
+// The on-screen height, through the camera, between two world points (x and y of the projections).
+float ProjectedHeight(int camera, const Zarngen::CVector3& a, const Zarngen::CVector3& b);
+// The field of view after one zoom step toward framing a height h on screen: in below 0.7 of the
+// reference height, out above 0.8, limited to 5..105 degrees.
+float FrameHeightZoom(int camera, float fov, float h);
 
 } // namespace Brask

@@ -10,6 +10,7 @@
 #include "game/data/gen_writer.h"
 #include "game/data/trajectory_writer.h"
 #include "game/session/character_anim.h"
+#include "tools/show/cameraman_content.h"
 #include "tools/show/mesh_builder.h"
 #include "tools/show/procedural_texture.h"
 
@@ -202,6 +203,7 @@ void AddModel(const std::string& name, const Look& look, std::uint32_t seed, std
         node.flags = 1;
         scene.nodes[node.name] = node;
     }
+    AddCameramanTorch(name, scene);
     out.push_back({folder + name + ".DB", SceneBytes(scene)});
     out.push_back({folder + texture, DrawTexture(TextureSpec{texture, look.pattern, look.colour, seed, 64})});
 }
@@ -337,6 +339,7 @@ const CharacterSpec CHARACTERS[] = {
     {"Scorcher", 1, "SCOR", 80, {TexturePattern::Bricks, 0xA03C28, false}, 0xFF8040, 2},
     {"st_ripper", 1, "ANGE", 50, {TexturePattern::Wood, 0xD2B48C, false}, 0xFFFFC0, 0},
     {"CAM1A", 1, "ANGE", 40, {TexturePattern::Tiles, 0x505050, false}, 0xFFFFFF, 0},
+    {"jack", 1, "ANGE", 50, {TexturePattern::Plaster, 0x8CB478, false}, 0xC0FFC0, 0},
 };
 
 void Attack(Brask::GenWriter& gen, int i, const char* anim, const char* type, const char* frame,

@@ -369,10 +369,9 @@ void AddLights(DefinitionFiles& out) {
         float range, intensity;
         std::uint32_t flags;
     } lights[] = {
-        {"L00_MUZZLE", 0xFFFFD080, 300.0f, 1.5f, 0x8},
-        {"L01_PLASMA", 0xFF60C0FF, 400.0f, 1.0f, 0x8},
-        {"L02_FIRE", 0xFFFF8020, 600.0f, 1.2f, 0x8},
-        {"L03_SPOT", 0xFFFFFFFF, 900.0f, 1.0f, 0x10},
+        {"L00_MUZZLE", 0xFFFFD080, 300.0f, 1.5f, 0x8},  {"L01_PLASMA", 0xFF60C0FF, 400.0f, 1.0f, 0x8},
+        {"L02_FIRE", 0xFFFF8020, 600.0f, 1.2f, 0x8},    {"L03_SPOT", 0xFFFFFFFF, 900.0f, 1.0f, 0x10},
+        {"L04_TORCH", 0xFFFFF0D0, 1200.0f, 1.0f, 0x10},
     };
     for (const auto& l : lights) {
         Zarngen::DbLight light;

@@ -78,7 +78,7 @@ TEST_F(ShowDefinitionsTest, EveryDefinitionLoadsInStartUpOrderAndGoesBackAtExit)
     int lights = 0;
     for (const RealTimeLightDef& def : TabRealTimeLightDef)
         lights += def.used;
-    EXPECT_EQ(lights, 4);
+    EXPECT_EQ(lights, 5); // the last one is the cameraman's lamp
 
     // Every texture was found, none is the checkerboard; "&" and "@" names keep their rules.
     int textures = 0;

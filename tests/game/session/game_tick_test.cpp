@@ -1,5 +1,7 @@
 // The order of one game frame in each of its modes.
 #include "game/session/game_hotkeys.h"
+#include "game/session/perso.h"
+#include "game/view/cameras.h"
 #include "media/video_task.h"
 #include "session_fixture.h"
 
@@ -59,6 +61,9 @@ TEST_F(GameTickTest, ConditionalStepsJoinInTheirPlaces) {
     HeroControlEnabled = 1;
     CurrentHeroForm = 1;
     ReplayRunning = DroneViewOn = FormSwitchRunning = ZoneCameraSwitch = CameraCutRunning = 1;
+    // A drone in flight over a living hero, so that the drone view stays on.
+    TabCamera[CAMERA_DRONE].active = 1;
+    TabPerso[1].Life = 10;
     MovedGeometryPending = 1;
     MessageLineTime = 2.0;
     GameTable[99] = 1;
