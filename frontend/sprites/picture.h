@@ -61,6 +61,11 @@ class PictureList {
 
     // A new picture (name, file) put at the head.
     Picture* Add(std::string_view name, std::string_view file);
+    // Puts a picture made elsewhere at the head; the list owns it.
+    void Adopt(Picture* picture) {
+        picture->next = head_;
+        head_ = picture;
+    }
     // The first picture whose name equals name exactly; none when absent.
     Picture* Find(std::string_view name) const;
     void Clear();

@@ -1,6 +1,7 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
+#include "frontend/menu/menu_state.h"
 #include "game/combat/effects.h"
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
@@ -58,6 +59,7 @@ void ResetGame() {
     ResetHeroControl();
     ResetHeroForms();
     ResetWings();
+    ResetMenuState();
     SetDefaultSettings();
     ResetGameSession();
 }

@@ -22,6 +22,7 @@
 #include "tools/show/characters_content.h"
 #include "tools/show/definitions_content.h"
 #include "tools/show/level11_scene.h"
+#include "tools/show/menu_skin_content.h"
 #include "tools/show/menus_content.h"
 #include "tools/show/show_sounds.h"
 #include "tools/show/text_content.h"
@@ -237,6 +238,10 @@ void BuildShow(const ShowOptions& options) {
         menus.Add(file.path, std::move(file.bytes));
     for (ShowSound& jingle : ShowJingles())
         sound.Add("datas/sound/" + jingle.name + ".wav", std::move(jingle.bytes));
+    for (ShowFile& file : ShowMenuSkinPictures())
+        menus.Add(file.path, std::move(file.bytes));
+    for (ShowSound& effect : ShowChoiceSounds())
+        sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
     // The characters, and level 11's animated objects and global trajectories.
     ArchiveContent persos;
     AddModelContent(gens, persos, level11, trajects);

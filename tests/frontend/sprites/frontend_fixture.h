@@ -24,6 +24,7 @@
 #include "tests/game/data/data_fixture.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
+#include "tools/show/menu_skin_content.h"
 #include "tools/show/menus_content.h"
 
 namespace brask_test {
@@ -85,6 +86,8 @@ class FrontendTest : public Zarngen::GameWindowTest {
     void OpenShowMenus() {
         std::vector<ArchiveFile> files;
         for (const BraskShow::ShowFile& f : BraskShow::ShowMenuPictures())
+            files.push_back({f.path, std::string(f.bytes.begin(), f.bytes.end())});
+        for (const BraskShow::ShowFile& f : BraskShow::ShowMenuSkinPictures())
             files.push_back({f.path, std::string(f.bytes.begin(), f.bytes.end())});
         WriteArchive(folder, "Datas/Menus.gtz", files);
         Brask::OpenArchive(Brask::ArchiveId::Menus, "Datas/Menus.gtz");
