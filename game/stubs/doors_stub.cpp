@@ -1,9 +1,0 @@
-// Stand-in until the doors land: no door.
-#include "game/combat/doors.h"
-
-namespace Brask {
-
-void BuildDoorTable() {}
-void UpdateAllDoors() {}
-
-} // namespace Brask
