@@ -180,7 +180,12 @@ int IsObjectInFrontOfHero(const char* name) {
     static Zarngen::CBoxTreeQuery query;
     query.QueryBox(LevelInstanceTree, box);
     for (std::uint16_t entry : query.results) {
-        if (entry >= LevelInstancePairs.size()) continue;
+        if (entry >= LevelInstancePairs.size() || entry >= LevelInstanceBoxes.size()) continue;
+        // A leaf holds several boxes: each is checked on its own.
+        const Zarngen::AxisBox& b = LevelInstanceBoxes[entry];
+        if (b.max.x < box.min.x || b.min.x > box.max.x || b.max.y < box.min.y || b.min.y > box.max.y ||
+            b.max.z < box.min.z || b.min.z > box.max.z)
+            continue;
         const CollisionPart* part = LevelInstancePairs[entry].instance;
         if (part && part->name == name) return 1;
     }
