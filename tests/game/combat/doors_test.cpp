@@ -132,8 +132,10 @@ TEST_F(DoorTest, OpenPosesOfEachKindAndBothSigns) {
     CQuaternion quarter;
     quarter.SetAxisAngle(CVector3{0, 1, 0}, half);
     AddBox("AA_PCL_CC", {0, -100, 0}, {100, 0, 10}, {0, 0, 0}, quarter);
+    // Equally far on both sides: the negative slide.
+    AddBox("AA_PAC_CC", {-50, -100, 0}, {50, 0, 10});
     Build();
-    ASSERT_EQ(TabObjAction.count, 11);
+    ASSERT_EQ(TabObjAction.count, 12);
 
     CQuaternion expect;
     Door(0).closedRotation.Multiply(expect, plus);
@@ -154,6 +156,7 @@ TEST_F(DoorTest, OpenPosesOfEachKindAndBothSigns) {
     ExpectNear(Door(9).middlePosition, {0, 0, 10});
     ExpectNear(Door(9).openPosition, {-100, 0, 10});
     ExpectNear(Door(10).openPosition, {0, 0, 100});
+    ExpectNear(Door(11).openPosition, {-100, 0, 0});
     for (int i = 2; i < 11; ++i)
         EXPECT_TRUE(SameRotation(Door(i).openRotation, Door(i).closedRotation)) << i;
 }
