@@ -442,6 +442,11 @@ void UpdateAllDoors() {
     }
 }
 
+void ResetDoors() {
+    TabObjAction.count = 0;
+    ResetDoorUse();
+}
+
 void ApplyDoorPoses() {
     for (int door = 0; door < TabObjAction.count && door < MAX_DOORS; ++door) {
         const ObjAction& d = TabObjAction.doors[door];

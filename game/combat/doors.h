@@ -8,6 +8,7 @@
 
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3.h"
+#include "game/combat/door_use.h"
 
 namespace Brask {
 
@@ -116,5 +117,8 @@ void SetPortalClosed(int sceneObject);
 extern int HeroUseBusy;
 extern float HeroUseDelay;
 constexpr float HERO_USE_DELAY = 0.5f;
+
+// No door, the use flag and delay cleared, nothing found (new game, tests).
+void ResetDoors();
 
 } // namespace Brask

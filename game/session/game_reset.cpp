@@ -1,6 +1,7 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
+#include "game/combat/doors.h"
 #include "game/combat/sfx_emitters.h"
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
@@ -36,6 +37,7 @@ void ResetGame() {
         HeroRecords[form] = HeroRecord{};
     ResetObjectSlots();
     ResetAllSfxEmitters();
+    ResetDoors();
     ResetGameTables();
     ResetCameraCuts();
     ResetCameraTable();
