@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "engine/core/transform.h"
+#include "engine/core/vector3.h"
+
 namespace Brask {
 
 constexpr int MAX_BULLETS = 100;
@@ -28,5 +31,18 @@ void SetDifficultyFactors(int difficulty);
 
 // Frees the bullets stuck to an owner (kind 1 a level object, 2 a character).
 void FreeBulletsOf(int ownerKind, int owner);
+
+// The node a bullet is drawn at (null for a free or unknown bullet), and the
+// link index the bullet keeps to an effect.
+Zarngen::CTransform* BulletDisplayNode(int bullet);
+void SetBulletLink(int bullet, int link);
+
+// Damage to every character within the radius (source -1: nobody spared).
+void AreaDamageAll(int source, const Zarngen::CVector3& centre, float radius, int damage, int flags);
+// Damage to the enemies of the side within a vertical cylinder.
+void CylinderDamageEnemies(int side, const Zarngen::CVector3& centre, float radius, float height, int damage);
+// The hero-side difficulty factor and the hero's magic.
+float HeroSideFactor();
+void AddHeroMagic(float amount);
 
 } // namespace Brask

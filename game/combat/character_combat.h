@@ -11,9 +11,11 @@ void SetCharacterHitCounters(int slot, int life);
 // Reacts to the animation the character has just started.
 void HandleCharacterAnimState(int slot);
 // Starts a timed character effect of kind 0 to 7 unless one runs.
-void StartCharacterEffect(int slot, int kind, float seconds);
+int StartCharacterEffect(int slot, int kind, float seconds);
 void FireCurrentAttack(int slot);
 void PutOutCharacterFire(int slot);
+// Flames on the character for the time: mode 0 placed in the world, 1 on the body.
+void SetCharacterOnFire(int slot, int mode, float seconds);
 // 1: the hero's look speeds to 0; 0: halved with the camera offsets.
 void DampHeroLookSpeeds(int reset);
 

@@ -1,19 +1,14 @@
-// Effect emitters, real-time lights, souls and dropped items.
+// Effect emitters, real-time lights, souls and dropped items: the per-frame updates.
 #pragma once
 
-#include "engine/core/vector3.h"
+#include "game/combat/dropped_items.h"
+#include "game/combat/real_time_lights.h"
+#include "game/combat/sfx_emitters.h"
+#include "game/combat/souls.h"
 
 namespace Brask {
 
-void UpdateRealTimeLights();
-void UpdateDroppedItems();
-void UpdateAllSfxEmitters();
-void UpdateSouls();
-// Frees the ten souls.
-void FreeAllSouls();
-void SpawnDroppedItem(int item, int count, const Zarngen::CVector3& position, int a, int b);
-// The hero's own dropped item: whether there is one, and forgetting it.
-bool HeroHasOwnDroppedItem();
-void ForgetHeroDroppedItem();
+// Every effect table back to its start (a new game and tests).
+void ResetEffectTables();
 
 } // namespace Brask

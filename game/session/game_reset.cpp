@@ -2,7 +2,7 @@
 #include "game/session/game_reset.h"
 
 #include "game/combat/doors.h"
-#include "game/combat/sfx_emitters.h"
+#include "game/combat/effects.h"
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
@@ -36,7 +36,7 @@ void ResetGame() {
     for (int form = 0; form < HERO_FORMS; ++form)
         HeroRecords[form] = HeroRecord{};
     ResetObjectSlots();
-    ResetAllSfxEmitters();
+    ResetEffectTables();
     ResetDoors();
     ResetGameTables();
     ResetCameraCuts();

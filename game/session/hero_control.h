@@ -1,6 +1,8 @@
 // Hero control, the two forms, flight, carried items and effects.
 #pragma once
 
+#include "engine/core/vector3.h"
+
 namespace Brask {
 
 constexpr int ITEM_GAME_TABLE_DROP = 49;
@@ -19,6 +21,10 @@ void SyncHeroForms();
 void StartNewGame();
 // The number carried of the item; 0 when none.
 int GetInventoryCount(int item);
+// Puts the quantity of the item into the inventory.
+void AddInventoryItem(int item, int quantity);
+// The point the first hero form aims at.
+Zarngen::CVector3 HeroAimPoint();
 
 // Disables (0) or enables (1) the player's control of the hero.
 void SetHeroControl(int on);

@@ -237,6 +237,9 @@ struct Perso {
     std::vector<AnimBinding> PrevAnimTracks;
     std::int32_t PrevBoundAnimSlot = -1;
     std::int32_t LastAttacker = -1;
+    // The state words of character effects 4 and 5 and the two words they take.
+    std::int32_t EffectStates[2] = {};
+    std::int32_t EffectSources[2] = {};
     // The per-character map container and the model's node map.
     std::map<std::string, std::int32_t> Maps;
     std::map<std::string, Zarngen::ModelPart*> NodeMap;

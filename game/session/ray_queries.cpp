@@ -103,6 +103,18 @@ bool SearchInstance(const CollisionPart& instance, int object, const CVector3& s
     return false;
 }
 
+// Leaves a level crossing in RayHit.
+void ReportLevelHit(const Crossing& best) {
+    CopyName(best.instance->name);
+    RayHit.kind = RAY_LEVEL;
+    RayHit.point = ToWorld(*best.instance, best.point);
+    RayHit.object = best.object;
+    RayHit.face = best.face;
+    RayHit.distance = best.distance;
+    RayHit.tag = best.instance->tag;
+    RayHit.instance = best.instance;
+}
+
 int SearchLevel(const CVector3& start, const CVector3& end, std::uint32_t tags, std::uint32_t sides,
                 bool first, bool report) {
     Crossing best;
@@ -122,14 +134,7 @@ int SearchLevel(const CVector3& start, const CVector3& end, std::uint32_t tags, 
     }
     if (!found) return 0;
     if (report) {
-        CopyName(best.instance->name);
-        RayHit.kind = RAY_LEVEL;
-        RayHit.point = ToWorld(*best.instance, best.point);
-        RayHit.object = best.object;
-        RayHit.face = best.face;
-        RayHit.distance = best.distance;
-        RayHit.tag = best.instance->tag;
-        RayHit.instance = best.instance;
+        ReportLevelHit(best);
     }
     return 1;
 }
@@ -250,14 +255,7 @@ int RayHitsNearbyFaces(const CVector3& start, const CVector3& end) {
         }
     }
     if (!found) return 0;
-    CopyName(best.instance->name);
-    RayHit.kind = RAY_LEVEL;
-    RayHit.point = ToWorld(*best.instance, best.point);
-    RayHit.object = best.object;
-    RayHit.face = best.face;
-    RayHit.distance = best.distance;
-    RayHit.tag = best.instance->tag;
-    RayHit.instance = best.instance;
+    ReportLevelHit(best);
     return 1;
 }
 

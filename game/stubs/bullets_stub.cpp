@@ -22,5 +22,15 @@ void FreeStuckBullets() {}
 void UpdateBullets() {}
 void UpdateCharacterDeaths() {}
 void SetDifficultyFactors(int) {}
+Zarngen::CTransform* BulletDisplayNode(int) {
+    return nullptr;
+}
+void SetBulletLink(int, int) {}
+void AreaDamageAll(int, const Zarngen::CVector3&, float, int, int) {}
+void CylinderDamageEnemies(int, const Zarngen::CVector3&, float, float, int) {}
+float HeroSideFactor() {
+    return 1.0f;
+}
+void AddHeroMagic(float) {}
 
 } // namespace Brask

@@ -16,6 +16,10 @@ void UpdateHeroFormSwitch() {}
 void SyncHeroForms() {}
 void StartNewGame() {}
 void EndFlight() {}
+void AddInventoryItem(int, int) {}
+Zarngen::CVector3 HeroAimPoint() {
+    return {0.0f, 0.0f, 0.0f};
+}
 int GetInventoryCount(int) {
     return 0;
 }

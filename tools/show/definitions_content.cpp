@@ -9,6 +9,7 @@
 #include "engine/scene/scene_db.h"
 #include "game/data/gen_writer.h"
 #include "game/data/light_templates.h"
+#include "tools/show/effects_content.h"
 #include "tools/show/mesh_builder.h"
 #include "tools/show/procedural_texture.h"
 
@@ -144,44 +145,63 @@ void AddEffects(DefinitionFiles& out) {
     };
     Brask::GenWriter gen;
     gen.Comment("Effects: one of each type; type 6 emits particles");
-    gen.Key("MAX_SFX", SHOW_EFFECT_TYPES);
+    gen.Key("MAX_SFX", ShowEffectCount());
+    const auto particleKeys = [&gen] {
+        gen.Key("P_FRAMENAME", "DOT")
+            .Key("P_FLAGROT", 1)
+            .Key("P_EMITTERSIZE_X", 10.0)
+            .Key("P_EMITTERSIZE_Y", 2.0)
+            .Key("P_EMITTERSIZE_Z", 10.0)
+            .Key("P_NBPARTICLES", 48)
+            .Key("P_VARIATION", 0.3)
+            .Key("P_SPEED_X", 0.0)
+            .Key("P_SPEED_Y", -120.0)
+            .Key("P_SPEED_Z", 0.0)
+            .Key("P_RATE", 24.0)
+            .Key("P_RATEVARIATION", 4.0)
+            .Key("P_LIFE", 1.5)
+            .Key("P_LIFEVARIATION", 0.5)
+            .Key("P_MASS", 1.0)
+            .Key("P_MASSVARIATION", 0.2)
+            .Key("P_MULTIME", 1.0)
+            .Key("P_VISCOSITY", 0.05)
+            .Key("P_WIND_X", 20.0)
+            .Key("P_WIND_Y", 0.0)
+            .Key("P_WIND_Z", 0.0)
+            .Key("P_GRAVITY_X", 0.0)
+            .Key("P_GRAVITY_Y", 300.0)
+            .Key("P_GRAVITY_Z", 0.0);
+    };
     for (int i = 0; i < SHOW_EFFECT_TYPES; ++i) {
         const auto& e = effects[i];
         gen.Section("SFX", i)
             .Key("S_NAME", e.name)
             .Key("S_FILE", e.model->Path())
-            .Key("S_TYPE", i + 1)
+            .Key("S_TYPE", SHOW_FIRST_EFFECT_TYPES[i])
             .Key("S_OPACITYSTART", e.opacityStart)
             .Key("S_OPACITYEND", e.opacityEnd)
             .Key("S_TIME", e.time)
             .Key("S_SIZESTART", e.sizeStart)
             .Key("S_SIZEEND", e.sizeEnd);
-        if (i + 1 == 6) {
-            gen.Key("P_FRAMENAME", "DOT")
-                .Key("P_FLAGROT", 1)
-                .Key("P_EMITTERSIZE_X", 10.0)
-                .Key("P_EMITTERSIZE_Y", 2.0)
-                .Key("P_EMITTERSIZE_Z", 10.0)
-                .Key("P_NBPARTICLES", 48)
-                .Key("P_VARIATION", 0.3)
-                .Key("P_SPEED_X", 0.0)
-                .Key("P_SPEED_Y", -120.0)
-                .Key("P_SPEED_Z", 0.0)
-                .Key("P_RATE", 24.0)
-                .Key("P_RATEVARIATION", 4.0)
-                .Key("P_LIFE", 1.5)
-                .Key("P_LIFEVARIATION", 0.5)
-                .Key("P_MASS", 1.0)
-                .Key("P_MASSVARIATION", 0.2)
-                .Key("P_MULTIME", 1.0)
-                .Key("P_VISCOSITY", 0.05)
-                .Key("P_WIND_X", 20.0)
-                .Key("P_WIND_Y", 0.0)
-                .Key("P_WIND_Z", 0.0)
-                .Key("P_GRAVITY_X", 0.0)
-                .Key("P_GRAVITY_Y", 300.0)
-                .Key("P_GRAVITY_Z", 0.0);
-        }
+        if (SHOW_FIRST_EFFECT_TYPES[i] == 6) particleKeys();
+    }
+    // Every section up to the last is written: a missing one reads from the top.
+    const Model* models[] = {&flash, &smoke, &spark};
+    int next = SHOW_EFFECT_TYPES;
+    for (const ShowEffectRow& row : ShowEffectRows()) {
+        for (; next < row.number; ++next)
+            gen.Section("SFX", next);
+        gen.Section("SFX", row.number)
+            .Key("S_NAME", row.name)
+            .Key("S_FILE", models[static_cast<int>(row.model)]->Path())
+            .Key("S_TYPE", row.type)
+            .Key("S_OPACITYSTART", row.opacityStart)
+            .Key("S_OPACITYEND", row.opacityEnd)
+            .Key("S_TIME", row.time)
+            .Key("S_SIZESTART", row.sizeStart)
+            .Key("S_SIZEEND", row.sizeEnd);
+        if (row.type == 6) particleKeys();
+        next = row.number + 1;
     }
     out.gens.push_back({"DATAS/GENs/SFX.GEN", ToBytes(gen.Text())});
 }

@@ -24,6 +24,7 @@
 #include "tools/show/level11_scene.h"
 #include "tools/show/menus_content.h"
 #include "tools/show/show_sounds.h"
+#include "tools/show/text_content.h"
 
 namespace BraskShow {
 
@@ -249,7 +250,10 @@ void BuildShow(const ShowOptions& options) {
     WriteArchive(datas, "Gens", gens, false);
     WriteArchive(datas, "sound", sound, true);
     WriteArchive(datas, "Us", voices, true);
-    WriteArchive(datas, "UsTxt", none, false);
+    ArchiveContent texts;
+    for (ShowFile& file : BuildTextFiles(DefaultTextList()))
+        texts.Add(file.path, std::move(file.bytes));
+    WriteArchive(datas, "UsTxt", texts, false);
     WriteArchive(datas, "Menus", menus, false);
 
     CopyFonts(options, datas);

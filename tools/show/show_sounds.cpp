@@ -113,6 +113,10 @@ std::vector<ShowSound> ShowSamples() {
     std::vector<ShowSound> sounds;
     sounds.push_back(Make("menus/Speaker_0102", Tone(0.4, 22050, 880.0), 1, 22050, WavEncoding::Pcm16));
     sounds.push_back(Make("menus/WaitADPCM", Tone(1.5, 22050, 440.0), 1, 22050, WavEncoding::ImaAdpcm));
+    // Dropped items and the character burst.
+    sounds.push_back(Make("Fx/EFS_MUSC_08_EFF_1", Tone(0.2, 22050, 1320.0), 1, 22050, WavEncoding::Pcm16));
+    sounds.push_back(Make("Items/EFS_EFF_2_EFF_1", Tone(0.3, 22050, 990.0), 1, 22050, WavEncoding::Pcm16));
+    sounds.push_back(Make("Fx/BIG_BADABOOM", Chirp(1.0, 22050, 3), 1, 22050, WavEncoding::Pcm16));
     std::uint32_t seed = 7;
     for (const Encoding& e : ENCODINGS) {
         sounds.push_back(

@@ -20,6 +20,7 @@
 #include "engine/image/tga.h"
 #include "engine/render/render_mesh.h"
 #include "engine/scene/scene_db.h"
+#include "frontend/text/text_manager.h"
 #include "game/data/archive_set.h"
 #include "game/data/level_files_layout.h"
 #include "game/data/script_assembler.h"
@@ -33,9 +34,11 @@
 #include "platform/video/frame_decoder.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tools/show/characters_content.h"
 #include "tools/show/level11_scene.h"
 #include "tools/show/show_builder.h"
 #include "tools/show/show_sounds.h"
+#include "tools/show/text_content.h"
 
 namespace fs = std::filesystem;
 using namespace Zarngen;
@@ -157,7 +160,7 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
     const Case cases[] = {
         {"Books", true, true},     {"Level11", false, false},  {"persos", true, false},
         {"objects", false, false}, {"Trajects", false, false}, {"Gens", false, false},
-        {"sound", true, false},    {"Us", true, false},        {"UsTxt", false, true},
+        {"sound", true, false},    {"Us", true, false},        {"UsTxt", false, false},
         {"Menus", false, false},
     };
     const Bytes empty{0, 0, 0, 0};
@@ -479,4 +482,56 @@ TEST_F(ShowFixture, TheCdFolderHoldsTheMusicTracks) {
     ASSERT_TRUE(platform::ReadWaveHeader(track3, &format, &error)) << error;
     EXPECT_EQ(format.formatTag, platform::WAVE_TAG_IMA_ADPCM);
     platform::SetRootFolder(platform::PathRoot::Cd, {});
+}
+
+TEST_F(ShowFixture, TheTextTableLoadsFromTheTextArchiveAndItsVoicesExist) {
+    platform::SetRootFolder(platform::PathRoot::Data, s_folder->Path());
+    Brask::CloseAllArchives();
+    Brask::OpenArchive(Brask::ArchiveId::Text, "Datas/UsTxt.gtz");
+    Brask::SelectArchive(Brask::ARCHIVE_TEXT);
+    ASSERT_TRUE(Brask::TextManager::LoadTable("datas/textes/Us.qjt"));
+    EXPECT_STREQ(Brask::TextManager::GetText(Brask::PAUSE_TEXT_ID), "Pause");
+    EXPECT_STREQ(Brask::TextManager::GetText(1800001), "New Show");
+    for (int id : {1700008, 1700010, 1700015, 1700016, 1700017, 1815001, 1880013, 2000043})
+        EXPECT_STRNE(Brask::TextManager::GetText(id), "") << id;
+    std::set<std::string> voices;
+    for (const BraskShow::ShowSound& voice : BraskShow::ShowVoices())
+        voices.insert(voice.name);
+    int voiced = 0;
+    for (int i = 0; Brask::TextManager::GetIdByIndex(i) != 0; ++i) {
+        const std::string voice = Brask::TextManager::GetVoiceByIndex(i);
+        if (voice.empty()) continue;
+        ++voiced;
+        EXPECT_TRUE(voices.count(voice)) << voice;
+    }
+    EXPECT_GE(voiced, 1);
+    for (const BraskShow::ShowText& line : BraskShow::SHOW_CHARACTER_TEXTS)
+        EXPECT_STREQ(Brask::TextManager::GetText(line.id), line.text) << line.id;
+    EXPECT_GT(Brask::GetFileSize("datas/textes/res/degrade.tga"), 18u);
+    Brask::TextManager::Reset();
+    Brask::CloseAllArchives();
+    platform::SetRootFolder(platform::PathRoot::Data, {});
+}
+
+TEST(ShowTexts, BadLinesOfTheTextListNameTheFileAndLine) {
+    brask_test::TempFolder folder;
+    const std::pair<const char*, const char*> cases[] = {
+        {"12\tfine\n# comment\nabc\tbad id\n", "Us.txt:3: bad id"},
+        {"12\tone\n12\ttwo\n", "Us.txt:2: id 12 twice"},
+        {"12 no tab\n", "Us.txt:1: no text after the id"},
+    };
+    for (auto [text, message] : cases) {
+        const fs::path path = folder.Write("Us.txt", text);
+        try {
+            BraskShow::ReadTextList(path);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+    const fs::path path = folder.Write("Us.txt", "7\tTwo\\nlines\tshow/Voice_Pcm16\r\n");
+    const Brask::TextTable table = BraskShow::ReadTextList(path);
+    ASSERT_EQ(table.entries.size(), 1u);
+    EXPECT_EQ(table.entries[0].text, "Two\nlines");
+    EXPECT_EQ(table.entries[0].voice, "show/Voice_Pcm16");
 }
