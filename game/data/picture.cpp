@@ -230,6 +230,8 @@ void RebuildAllTextures(bool restore) {
                 LoadPicture(texture.name, texture.surface, slot.textureMode);
         }
     }
+    // The front end's pictures load from their own folders; the model loaders keep theirs.
+    const std::string modelFolder = DataDirectory;
     if (restore) {
         RestoreHudPictures();
         RestoreMenuPictures();
@@ -240,6 +242,7 @@ void RebuildAllTextures(bool restore) {
         ReloadInventoryPictures();
     }
     TextManager::Restore();
+    DataDirectory = modelFolder;
 }
 
 } // namespace Brask

@@ -77,8 +77,8 @@ void UseSpecialItem(int item) {
         UsedItem = item;
         ItemUseTimer = 1.0f;
         ItemUseTimerRunning = 1;
-        HeroUsingObject = 1;
-        HeroUseObjectTimer = 0.5f;
+        HeroUseBusy = 1;
+        HeroUseDelay = 0.5f;
         const int dropped = SpawnDroppedItem(item, 1, TabPerso[CurrentHeroForm].Pos, 0.0f, 0);
         if (dropped >= 0 && dropped < MAX_DROPPED_ITEMS) {
             PickedUpItem = dropped;

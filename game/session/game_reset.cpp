@@ -2,6 +2,7 @@
 #include "game/session/game_reset.h"
 
 #include "frontend/menu/menu_state.h"
+#include "game/combat/doors.h"
 #include "game/combat/effects.h"
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
@@ -42,6 +43,7 @@ void ResetGame() {
         HeroRecords[form] = HeroRecord{};
     ResetObjectSlots();
     ResetEffectTables();
+    ResetDoors();
     ResetGameTables();
     ResetCameraCuts();
     ResetCameraman();

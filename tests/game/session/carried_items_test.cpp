@@ -174,7 +174,7 @@ TEST_F(ChosenItemTest, SpecialItemsEmptyTheHandThenActByItem) {
     Choose(70);
     EXPECT_EQ(UsedItem, 70);
     EXPECT_EQ(ItemUseTimerRunning, 1);
-    EXPECT_EQ(HeroUsingObject, 1);
+    EXPECT_EQ(HeroUseBusy, 1);
     EXPECT_EQ(GetInventoryCount(70), 1);    // put down, not used up
     for (int frame = 0; frame < 2; ++frame) // the choosing frame ran the timer too
         UpdateChosenItem();
