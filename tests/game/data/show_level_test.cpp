@@ -2,6 +2,7 @@
 // vertex-coloured rooms, and its zone files.
 #include <gtest/gtest.h>
 
+#include "game/data/level_objects.h"
 #include "game/data/level_scene.h"
 #include "game/data/level_zones.h"
 #include "slots_fixture.h"
@@ -63,6 +64,21 @@ TEST_F(ShowLevelTest, Level11BuildsItsRoomsAndPortals) {
     }
     EXPECT_EQ(LevelHighestLight, 2);
     EXPECT_NE(LevelInstanceTree, nullptr);
+}
+
+TEST_F(ShowLevelTest, SceneObjectsAreTheRenderInstancesByPosition) {
+    const int portal = PositionOf("AA_ENC_BB");
+    ASSERT_GE(portal, 0);
+    EXPECT_EQ(SceneObjectNode(portal), LevelRenderRoot.GetNode(static_cast<std::size_t>(portal)));
+    EXPECT_STREQ(SceneObjectRoom(portal), "AA_ENC_BB");
+    EXPECT_EQ(SceneObjectFlags(portal), 0xBu);
+    EXPECT_NE(SceneObjectFlags(portal) & SCENE_OBJECT_TWO_ROOMS, 0u);
+    const int past = static_cast<int>(LevelRenderRoot.Count());
+    for (int object : {-1, past}) {
+        EXPECT_EQ(SceneObjectNode(object), nullptr) << object;
+        EXPECT_STREQ(SceneObjectRoom(object), "") << object;
+        EXPECT_EQ(SceneObjectFlags(object), 0u) << object;
+    }
 }
 
 TEST_F(ShowLevelTest, LightmappedAndVertexColouredRooms) {
