@@ -267,7 +267,10 @@ bool TextOut(DeviceContext* dc, std::int32_t x, std::int32_t y, const char* text
         const std::int32_t gx = pen + g.left, gy = baseline - g.top;
         const std::int32_t cx0 = std::max(0, -gx), cx1 = std::min(g.width, w - gx);
         const std::int32_t cy0 = std::max(0, -gy), cy1 = std::min(g.rows, h - gy);
-        for (std::int32_t row = cy0; row < cy1; ++row) {
+        // A glyph of a damaged font may have a size without coverage: nothing is drawn.
+        const bool covered =
+            g.width > 0 && g.rows > 0 && g.coverage.size() >= std::size_t(g.width) * std::size_t(g.rows);
+        for (std::int32_t row = cy0; covered && row < cy1; ++row) {
             const std::uint8_t* cov = g.coverage.data() + std::ptrdiff_t(row) * g.width;
             std::uint8_t* dst = dc->bits + std::ptrdiff_t(gy + row) * dc->pitch;
             std::uint8_t* first = dst + std::size_t(gx + cx0) * blender.Bytes();

@@ -383,7 +383,8 @@ void RealizedFont::Load(char32_t code, Glyph& g) {
         g.width = static_cast<std::int32_t>(bm.width);
         g.rows = static_cast<std::int32_t>(bm.rows);
         g.coverage.resize(std::size_t(g.width) * g.rows);
-        for (std::int32_t y = 0; y < g.rows; ++y) {
+        // A damaged font can render a glyph with a size but no pixels: it stays blank.
+        for (std::int32_t y = 0; bm.buffer && y < g.rows; ++y) {
             const unsigned char* src = bm.pitch >= 0 ? bm.buffer + std::ptrdiff_t(y) * bm.pitch
                                                      : bm.buffer + std::ptrdiff_t(g.rows - 1 - y) * -bm.pitch;
             std::copy(src, src + g.width, g.coverage.begin() + std::ptrdiff_t(y) * g.width);
