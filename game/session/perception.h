@@ -57,25 +57,6 @@ bool CanSeeCharacter(int a, int b);
 bool CanSeePoint(const Perso& record, const Zarngen::CVector3& point);
 bool HeadLineBlocked(int a, int b);
 
-// Kinds of animated objects.
-constexpr int ANIMATED_WATER = 2;
-constexpr int ANIMATED_MIRROR = 3;
-
-// An animated scene object as the scene passes read it (filled once the passes read the
-// animated-object table itself).
-struct AnimatedObject {
-    std::int32_t used = 0;
-    std::int32_t state = 0; // 0x200: fog mode 2
-    std::int32_t kind = 0;
-    char room[3] = {};
-    Zarngen::MeshOwner* meshes = nullptr;   // the first part carries the mesh
-    Zarngen::BoneOwner* skeleton = nullptr; // lit and fogged at its first part
-    std::vector<std::uint16_t> rippleIndex; // water: a ripple grid point per texture coordinate
-};
-extern std::vector<AnimatedObject> TabAnimatedObjects;
-// The ripple grid's texture coordinates, one pair per grid point.
-extern std::vector<Zarngen::Float2> RippleCoords;
-
 // Everyone that slot perceives nearer than the radius remembers it.
 void AlertNearbyCharacters(int slot, float radius);
 int FindPerceivedTarget(int slot);

@@ -69,23 +69,15 @@ bool RoomCodeMatches(const char* code, const std::string& room) {
 
 void DrawAnimatedObjects(int includeMirrors, const std::string& room) {
     Zarngen::RenderStateManager.SetMode(true);
-    for (AnimatedObject& object : TabAnimatedObjects) {
+    for (int n = 0; n < ObjAnimCount && n < MAX_OBJ_ANIMS; ++n) {
+        ObjAnim& object = TabObjAnim[n];
         if (!object.used || !RoomCodeMatches(object.room, room)) continue;
-        if (includeMirrors != 1 && object.kind == ANIMATED_MIRROR) continue;
-        if (!object.meshes || !object.skeleton) continue;
-        const Zarngen::BonePart* bone = object.skeleton->GetNode(0);
-        if (bone) SelectLightsForPoint(WorldPosition(*bone), OBJECT_LIGHT_RADIUS, OBJECT_LIGHT_COUNT);
-        Zarngen::MeshPart* part = FirstMeshNode(*object.meshes);
-        if (!part) continue;
-        if (object.kind == ANIMATED_WATER) {
-            std::vector<Zarngen::Float2>& coords = part->mesh->texCoords;
-            const std::size_t n = std::min(coords.size(), object.rippleIndex.size());
-            for (std::size_t i = 0; i < n; ++i)
-                if (object.rippleIndex[i] < RippleCoords.size())
-                    coords[i] = RippleCoords[object.rippleIndex[i]];
-        }
+        if (includeMirrors != 1 && object.kind == OBJ_ANIM_MIRROR) continue;
+        const Zarngen::BonePart* bone = object.bones.GetNode(0);
+        if (!bone || !FirstMeshNode(object.meshes)) continue;
+        SelectLightsForPoint(WorldPosition(*bone), OBJECT_LIGHT_RADIUS, OBJECT_LIGHT_COUNT);
         SetFogModeFor(static_cast<std::uint32_t>(object.state));
-        DrawOnSkeleton(*object.meshes, *object.skeleton);
+        DrawOnSkeleton(object.meshes, object.bones);
     }
 }
 
@@ -133,10 +125,10 @@ void DrawSouls(const std::string& room) {
 }
 
 void CollectVisibleMirrors(const std::string& room) {
-    for (AnimatedObject& object : TabAnimatedObjects) {
-        if (!object.used || object.kind != ANIMATED_MIRROR || !RoomCodeMatches(object.room, room)) continue;
-        if (!object.meshes) continue;
-        Zarngen::MeshPart* part = FirstMeshNode(*object.meshes);
+    for (int n = 0; n < ObjAnimCount && n < MAX_OBJ_ANIMS; ++n) {
+        ObjAnim& object = TabObjAnim[n];
+        if (!object.used || object.kind != OBJ_ANIM_MIRROR || !RoomCodeMatches(object.room, room)) continue;
+        Zarngen::MeshPart* part = FirstMeshNode(object.meshes);
         if (!part) continue;
         if (RenderCamera->ClassifyNodeBox(*part, MeshBox(*part->mesh)) == Zarngen::CLIP_OUT) continue;
         MirrorList.push_back({&object, RenderCamera->viewport});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/image/clip_rect.h"
+#include "game/data/obj_anims.h"
 
 namespace Brask {
 
@@ -15,7 +16,7 @@ struct AnimatedObject;
 bool RoomCodeMatches(const char* code, const std::string& room);
 
 struct MirrorEntry {
-    AnimatedObject* object;
+    ObjAnim* object;
     Zarngen::ClipRect rect;
 };
 // The mirrors the walk saw in this view; MirrorSeen is 1 once one was listed.
