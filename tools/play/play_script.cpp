@@ -15,7 +15,7 @@ namespace {
 
 constexpr int MAX_FRAMES = 10'000'000;
 constexpr int MAX_SIZE = 8192;
-constexpr double MAX_STEP = 60.0; // a recorded first step holds the start-up
+constexpr double MAX_STEP = 3600.0; // a recorded first step holds the start-up, slow on a busy machine
 
 std::vector<std::string> Words(std::string_view line) {
     std::vector<std::string> words;
@@ -126,7 +126,7 @@ std::string ParseEvent(const std::vector<std::string>& w, ScriptEvent* e) {
     if (what == "dt") {
         e->kind = ScriptEvent::Step;
         if (w.size() != 4 || !Seconds(w[3], &e->seconds))
-            return "expected \"dt SECONDS\" above 0, at most 60";
+            return "expected \"dt SECONDS\" above 0, at most 3600";
         return {};
     }
     return "unknown input \"" + what + "\"";
@@ -140,7 +140,7 @@ std::string ParseLine(const std::vector<std::string>& w, PlayScript* s) {
         if (!count(2) || !Int(w[1], &v, 0, 0x7FFFFFFF)) return "expected \"seed N\"";
         s->seed = static_cast<std::uint32_t>(v);
     } else if (d == "step") {
-        if (!count(2) || !Seconds(w[1], &s->step)) return "expected \"step SECONDS\" above 0, at most 60";
+        if (!count(2) || !Seconds(w[1], &s->step)) return "expected \"step SECONDS\" above 0, at most 3600";
     } else if (d == "size") {
         const auto x = count(2) ? w[1].find('x') : std::string::npos;
         if (x == std::string::npos || !Int(w[1].substr(0, x), &s->width, 1, MAX_SIZE) ||

@@ -191,7 +191,7 @@ TEST(PlayScriptReader, BadLinesAreReportedWithTheirNumbers) {
         {"frames 10\nwobble 3\n", "line 2: unknown directive \"wobble\""},
         {"# comment\n\nat 0 key tap p\n", "line 3: expected \"at FRAME ...\" with a frame from 1"},
         {"at 5 key tap nosuchkey\n", "line 1: unknown key \"nosuchkey\""},
-        {"step 0\n", "line 1: expected \"step SECONDS\" above 0, at most 60"},
+        {"step 0\n", "line 1: expected \"step SECONDS\" above 0, at most 3600"},
         {"size 640by480\n", "line 1: expected \"size WIDTHxHEIGHT\""},
         {"start load 16\n", "line 1: expected \"start new-game|load N|menu\" (slots 1 to 15)"},
         {"at 2 joystick x 40000\n", "line 1: axis value outside -32768..32767"},
