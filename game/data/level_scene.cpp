@@ -84,6 +84,7 @@ std::uint32_t TagOfName(const LevelName& pieces) {
     if (pieces.part == "CCC") tag &= ~TAG_DISP;
     if (pieces.letters34 == "MI" || pieces.part == "CA3" || pieces.part == "CA4") tag |= TAG_MIR;
     if (pieces.room == "SU") tag |= TAG_F3D;
+    if (pieces.part == "NFZ") tag |= TAG_NFZ;
     if (IsTwoRoomCode(pieces.part)) tag |= TAG_2R;
     return tag;
 }

@@ -74,6 +74,8 @@ const NamedCase kNamed[] = {
     {"N14", "AA_WAL01", "AA_WAL01", 0x3},
     {"N15", "QQ_WAL01", "QQ_WAL01", 0x3},
     {"N16", "AA_MI", "AA_MI", 0x83},
+    {"N17", "AA_NFZ01", "AA_NFZ01", 0x203},
+    {"N18", "BB_WAL_SU", "BB_WAL_SU", 0x3}, // a second room SU is not F3D
 };
 
 CSceneDb NamingScene() {
@@ -124,8 +126,9 @@ TEST_F(LevelSceneTest, NamingRuleGivesNamesTagsRoomsAndPortals) {
     };
     EXPECT_EQ(names(RoomPortalObjects["AA"]),
               (std::vector<std::string>{"AA_ENC_BB", "AA_MEU_ZZ", "AA_POR_BB", "AA_TOI01", "AA_CCC01",
-                                        "AA_MIR01", "AA_CA301", "AA_CA401", "AA_WAL01", "AA_MI"}));
-    EXPECT_EQ(names(RoomPortalObjects["BB"]), (std::vector<std::string>{"AA_ENC_BB", "AA_POR_BB"}));
+                                        "AA_MIR01", "AA_CA301", "AA_CA401", "AA_WAL01", "AA_MI", "AA_NFZ01"}));
+    EXPECT_EQ(names(RoomPortalObjects["BB"]),
+              (std::vector<std::string>{"AA_ENC_BB", "AA_POR_BB", "BB_WAL_SU"}));
     EXPECT_FALSE(RoomPortalObjects.count("QQ"));
     EXPECT_FALSE(RoomPortalObjects.count("ZZ"));
 
