@@ -195,8 +195,10 @@ LevelScene BuildLevel11Scene() {
     const Extent cc{-1000.0f, 400.0f, -1700.0f, -300.0f};
     const float doorAB[2] = {-2400.0f, -2200.0f}; // along z, on x = -1000
     const float doorBC[2] = {-400.0f, -200.0f};   // along x, on z = -1700
-    const Extent su{-1000.0f, 400.0f, -300.0f, 500.0f}; // the green yard below the fog layer
-    const float doorCS[2] = {0.0f, 200.0f};              // along x, on z = -300
+
+    // Room SU, the green yard below the fog layer, behind an opening of CC along x, on z = -300.
+    const Extent su{-1000.0f, 400.0f, -300.0f, 500.0f};
+    const float doorCS[2] = {0.0f, 200.0f};
 
     AddRoom(scene, "AA", aa, {{Side::East, doorAB[0], doorAB[1]}}, TexturePattern::Panels, 0x6E8CB4, 0xB0A890,
             0xFFE8C8);

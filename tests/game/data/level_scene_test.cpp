@@ -124,9 +124,10 @@ TEST_F(LevelSceneTest, NamingRuleGivesNamesTagsRoomsAndPortals) {
             out.push_back(entry.instance->name);
         return out;
     };
-    EXPECT_EQ(names(RoomPortalObjects["AA"]),
-              (std::vector<std::string>{"AA_ENC_BB", "AA_MEU_ZZ", "AA_POR_BB", "AA_TOI01", "AA_CCC01",
-                                        "AA_MIR01", "AA_CA301", "AA_CA401", "AA_WAL01", "AA_MI", "AA_NFZ01"}));
+    EXPECT_EQ(
+        names(RoomPortalObjects["AA"]),
+        (std::vector<std::string>{"AA_ENC_BB", "AA_MEU_ZZ", "AA_POR_BB", "AA_TOI01", "AA_CCC01", "AA_MIR01",
+                                  "AA_CA301", "AA_CA401", "AA_WAL01", "AA_MI", "AA_NFZ01"}));
     EXPECT_EQ(names(RoomPortalObjects["BB"]),
               (std::vector<std::string>{"AA_ENC_BB", "AA_POR_BB", "BB_WAL_SU"}));
     EXPECT_FALSE(RoomPortalObjects.count("QQ"));

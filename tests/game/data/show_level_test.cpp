@@ -55,8 +55,8 @@ TEST_F(ShowLevelTest, Level11BuildsItsRoomsAndPortals) {
     EXPECT_EQ(RoomObjects["AA"].size(), 2u);
 
     const std::pair<const char*, std::uint32_t> tags[] = {
-        {"AA_PART1", 0x3}, {"AA_ENC_BB", 0xB}, {"AA_POR_BB", 0xB}, {"AA_MIR1", 0x83},
-        {"BB_CCC1", 0x1},  {"CC_TOI1", 0x2},   {"BB_DEC1", 0x3},   {"CC_CCC2", 0x1},
+        {"AA_PART1", 0x3},  {"AA_ENC_BB", 0xB}, {"AA_POR_BB", 0xB}, {"AA_MIR1", 0x83},
+        {"BB_CCC1", 0x1},   {"CC_TOI1", 0x2},   {"BB_DEC1", 0x3},   {"CC_CCC2", 0x1},
         {"SU_PART1", 0x43}, {"SU_PART2", 0x43}, {"CC_NFZ1", 0x203},
     };
     for (const auto& [name, tag] : tags) {

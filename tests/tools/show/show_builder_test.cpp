@@ -218,9 +218,8 @@ TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
     }
     // One of each kind of piece.
     const std::pair<const char*, std::uint32_t> kinds[] = {
-        {"AA_ENC_BB", 0xB}, {"BB_MEU_CC", 0xB}, {"AA_POR_BB", 0xB},
-        {"BB_CCC1", 0x1},   {"CC_TOI1", 0x2},   {"AA_MIR1", 0x83},
-        {"SU_PART1", 0x43}, {"CC_NFZ1", 0x203},
+        {"AA_ENC_BB", 0xB}, {"BB_MEU_CC", 0xB}, {"AA_POR_BB", 0xB}, {"BB_CCC1", 0x1},
+        {"CC_TOI1", 0x2},   {"AA_MIR1", 0x83},  {"SU_PART1", 0x43}, {"CC_NFZ1", 0x203},
     };
     for (const auto& [name, tag] : kinds)
         EXPECT_EQ(tags[name], tag) << name;
