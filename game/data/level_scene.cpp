@@ -279,7 +279,7 @@ void BuildLevelFromScene(CSceneDb& scene, int first, int last) {
     for (const auto& [name, source] : scene.meshes) {
         if (LevelMeshes.Find(name)) continue;
         CRenderMesh& mesh = LevelMeshes.Insert(name).first->second;
-        mesh.Build(source, 2);
+        BuildRenderMeshFromDb(source, mesh, slot.materials, 2);
         if (mesh.name.empty()) mesh.name = name;
     }
     Progress(first, last, 3);

@@ -223,6 +223,13 @@ TEST_F(LevelSceneTest, LightmapAndVertexColourTablesPerRenderInstance) {
     // The meshless node keeps its record in the map, not in the table.
     EXPECT_EQ(LevelVertexColours.count("C"), 1u);
     EXPECT_EQ(LevelVertexColourTable[2], nullptr);
+
+    // The render meshes draw with the level slot's materials.
+    const Zarngen::CRenderMesh* mesh = LevelRenderRoot.parts[0].mesh;
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->materials.size(), 1u);
+    EXPECT_NE(mesh->materials[0], nullptr);
+    EXPECT_EQ(mesh->materials[0], TabObject3D[LevelObject3D].materials.Find("wall"));
 }
 
 TEST_F(LevelSceneTest, ReleaseEmptiesEverythingAndASecondLoadMatches) {
