@@ -11,12 +11,7 @@
 namespace Brask {
 
 void UpdateAnimFrameActions() {}
-void UpdateHeroWeaponAim() {}
-void UpdateHeroHeadAim() {}
 void UpdateWeaponFiring() {}
-int ChooseHeroTarget() {
-    return -1;
-}
 void PutAwayHeroWeapon() {
     TabPerso[0].DrawnWeapon = -1;
 }
@@ -29,20 +24,7 @@ int PlaceAtHeroWeaponMuzzle(Zarngen::CTransform&) {
 void PlayWeaponClink() {}
 void SayRandomHeroLine() {}
 void AttachWeaponToNode(int, int, const char*) {}
-void ResetHeroAimLook() {}
 
-// Plain magic: no option, no line, no gauge.
-void SpendHeroMagic(float amount) {
-    float& magic = HeroRecords[1].Magic;
-    if ((OptionFlags & 0x400) || magic == 0.0f) return;
-    magic = std::max(0.0f, magic - amount);
-    HeroRecords[0].Magic = magic;
-}
-void AddHeroMagic(float amount) {
-    float& magic = HeroRecords[1].Magic;
-    magic = std::min(100.0f, magic + amount);
-    HeroRecords[0].Magic = magic;
-}
 float SideOfPoint(const Zarngen::CTransform& node, const Zarngen::CVector3& point) {
     Zarngen::CVector3 position, forward;
     node.GetPosition(position, *Zarngen::RootTransform);
