@@ -13,11 +13,8 @@ namespace Brask {
 void KillCharacter(int) {}
 void DamageCharacter(int, int) {}
 void SetCharacterHitCounters(int, int) {}
-void HandleCharacterAnimState(int) {}
-void FireCurrentAttack(int) {}
 void PutOutCharacterFire(int) {}
 void SetCharacterOnFire(int, int, float) {}
-void SetDrawnWeaponModelScale(int, float) {}
 float HeroDamageFactor = 1.0f;
 void UpdateCharacterFire(int) {}
 void HealCharacter(int slot, int amount) {
