@@ -44,7 +44,6 @@ constexpr int ELECTRIC_GUN = 10;
 // The node most recently found by name.
 Zarngen::CTransform* LastFoundNode = nullptr;
 
-
 // The torso's forward axis in world terms, unit length (0 when none).
 Zarngen::CVector3 TorsoForward(const Perso& p) {
     if (!p.Torso) return {0.0f, 0.0f, 0.0f};
@@ -89,23 +88,35 @@ bool IsElec2a(const Perso& p) {
 float VyraReleaseFrame(int state, int group) {
     if (group == 2) {
         switch (state) {
-        case A_SHOOT: return 7.0f;
-        case 44: return 6.0f;
-        case 45: return 10.0f;
-        case 46: return 28.0f;
-        case 72: return 20.0f;
-        case 73: return 29.0f;
-        default: return 0.0f;
+        case A_SHOOT:
+            return 7.0f;
+        case 44:
+            return 6.0f;
+        case 45:
+            return 10.0f;
+        case 46:
+            return 28.0f;
+        case 72:
+            return 20.0f;
+        case 73:
+            return 29.0f;
+        default:
+            return 0.0f;
         }
     }
     switch (state) {
     case A_SHOOT:
     case 44:
-    case 45: return 7.0f;
-    case 46: return 30.0f;
-    case 72: return 20.0f;
-    case 73: return 14.0f;
-    default: return 0.0f;
+    case 45:
+        return 7.0f;
+    case 46:
+        return 30.0f;
+    case 72:
+        return 20.0f;
+    case 73:
+        return 14.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -139,8 +150,7 @@ void UpdateRuzeFiring() {
         if (IntervalFlags[INTERVAL_100MS]) HeroFireWeapon();
     } else if (w == SANDER) {
         const WeaponDef* d = Weapon(w);
-        if (d && d->fire)
-            AreaDamageAll(0, WorldPosition(*d->fire), 15.0f, ScaleDamageByDifficulty(0, 5), 1);
+        if (d && d->fire) AreaDamageAll(0, WorldPosition(*d->fire), 15.0f, ScaleDamageByDifficulty(0, 5), 1);
     } else if (p.AnimTime > 0.0f && p.AnimAction == 0) {
         p.AnimAction = 1;
         HeroFireWeapon();
@@ -189,7 +199,8 @@ void UpdateCharacterAttack(int slot) {
         }
         break;
     case 3: // sphere
-        if (p.AnimTime >= frame && a.firePoint) AreaDamageAll(slot, WorldPosition(*a.firePoint), 30.0f, a.hit, 0);
+        if (p.AnimTime >= frame && a.firePoint)
+            AreaDamageAll(slot, WorldPosition(*a.firePoint), 30.0f, a.hit, 0);
         break;
     default:
         break;

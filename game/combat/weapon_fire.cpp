@@ -23,8 +23,8 @@
 namespace Brask {
 
 const WeaponSoundCalls SoundSystemWeaponSounds = {&CSoundSystem::PlaySoundRandomPitch,
-                                                  &CSoundSystem::PlaySound3DMapped, &CSoundSystem::PlaySound3D,
-                                                  &CSoundSystem::StopSample};
+                                                  &CSoundSystem::PlaySound3DMapped,
+                                                  &CSoundSystem::PlaySound3D, &CSoundSystem::StopSample};
 WeaponSoundCalls WeaponSounds = SoundSystemWeaponSounds;
 
 Zarngen::CQuaternion LastShotOrientation;
@@ -46,7 +46,6 @@ const CVector3 UP{0.0f, 1.0f, 0.0f};
 const CTransform& Root() {
     return *Zarngen::RootTransform;
 }
-
 
 CQuaternion WorldRotation(const CTransform& node) {
     CQuaternion q;
@@ -219,7 +218,8 @@ void HeroFireWeapon() {
         BulletLight(0, b, origin, 20.0f, 1.0f, true);
         Shot("weapons/FLASSAU_TIR_1_ARMDAV_1", fire);
         if (BulletAt(b))
-            WeaponSounds.mapped(100, "weapons/Wiz", fire, 0, ATTACH_BULLET, b, 180.0f, 40.0f, FollowMapping());
+            WeaponSounds.mapped(100, "weapons/Wiz", fire, 0, ATTACH_BULLET, b, 180.0f, 40.0f,
+                                FollowMapping());
         break;
     }
     case 5: {
@@ -239,7 +239,8 @@ void HeroFireWeapon() {
     case 6:
     case 7:
     case 8: {
-        static const char* const samples[3] = {"weapons/GRENADE_TIR_1_ARMDAV_1", "weapons/ARBALET_TIR_1_ARMDAV_1",
+        static const char* const samples[3] = {"weapons/GRENADE_TIR_1_ARMDAV_1",
+                                               "weapons/ARBALET_TIR_1_ARMDAV_1",
                                                "weapons/FLARBA_TIR_2_ARMDAV_1"};
         FireBullet(0, d.bullet, origin);
         Shot(samples[w - 6], fire);
@@ -289,8 +290,9 @@ void VyraCastSpell() {
     origin.SetRotation(Root(), q);
     const int target = ChooseBulletTarget(vyra, origin);
     if (IsCharacterSlot(target) && TabPerso[target].Torso)
-        origin.SetRotation(Root(),
-                           LookAlong(Zarngen::geometry::Minus(WorldPosition(*TabPerso[target].Torso), handAt), DOWN));
+        origin.SetRotation(
+            Root(),
+            LookAlong(Zarngen::geometry::Minus(WorldPosition(*TabPerso[target].Torso), handAt), DOWN));
     FollowMapping();
     switch (w) {
     case 20:

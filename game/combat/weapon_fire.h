@@ -13,8 +13,8 @@ namespace Brask {
 
 // The sound calls of the weapons (the sound system's; tests record them).
 struct WeaponSoundCalls {
-    void (*randomPitch)(const char* name, const Zarngen::CVector3& position, const Zarngen::CVector3& orientation,
-                        int looping);
+    void (*randomPitch)(const char* name, const Zarngen::CVector3& position,
+                        const Zarngen::CVector3& orientation, int looping);
     void (*mapped)(std::uint32_t percent, const char* name, const Zarngen::CVector3& position, int loops,
                    int ownerKind, int owner, float inner, float outer, const DistanceMapping& mapping);
     void (*play3D)(std::uint32_t percent, const char* name, const Zarngen::CVector3& position, int loops);
