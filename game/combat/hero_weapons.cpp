@@ -12,6 +12,7 @@
 #include "game/combat/doors.h"
 #include "game/combat/effect_support.h"
 #include "game/combat/hero_aim.h"
+#include "game/combat/hero_frame_actions.h"
 #include "game/combat/sfx_emitters.h"
 #include "game/combat/weapon_fire.h"
 #include "game/data/weapon_defs.h"
@@ -335,6 +336,7 @@ void SetDrawnWeaponModelScale(int slot, float scale) {
 
 void ResetHeroWeapons() {
     ResetHeroAimLook();
+    ResetHeroFrameActions();
     SpellColour = 0;
     WeaponSoundPoint = {0.0f, 0.0f, 0.0f};
     LastFoundNode = nullptr;

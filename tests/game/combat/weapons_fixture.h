@@ -120,6 +120,12 @@ class FireTest : public AimTest {
     void TearDown() override {
         for (Brask::WeaponDef& d : Brask::TabWeaponDef) {
             d.model.Clear();
+            d.model.SetParent(*Zarngen::RootTransform, false);
+            d.model.SetPosition(*Zarngen::RootTransform, CVector3{0.0f, 0.0f, 0.0f});
+            d.model.SetRotation(*Zarngen::RootTransform, Zarngen::CQuaternion{});
+            float one = 1.0f;
+            d.model.SetScale(*Zarngen::RootTransform, one);
+            d.attached = 0;
             d.fire = d.target = d.fire2 = d.target2 = d.sfxA = d.sfxB = d.sfxC = nullptr;
             d.used = 0;
         }
