@@ -226,7 +226,8 @@ void HandleCharacterAnimState(int slot) {
             HeroAim.torsoPitch = 0.0f;
         }
     } else if (state == A_FALL) {
-        StartFalling(slot);
+        // A fall already under way keeps its start, so that its drop decides the landing.
+        if (!(TabPerso[slot].Flags & F_FALLING)) StartFalling(slot);
     }
 }
 

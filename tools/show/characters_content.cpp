@@ -69,6 +69,8 @@ const Bone BONES[] = {
     {"Bras D", "Torse", {-20, -150, 0}},
     {"Right Hand", "Bras D", {-20, -98, 0}},
     {"arme", "Right Hand", {-20, -94, 12}},
+    {"Left Hand", "Bras G", {20, -98, 0}},
+    {"attache colt", "Bassin", {-14, -95, 8}},
     {"Cuisse G - 9", "Bassin", {9, -92, 0}},
     {"genou G - 10", "Cuisse G - 9", {9, -50, 0}},
     {"jambe G - 11", "genou G - 10", {9, -48, 0}},

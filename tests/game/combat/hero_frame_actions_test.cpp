@@ -2,6 +2,7 @@
 #include <set>
 #include <vector>
 
+#include "game/combat/doors.h"
 #include "game/combat/hero_frame_actions.h"
 #include "tests/game/combat/weapons_fixture.h"
 
@@ -12,6 +13,7 @@ using brask_test::AddAnimSlot;
 using brask_test::AddBone;
 using brask_test::FireTest;
 using brask_test::MoveTrack;
+using brask_test::WeaponSamples;
 
 std::vector<std::pair<int, int>> Said; // (speaker, text id)
 
@@ -160,6 +162,42 @@ TEST_F(FrameActionTest, VyrasSpellLightsBothHandsInHerColourAndClearingStopsThem
     EXPECT_EQ(HeroRecords[1].HandEmitters[0], -1);
     EXPECT_EQ(HeroRecords[1].HandEmitters[1], -1);
     CurrentHeroForm = 0;
+}
+
+TEST_F(FrameActionTest, ANewAnimationStartsTheAttackClearsTheUseAndKeepsAFallsStart) {
+    Perso& p = TabPerso[0];
+    MakeWeapon(4, 17);
+    p.DrawnWeapon = 4;
+    AddInventoryItem(TabWeaponDef[4].reloadItem, 2);
+    p.Anim = A_SHOOT;
+    HandleCharacterAnimState(0);
+    EXPECT_EQ(GetInventoryCount(TabWeaponDef[4].reloadItem), 1);
+    // The sander spends nothing and swaps its engine sound.
+    MakeWeapon(11, 1);
+    p.DrawnWeapon = 11;
+    p.Anim = 45;
+    HandleCharacterAnimState(0);
+    EXPECT_EQ(WeaponSamples, (std::vector<std::string>{"stop:weapons/ponce/PONCE_RALENTI_1_ARMDAV_1",
+                                                       "pitch:weapons/ponce/PONCE_DECOUP_2_ARMDAV_1"}));
+    HeroUseBusy = 1;
+    p.Anim = A_RENGAINE;
+    HandleCharacterAnimState(0);
+    EXPECT_EQ(HeroUseBusy, 0);
+    HeroAim.torsoPitch = 0.3f;
+    p.Anim = A_GETUP;
+    HandleCharacterAnimState(0);
+    EXPECT_FLOAT_EQ(HeroAim.headPitch, 0.3f);
+    EXPECT_EQ(HeroAim.torsoPitch, 0.0f);
+    // A_FALL starts a fall, but one under way keeps where it began.
+    p.Flags &= ~F_FALLING;
+    p.Pos = {0.0f, 10.0f, 0.0f};
+    p.Anim = A_FALL;
+    HandleCharacterAnimState(0);
+    EXPECT_TRUE(p.Flags & F_FALLING);
+    EXPECT_FLOAT_EQ(p.FallStart.y, 10.0f);
+    p.Pos = {0.0f, 90.0f, 0.0f};
+    HandleCharacterAnimState(0);
+    EXPECT_FLOAT_EQ(p.FallStart.y, 10.0f);
 }
 
 // An opponent of a class hostile to the hero, hurt by him.
