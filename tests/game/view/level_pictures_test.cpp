@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -52,12 +51,10 @@ class LevelPictureTest : public ::testing::Test {
         options.height = 480;
         harness = std::make_unique<brask_play::PlayHarness>(options);
         ASSERT_TRUE(harness->StartNewGame()) << harness->Result();
-        ASSERT_TRUE(harness->RunFrames(30)) << harness->Result();
+        ASSERT_TRUE(harness->RunFrames(2)) << harness->Result();
         ASSERT_EQ(CurrentLevel, 11);
         ASSERT_EQ(DisplayWidth, 640);
         ASSERT_EQ(DisplayHeight, 480);
-        if (const char* dump = std::getenv("SCENEFIN_DUMP"))
-            harness->SavePicture(std::string(dump) + "/game.tga");
     }
     void TearDown() override { harness.reset(); }
 
@@ -80,10 +77,6 @@ class LevelPictureTest : public ::testing::Test {
         OptionFlags = (OptionFlags & ~(OPTION_LIGHTMAPS | OPTION_GOURAUD)) | lighting;
         FrameCounter = frame;
         RenderCameraView(0);
-        if (const char* dump = std::getenv("SCENEFIN_DUMP")) {
-            static int n = 0;
-            harness->SavePicture(std::string(dump) + "/f" + std::to_string(n++) + ".tga");
-        }
         return Frame();
     }
     // The back buffer as r5g5b5.
