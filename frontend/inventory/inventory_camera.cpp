@@ -125,8 +125,9 @@ void InventoryCamera::FocusOnSelection(float duration) {
     AddTargetKey(target.x, target.y, target.z, 0.0f);
     const Zarngen::CVector3 p = InventoryEntryPosition(InventoryChosenIndex);
     const float half = duration / 2.0f;
+    // The curves hold their last key: a second key of the same point at the
+    // end would give the middle key a tangent and swing the camera past it.
     AddTargetKey(p.x, p.y, p.z, half);
-    AddTargetKey(p.x, p.y, p.z, duration);
     AddPositionKey(position.x, position.y, position.z, 0.0f);
     const float r = std::sqrt(p.x * p.x + p.z * p.z);
     const float ux = r > 0.0f ? p.x / r : 0.0f;
@@ -150,10 +151,7 @@ void InventoryCamera::FocusOnSelection(float duration) {
         known = false;
         break;
     }
-    if (known) {
-        AddPositionKey(p.x + distance * ux, p.y - drop, p.z + distance * uz, half);
-        AddPositionKey(p.x + distance * ux, p.y - drop, p.z + distance * uz, duration);
-    }
+    if (known) AddPositionKey(p.x + distance * ux, p.y - drop, p.z + distance * uz, half);
     const float f = fieldOfView;
     AddFovKey(f, 0.0f);
     AddFovKey(f + (ITEM_FOV - f) * 0.33f, half);
