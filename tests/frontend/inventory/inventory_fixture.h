@@ -15,6 +15,7 @@
 #include "game/data/item_defs.h"
 #include "game/data/weapon_defs.h"
 #include "game/session/carried_items.h"
+#include "game/view/view_rows.h"
 #include "platform/system/clock.h"
 #include "tests/frontend/sprites/frontend_fixture.h"
 
@@ -68,8 +69,12 @@ class InventoryScreenTest : public FrontendTest {
         Zarngen::SetKeyMode(1);
         Brask::ResetCarriedItems();
         Brask::ResetInventoryScreen();
+        // No view on the display: the game's frames draw nothing.
+        for (Brask::ViewRow& row : Brask::TabMonitor)
+            row.camera = -1;
     }
     void TearDown() override {
+        Brask::ResetViewRows();
         Brask::ResetInventoryScreen();
         Brask::ResetCarriedItems();
         for (Brask::ItemDef& def : Brask::TabItemDef) {
