@@ -87,8 +87,15 @@ float Dt() {
     return static_cast<float>(Inv.frameStep);
 }
 
+// Starts a sound of the screen. Loading a sample re-bases the game clock,
+// which would let game time run again: the visit keeps it frozen.
+void PlaySound(const char* name, int loops) {
+    CSoundSystem::PlaySound2D(100, name, loops);
+    if (!Inv.firstFrame) FreezeGameClock();
+}
+
 void PlayOnce(const char* name) {
-    CSoundSystem::PlaySound2D(100, name, 1);
+    PlaySound(name, 1);
     Rebase();
 }
 
@@ -184,7 +191,7 @@ void RunState() {
         if (Inv.timer < 0.0f) {
             Inv.state = Opening;
             Inv.timer = 3.0f;
-            CSoundSystem::PlaySound2D(100, SOUND_LOOP, 0);
+            PlaySound(SOUND_LOOP, 0);
             Rebase();
         }
         break;
@@ -396,7 +403,7 @@ void InventoryScreenTask(Zarngen::CTask*) {
         FreezeGameClock();
         Inv.firstFrame = 0;
         Rebase();
-        if (Inv.state == BackFromDocument) CSoundSystem::PlaySound2D(100, SOUND_LOOP, 0);
+        if (Inv.state == BackFromDocument) PlaySound(SOUND_LOOP, 0);
     }
     const double now = Zarngen::ClockNow();
     double dt = now - Inv.previousTime;

@@ -8,6 +8,7 @@
 #include "game/session/carried_items.h"
 #include "game/session/game_session.h"
 #include "game/session/hero_control.h"
+#include "media/sound/sound_system.h"
 #include "tests/support/reference_image.h"
 #include "tools/play/play_harness.h"
 
@@ -17,6 +18,13 @@ using brask_play::PlayHarness;
 
 constexpr int ITEM_MEDIKIT = 63;
 constexpr int ITEM_DOLL = 70;
+
+int ChannelsIn(int state) {
+    int n = 0;
+    for (const auto& channel : Brask::CSoundSystem::Channels)
+        n += channel.inUse && channel.state == state;
+    return n;
+}
 
 bool InState(Brask::InventoryState state) {
     return Brask::Inv.task.IsScheduled() && Brask::Inv.state == state;
@@ -44,10 +52,15 @@ TEST(InventoryVisit, EnterOnAMedikitUsesOneOnceThePlayResumes) {
     // The found items the level's script will hand out once its item commands land.
     Brask::AddInventoryItem(ITEM_DOLL, 1);
     Brask::AddInventoryItem(ITEM_MEDIKIT, 2);
+    Brask::CSoundSystem::Play2D("menus/Speaker_0102", 100, 50); // a sound of the game, looping
     ASSERT_TRUE(harness.RunFrames(2));
+    const int gameChannels = ChannelsIn(Brask::CHANNEL_PLAYING);
+    ASSERT_GT(gameChannels, 0);
 
     harness.Tap("f4");
     ASSERT_TRUE(harness.RunUntil([] { return InState(Brask::Browsing); }, 600)) << harness.Result();
+    EXPECT_EQ(ChannelsIn(Brask::CHANNEL_PAUSED), gameChannels); // the game's sounds wait
+    EXPECT_NE(Brask::GameClock.FrozenAt, 0.0); // loading the screen's sounds does not let it run
     EXPECT_EQ(Brask::InventoryCurrentRing, Brask::WeaponRing); // the pistol, first in the list
     ASSERT_TRUE(harness.RunFrames(90));                        // the camera settles on it
     Zarngen::test::ReferenceImage::Check(Picture16(harness), "inventory_browsing.tga",
@@ -68,6 +81,8 @@ TEST(InventoryVisit, EnterOnAMedikitUsesOneOnceThePlayResumes) {
     EXPECT_EQ(Brask::GetInventoryCount(ITEM_MEDIKIT), 1);
     EXPECT_EQ(Brask::InventoryChosen, 0);
     EXPECT_EQ(Brask::InventoryFrame, 0);
+    EXPECT_EQ(ChannelsIn(Brask::CHANNEL_PAUSED), 0);
+    EXPECT_EQ(Brask::GameClock.FrozenAt, 0.0);
     EXPECT_FALSE(harness.Stopped()) << harness.Result();
 }
 
