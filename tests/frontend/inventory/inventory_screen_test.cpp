@@ -2,6 +2,7 @@
 // way to a book and back, and what it gives back to the game.
 #include "game/session/game_hotkeys.h"
 #include "game/session/game_session.h"
+#include "platform/input/input.h"
 #include "tests/frontend/inventory/inventory_fixture.h"
 
 namespace brask_test {
@@ -240,11 +241,44 @@ TEST_F(InventoryScreenTest, TheSmokePassTurnsAgainstTheCamera) {
     EXPECT_FLOAT_EQ(Inv.backdrop->eye.y, -Inv.camera->position.y);
 }
 
-TEST_F(InventoryScreenTest, KeysDrainedOnTheWayBackStayUp) {
-    Zarngen::KeyState[0x1C] = 1;
-    Brask::DrainKeyboard(); // no keyboard open: nothing to read, nothing changes
-    EXPECT_EQ(Zarngen::KeyState[0x1C], 1);
-    Zarngen::KeyState[0x1C] = 0;
+int g_keyDowns = 0;
+void CountDown(Zarngen::InputEvent*) {
+    ++g_keyDowns;
+}
+
+TEST_F(InventoryScreenTest, TheWayBackThrowsAwayBufferedKeysButLetsReleasesThrough) {
+    Pass(); // active, devices acquired
+    ASSERT_FALSE(Zarngen::KeyboardDevice.IsEmpty());
+    platform::ScriptKey(0x1C, true);
+    Pass();
+    ASSERT_EQ(Zarngen::KeyState[0x1C], 1);
+    g_keyDowns = 0;
+    Zarngen::KeyDownHandler = Zarngen::KeyEventFunctor(&CountDown);
+    platform::ScriptKey(0x1C, false); // released while the game view comes back
+    platform::ScriptKey(0x39, true);  // pressed then: never reaches the game
+    DrainKeyboard();
+    Pass();
+    EXPECT_EQ(g_keyDowns, 0);
+    EXPECT_EQ(Zarngen::KeyState[0x1C], 0) << "no key stays held";
+    EXPECT_EQ(Zarngen::KeyState[0x39], 0);
+
+    platform::LoseInput(platform::InputDevTypeKeyboard);
+    platform::ScriptKey(0x39, true);
+    DrainKeyboard(); // acquired again, then read
+    EXPECT_TRUE(Zarngen::KeyboardDevice->Acquired());
+    Pass();
+    EXPECT_EQ(g_keyDowns, 0);
+
+    platform::InjectReadResult(platform::InputDevTypeKeyboard, platform::ErrInputLost, 1);
+    platform::InjectAcquireResult(platform::InputDevTypeKeyboard, platform::ErrInputGeneric, 1);
+    try {
+        DrainKeyboard();
+        ADD_FAILURE() << "a refused acquisition raises";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("DXDispatch, cannot acquire keyboard"), std::string::npos)
+            << e.what();
+    }
+    platform::ResetInputLayer();
 }
 
 } // namespace
