@@ -87,6 +87,35 @@ TEST_F(CameraTest, WithoutASelectionTheFlightAimsAtTheOrigin) {
     EXPECT_TRUE(std::isfinite(camera.position.x) && std::isfinite(camera.rotation[0]));
 }
 
+TEST_F(CameraTest, TheExitFlightPullsInOrOutByTheParityOfItsRandomNumber) {
+    bool seen[2] = {false, false};
+    for (std::uint32_t seed = 1; seed < 20 && !(seen[0] && seen[1]); ++seed) {
+        platform::GameSeed(seed);
+        for (int i = 0; i < 2 * WIPE_STRIPS; ++i)
+            platform::GameRandom(); // the closing wipe's strips first: their phases, then their widths
+        const int odd = platform::GameRandom() % 2;
+        seen[odd] = true;
+        platform::GameSeed(seed);
+        Inv.camera = std::make_unique<InventoryCamera>(InventoryViewCamera());
+        Inv.camera->position.Set(100.0f, 20.0f, -50.0f);
+        Inv.camera->target.Set(10.0f, 0.0f, 5.0f);
+        Inv.camera->fieldOfView = 85.0f;
+        BuildExitFlight();
+        Inv.camera->Update(0.6f);
+        if (odd) {
+            ExpectNear(Inv.camera->position, CVector3{30.0f, -100.0f, -15.0f}, 1e-3f);
+            ExpectNear(Inv.camera->target, CVector3{0.0f, 0.0f, 0.0f}, 1e-3f);
+        } else {
+            ExpectNear(Inv.camera->position, CVector3{130.0f, 0.0f, -65.0f}, 1e-3f);
+            ExpectNear(Inv.camera->target, CVector3{150.0f, 10.0f, -75.0f}, 1e-3f);
+        }
+        EXPECT_FLOAT_EQ(Inv.camera->fieldOfView, 110.0f);
+        Inv.camera.reset();
+        Inv.closingCover.reset();
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
+}
+
 TEST(BackdropTest, TransposeSwapsRowsAndColumns) {
     const float m[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     float t[9];
