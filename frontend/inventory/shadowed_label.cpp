@@ -1,6 +1,8 @@
 // Shadowed labels: a text map bound to a sprite, drawn with a drop shadow.
 #include "frontend/inventory/shadowed_label.h"
 
+#include "engine/core/dx_registry.h"
+
 namespace Brask {
 
 namespace {
@@ -14,6 +16,11 @@ constexpr float SHADOW_DY = 0.008333334f;
 
 void BindTextSprite(TextMap& map, Sprite& sprite, const std::string& text, platform::Font* font,
                     std::uint32_t colour, int size) {
+    // Without a display there is nothing to render the text into.
+    if (!Zarngen::DirectXRegistry.device) {
+        sprite.SetTexture(nullptr, nullptr);
+        return;
+    }
     map.Create(text, font, colour, size);
     if (map.chunks.empty()) {
         sprite.SetTexture(nullptr, nullptr);

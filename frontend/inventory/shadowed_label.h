@@ -14,7 +14,8 @@ class Font;
 namespace Brask {
 
 // Renders the text into the map and binds the sprite to its first chunk
-// with the text's own extent; the sprite keeps no material for an empty map.
+// with the text's own extent; the sprite keeps no material for an empty map
+// or when no display is open.
 void BindTextSprite(TextMap& map, Sprite& sprite, const std::string& text, platform::Font* font,
                     std::uint32_t colour, int size);
 
