@@ -1,6 +1,7 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
+#include "frontend/inventory/inventory_screen.h"
 #include "frontend/menu/menu_state.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
@@ -64,6 +65,7 @@ void ResetGame() {
     ResetHeroForms();
     ResetWings();
     ResetMenuState();
+    ResetInventoryScreen();
     SetDefaultSettings();
     ResetGameSession();
 }
