@@ -57,7 +57,9 @@ TEST_F(InventoryScreenTest, AVisitRunsCoverOpeningBrowsingClosingAndUncoverOnThe
         const std::vector<std::string>& steps = StepTrace();
         EXPECT_EQ(std::count(steps.begin(), steps.end(), "MeasureFrameTime"), 1) << frames;
         EXPECT_EQ(std::count(steps.begin(), steps.end(), "FlipGameWindow"), 0) << frames;
-        if (Inv.task.IsScheduled()) EXPECT_EQ(InventoryFrame, 1);
+        if (Inv.task.IsScheduled()) {
+            EXPECT_EQ(InventoryFrame, 1);
+        }
     }
     SetStepTrace(false);
     EXPECT_GE(frames, 6);
