@@ -104,14 +104,14 @@ Bytes MonitorSheet() {
     });
 }
 
-// The intercom pieces, 256 x 256: left side, right side, top and bottom bars, two corners.
+// The intercom pieces, 256 x 64: left side, right side, top and bottom bars, two corners.
 Bytes IntercomPieces() {
-    return PaintAlpha(256, 256, [](std::uint32_t x, std::uint32_t y) -> std::uint32_t {
-        const double u = (x + 0.5) / 256.0, v = (y + 0.5) / 256.0;
+    return PaintAlpha(256, 64, [](std::uint32_t x, std::uint32_t y) -> std::uint32_t {
+        const double u = (x + 0.5) / 256.0, v = (y + 0.5) / 64.0;
         const auto metal = [](double k) { return Argb(235, 110 * k, 120 * k, 100 * k); };
         if (u < 0.4921875) { // the two sides
             const double su = u < 0.25 ? u / 0.25 : (u - 0.25) / 0.2421875;
-            return metal(0.7 + 0.3 * std::sin(su * 3.14159) + (std::fmod(v * 32.0, 1.0) < 0.1 ? 0.3 : 0.0));
+            return metal(0.7 + 0.3 * std::sin(su * 3.14159) + (std::fmod(v * 8.0, 1.0) < 0.1 ? 0.3 : 0.0));
         }
         if (u < 0.7421875) { // the bars
             if (v < 0.40625) return metal(0.8 + 0.2 * std::sin(v * 20.0));
