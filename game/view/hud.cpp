@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "engine/core/clock.h"
 #include "engine/core/debug_trace.h"
 #include "engine/core/direct3d.h"
 #include "engine/core/dx_registry.h"
@@ -53,9 +52,9 @@ float ScreenH() {
     return static_cast<float>(DisplayHeight);
 }
 
-// The processor clock in milliseconds, as the flicker reads it.
+// Milliseconds since start-up, as the flicker reads it.
 float ClockMs() {
-    return static_cast<float>(Zarngen::ClockNow() * 1000.0);
+    return static_cast<float>(RunClockNow() * 1000.0);
 }
 
 // The warning blink: between 0.5 and 1.0 on the game clock.
