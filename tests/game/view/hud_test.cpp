@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/core/debug_trace.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/data/weapon_defs.h"
@@ -339,6 +341,31 @@ TEST_F(HudTest, ADeferredQuadIsDroppedWhenACornerIsNearerThanTheNearPlane) {
                     0xFFFFFFFFu);
     EXPECT_EQ(renderer.deferredPolygons.Count(), 1u);
     renderer.ClearFaceLists();
+}
+
+} // namespace
+} // namespace brask_test
+
+namespace brask_test {
+namespace {
+
+std::vector<std::string> traced;
+void Collect(const char* text) {
+    traced.emplace_back(text);
+}
+
+TEST_F(HudTest, AMissingPictureIsNotDrawnAndTracedOnce) {
+    Brask::FreeHudPictures(1);
+    traced.clear();
+    const Zarngen::TraceCallback previous = Zarngen::SetTraceCallback(&Collect);
+    for (int frame = 0; frame < 3; ++frame) {
+        Brask::DrawChannelLogo();
+        Brask::DrawWeaponCounter(7);
+    }
+    Zarngen::SetTraceCallback(previous);
+    EXPECT_TRUE(Quads().empty());
+    ASSERT_EQ(traced.size(), 3u) << "\"Logo\", \"LogoAdd\" and \"ecranCont\", once each";
+    EXPECT_NE(traced[0].find("\"Logo\""), std::string::npos) << traced[0];
 }
 
 } // namespace
