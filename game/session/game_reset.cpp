@@ -22,6 +22,7 @@
 #include "game/session/speech_variants.h"
 #include "game/view/camera_behaviour.h"
 #include "game/view/display_device.h"
+#include "game/view/hud.h"
 #include "game/view/mesh_drawing.h"
 #include "game/view/scene_drawing.h"
 #include "game/view/views.h"
@@ -59,6 +60,7 @@ void ResetGame() {
     ResetDisplayDevice();
     FogOn = 0;
     ResetSceneDrawing();
+    ResetHud();
     ResetScreenshots();
     ResetCarriedItems();
     ResetHeroControl();

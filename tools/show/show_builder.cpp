@@ -22,6 +22,7 @@
 #include "tools/show/characters_content.h"
 #include "tools/show/definitions_content.h"
 #include "tools/show/inventory_content.h"
+#include "tools/show/hud_content.h"
 #include "tools/show/level11_scene.h"
 #include "tools/show/menu_skin_content.h"
 #include "tools/show/menus_content.h"
@@ -235,6 +236,8 @@ void BuildShow(const ShowOptions& options) {
     for (ShowFile& file : definitions.gens)
         gens.Add(file.path, std::move(file.bytes));
     for (ShowFile& file : definitions.objects)
+        objects.Add(file.path, std::move(file.bytes));
+    for (ShowFile& file : ShowHudPictures())
         objects.Add(file.path, std::move(file.bytes));
 
     ArchiveContent menus;
