@@ -489,6 +489,9 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worke
         // The long edge 0-2 is on the left when vertex 1 lies right of it.
         const bool longLeft = area > 0;
         EdgeStep longEdge, shortEdge;
+        constexpr int ROWS = 64;
+        SpanRow rows[ROWS];
+        int rowCount = 0;
         auto drawRows = [&](int64_t from, int64_t to) {
             for (int64_t y = from; y < to; ++y) {
                 int64_t xl = longLeft ? longEdge.x : shortEdge.x;
@@ -497,7 +500,11 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worke
                 xr = std::min<int64_t>(xr, vp.x2);
                 if (xl < xr) {
                     stats.pixels += static_cast<uint64_t>(xr - xl);
-                    span(c, t, static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr));
+                    rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+                    if (rowCount == ROWS) {
+                        span(c, t, rows, rowCount);
+                        rowCount = 0;
+                    }
                 }
                 longEdge.Next();
                 shortEdge.Next();
@@ -519,6 +526,7 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worke
             }
             from = FirstOwnedRow(to, worker, workers);
         }
+        if (rowCount > 0) span(c, t, rows, rowCount);
     }
 }
 
