@@ -2,6 +2,7 @@
 #include "game/session/game_reset.h"
 
 #include "frontend/menu/menu_state.h"
+#include "frontend/menu/menu_task.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
 #include "game/data/archive_set.h"
@@ -61,6 +62,7 @@ void ResetGame() {
     ResetHeroControl();
     ResetHeroForms();
     ResetWings();
+    ResetMenuTask();
     ResetMenuState();
     SetDefaultSettings();
     ResetGameSession();
