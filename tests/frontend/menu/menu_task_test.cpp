@@ -254,7 +254,7 @@ TEST_F(MenuTaskTest, RowFifteenRunsOnlyWhenTheDedicatedRowsWereIdle) {
     Input(0.5);
     EXPECT_EQ(key->binding, KEY_BINDING + KEY_LEFT) << "the arrow was captured";
     key->Activate(page);
-    Input(0.1);
+    Input(0.2); // Left's timer still blocks it; the any-key timer has run out
     EXPECT_TRUE(key->Waiting()) << "Left still held keeps row 15 idle";
     Release(KEY_LEFT);
     Input(0.1);
