@@ -444,7 +444,7 @@ TEST_F(MenuPageTest, ARightClickOrLosingTheFocusCancelsTheWait) {
 TEST_F(MenuPageTest, FocusPulsesComeAsOftenAsEntriesAreDrawn) {
     // Every drawn entry advances the one pulse timer: the frames until the
     // focused entry's first pulse shrink seven times with seven entries.
-    const auto firstPulse = [this](int count) {
+    const auto firstPulse = [](int count) {
         MenuPage* page = FixedPage(count, 0.3f, 0.05f);
         page->Layout(0);
         page->Reset();
