@@ -302,3 +302,83 @@ TEST_F(MenuJoystickTest, AHeldButtonRepeatsEveryFifthOfASecond) {
 
 } // namespace
 } // namespace brask_test
+
+namespace brask_test {
+namespace {
+
+// A stand-in save/load screen recording what the menu hands it.
+std::vector<std::string> g_screenCalls;
+void ScreenOpen(SaveLoadScreen*) {
+    g_screenCalls.push_back("open");
+}
+void ScreenDraw(SaveLoadScreen*) {
+    g_screenCalls.push_back("draw");
+}
+void ScreenClose(SaveLoadScreen*, float seconds) {
+    g_screenCalls.push_back("close " + std::to_string(seconds).substr(0, 3));
+}
+void ScreenDim(SaveLoadScreen*, int dimmed) {
+    g_screenCalls.push_back(dimmed ? "dim" : "undim");
+}
+void ScreenInputCall(SaveLoadScreen*, ScreenInput input, int code, float, float) {
+    if (input != ScreenInput::PointerMove)
+        g_screenCalls.push_back("input " + std::to_string(static_cast<int>(input)) + " " +
+                                std::to_string(code));
+}
+void ScreenPrepare(SaveLoadScreen*, int mode, MenuPage* back) {
+    g_screenCalls.push_back("mode " + std::to_string(mode) + (back ? " back" : ""));
+}
+
+TEST_F(MenuTaskTest, TheSaveLoadScreenGetsInputAndFramesWhileNoPageIsCurrent) {
+    const SaveLoadScreenHooks kept = SaveLoadHooks;
+    SaveLoadHooks = {};
+    SaveLoadHooks.open = &ScreenOpen;
+    SaveLoadHooks.draw = &ScreenDraw;
+    SaveLoadHooks.close = &ScreenClose;
+    SaveLoadHooks.dim = &ScreenDim;
+    SaveLoadHooks.input = &ScreenInputCall;
+    SaveLoadHooks.prepare = &ScreenPrepare;
+    g_screenCalls.clear();
+    auto* screen = reinterpret_cast<SaveLoadScreen*>(&g_screenCalls); // never dereferenced by the menu
+    MenuEntry* save = page->AddEntry("Save", ENTRY_PLAIN);
+    page->SetEntryAction(screen, ACTION_SAVE_SCREEN);
+    save->Activate(page);
+    EXPECT_EQ(Menu.currentPage, nullptr);
+    EXPECT_EQ(Menu.currentScreen, screen);
+    Hold(KEY_DOWN);
+    RunFrame(0.05);
+    Release(KEY_DOWN);
+    DialogBox* d = NewDialog("delete", "Delete?", 0, 0);
+    d->Layout();
+    ShowDialog(d);
+    ShowDialog(nullptr);
+    CloseMenu();
+    const std::vector<std::string> expected = {"mode 1 back", "mode 1 back", "open",  "input 7 0",
+                                               "draw",        "dim",         "undim", "close 1.0"};
+    EXPECT_EQ(g_screenCalls, expected);
+    SaveLoadHooks = kept;
+}
+
+std::vector<int> g_focus;
+void FocusCall(MenuEntry*, int gained) {
+    g_focus.push_back(gained);
+}
+
+TEST_F(MenuTaskTest, ASlidersFocusCallbackHearsThePlayersFocusChanges) {
+    g_focus.clear();
+    page->SetEntryFocusCallback(&FocusCall, FOCUS_CALLBACK_USED);
+    page->firstEntry->Unfocus();
+    slider->Focus(0);
+    slider->Focus(1);
+    slider->Unfocus();
+    EXPECT_EQ(g_focus, (std::vector<int>{0, 1, 0}));
+    MenuEntry* plain = page->firstEntry->next;
+    plain->focusCallback = &FocusCall;
+    plain->focusCallbackKind = FOCUS_CALLBACK_USED;
+    plain->Focus(1);
+    plain->Unfocus();
+    EXPECT_EQ(g_focus.size(), 3u) << "only sliders use it";
+}
+
+} // namespace
+} // namespace brask_test
