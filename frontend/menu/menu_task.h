@@ -85,12 +85,12 @@ void RegisterMenuPage(MenuPage* page);
 void RegisterDialog(DialogBox* dialog);
 void RegisterSaveLoadScreen(SaveLoadScreen* screen);
 
-// Back to the start values (tests, the play harness): the task stopped,
-// the registered pages and dialogs freed.
 // Frees the fonts, the skin, the pointer, the background and every
 // registered picture, page, save/load screen, choice set and dialog.
 void DestroyMenuTree();
 
+// Back to the start values (tests, the play harness): the task stopped,
+// the registered pages and dialogs freed.
 void ResetMenuTask();
 
 } // namespace Brask
