@@ -90,7 +90,7 @@ void RegisterSaveLoadScreen(SaveLoadScreen* screen);
 void DestroyMenuTree();
 
 // Back to the start values (tests, the play harness): the task stopped,
-// the registered pages and dialogs freed.
+// the registered pages, dialogs and screens and the background freed.
 void ResetMenuTask();
 
 } // namespace Brask
