@@ -52,7 +52,6 @@ std::vector<ShowSound> ShowMenuSounds() {
     return {
         Make("menus/MENU_EFF_DtoG_05", Sweep(0.6, 300.0, 900.0, 9000.0)),
         Make("menus/MENU_EFF_DtoG_11", Sweep(0.6, 900.0, 300.0, 9000.0)),
-        Make("menus/Select", Sweep(0.15, 1200.0, 1500.0, 8000.0)),
         Make("menus/Disp", Sweep(0.3, 700.0, 350.0, 8000.0)),
         Make("menus/Woosh", Whoosh(0.35, 11)),
         Make("menus/MENU_EFF_STEREO_07", Sweep(0.12, 800.0, 1600.0, 7000.0)),

@@ -9,7 +9,8 @@
 namespace BraskShow {
 
 // "menus/..." effects for the sound archive (the menu's loop is among the
-// show's samples).
+// show's samples; its "menus/Select" is the inventory's "menus/select", as
+// names are found in any letter case).
 std::vector<ShowSound> ShowMenuSounds();
 
 } // namespace BraskShow

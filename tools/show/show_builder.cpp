@@ -21,6 +21,8 @@
 #include "platform/system/file_system.h"
 #include "tools/show/characters_content.h"
 #include "tools/show/definitions_content.h"
+#include "tools/show/hud_content.h"
+#include "tools/show/inventory_content.h"
 #include "tools/show/level11_scene.h"
 #include "tools/show/menu_skin_content.h"
 #include "tools/show/menu_sounds_content.h"
@@ -236,6 +238,8 @@ void BuildShow(const ShowOptions& options) {
         gens.Add(file.path, std::move(file.bytes));
     for (ShowFile& file : definitions.objects)
         objects.Add(file.path, std::move(file.bytes));
+    for (ShowFile& file : ShowHudPictures())
+        objects.Add(file.path, std::move(file.bytes));
 
     ArchiveContent menus;
     for (ShowFile& file : ShowMenuPictures())
@@ -247,6 +251,10 @@ void BuildShow(const ShowOptions& options) {
     for (ShowSound& effect : ShowChoiceSounds())
         sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
     for (ShowSound& effect : ShowMenuSounds())
+        sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
+    for (ShowFile& file : ShowInventoryPictures())
+        menus.Add(file.path, std::move(file.bytes));
+    for (ShowSound& effect : ShowInventorySounds())
         sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
     // The characters, and level 11's animated objects and global trajectories.
     ArchiveContent persos;

@@ -26,6 +26,7 @@
 #include "platform/audio/audio_wave.h"
 #include "platform/system/clock.h"
 #include "tests/frontend/sprites/frontend_fixture.h"
+#include "tools/show/inventory_content.h"
 #include "tools/show/menu_skin_content.h"
 #include "tools/show/menu_sounds_content.h"
 #include "tools/show/text_content.h"
@@ -55,6 +56,8 @@ class MenuFixture : public FrontendTest {
         std::vector<BraskShow::ShowSound> sounds = BraskShow::ShowMenuSounds();
         for (BraskShow::ShowSound& s : BraskShow::ShowChoiceSounds())
             sounds.push_back(std::move(s));
+        for (BraskShow::ShowSound& s : BraskShow::ShowInventorySounds())
+            if (s.name == "menus/select") sounds.push_back(std::move(s));
         for (BraskShow::ShowSound& s : BraskShow::ShowSamples())
             if (s.name == Brask::MENU_LOOP_SOUND) sounds.push_back(std::move(s));
         for (const BraskShow::ShowSound& s : sounds)
