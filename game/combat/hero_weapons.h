@@ -28,6 +28,8 @@ void SayRandomHeroLine();
 void AttachWeaponToNode(int slot, int weapon, const char* nodeName);
 // The second form's magic, copied to both records; spending stops at 0.
 void SpendHeroMagic(float amount);
+// The second form's line when her magic runs out.
+void SayMagicEmptyLine();
 // The four look angles of the hero aim, 0.
 void ResetHeroAimLook();
 } // namespace Brask

@@ -2,6 +2,8 @@
 #include "game/session/game_reset.h"
 
 #include "frontend/menu/menu_state.h"
+#include "game/combat/bullets.h"
+#include "game/combat/damage.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
 #include "game/data/archive_set.h"
@@ -44,6 +46,8 @@ void ResetGame() {
     ResetObjectSlots();
     ResetEffectTables();
     ResetDoors();
+    ResetBullets();
+    ResetDamageState();
     ResetGameTables();
     ResetCameraCuts();
     ResetCameraman();

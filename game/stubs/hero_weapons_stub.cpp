@@ -1,11 +1,6 @@
 // Stand-in until hero weapons and frame actions land.
 #include "game/combat/hero_weapons.h"
 
-#include <algorithm>
-
-#include "frontend/menu/option_flags.h"
-#include "game/combat/bullets.h"
-#include "game/session/hero_record.h"
 #include "game/session/perso.h"
 
 namespace Brask {
@@ -14,9 +9,6 @@ void UpdateAnimFrameActions() {}
 void UpdateHeroWeaponAim() {}
 void UpdateHeroHeadAim() {}
 void UpdateWeaponFiring() {}
-int ChooseHeroTarget() {
-    return -1;
-}
 void PutAwayHeroWeapon() {
     TabPerso[0].DrawnWeapon = -1;
 }
@@ -31,18 +23,7 @@ void SayRandomHeroLine() {}
 void AttachWeaponToNode(int, int, const char*) {}
 void ResetHeroAimLook() {}
 
-// Plain magic: no option, no line, no gauge.
-void SpendHeroMagic(float amount) {
-    float& magic = HeroRecords[1].Magic;
-    if ((OptionFlags & 0x400) || magic == 0.0f) return;
-    magic = std::max(0.0f, magic - amount);
-    HeroRecords[0].Magic = magic;
-}
-void AddHeroMagic(float amount) {
-    float& magic = HeroRecords[1].Magic;
-    magic = std::min(100.0f, magic + amount);
-    HeroRecords[0].Magic = magic;
-}
+void SayMagicEmptyLine() {}
 float SideOfPoint(const Zarngen::CTransform& node, const Zarngen::CVector3& point) {
     Zarngen::CVector3 position, forward;
     node.GetPosition(position, *Zarngen::RootTransform);
