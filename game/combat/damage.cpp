@@ -190,7 +190,16 @@ void CopyMagic(float magic) {
     HeroGaugeTimer = 1.0f;
 }
 
+void ShowComment(int text) {
+    TextManager::ShowMessageStyled(text, 0xFFFF, 0x10000);
+}
+void SayComment(int text, int speaker) {
+    SayLine(text, 0xFFFF, 0x10000, speaker, 0, 1);
+}
+
 } // namespace
+
+DeathCommentOutput DeathComments{ShowComment, SayComment};
 
 void ResetDamageState() {
     HeroDamageFactor = 1.0f;
@@ -384,10 +393,11 @@ void UpdateCharacterDeaths() {
         p.TimeDead = speaking ? 5.0f + Random01() * 5.0f : 10.0f + Random01() * 10.0f;
         int text = 300323;
         if (Random01() > 0.5f) text = slot == RUZE ? 300322 : 300324;
-        if (ripper < 0)
-            TextManager::ShowMessageStyled(text, 0xFFFF, 0x10000);
-        else
-            SayLine(text, 0xFFFF, 0x10000, ripper, 0, 1);
+        if (ripper < 0) {
+            if (DeathComments.show) DeathComments.show(text);
+        } else if (DeathComments.say) {
+            DeathComments.say(text, ripper);
+        }
     }
 }
 

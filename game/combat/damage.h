@@ -39,6 +39,13 @@ struct BloodDirection {
 };
 extern BloodDirection Blood;
 
+// Where the dead hero's comments go: a message, or a line "st_ripper" says.
+struct DeathCommentOutput {
+    void (*show)(int text);
+    void (*say)(int text, int speaker);
+};
+extern DeathCommentOutput DeathComments;
+
 // The difficulty pair 1.0 and 1.0, no dead hero, the game over pending, no
 // blood direction.
 void ResetDamageState();
