@@ -120,7 +120,6 @@ int BreakSceneObject() {
         part->flags &= ~0x3u;
         if (CollisionPart* twin = LevelCollisionRoot.GetNode(static_cast<std::size_t>(object)))
             twin->tag &= ~0x3;
-        MovedGeometryPending = 1;
         FreeBulletsOf(RAY_LEVEL, object);
         KillSfxEmittersOf(ATTACH_SCENE_OBJECT, object);
         FreeRealTimeLightsOf(ATTACH_SCENE_OBJECT, object);
