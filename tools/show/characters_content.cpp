@@ -376,10 +376,10 @@ std::string GenOf(const CharacterSpec& c) {
         for (const Brask::AnimNameRow& row : Brask::AnimNameTable)
             gen.Key(row.name, folder + row.name);
     }
-    if (c.attacks == 1) Attack(gen, 0, "A_SHOOT", "GUN", "arme", "PLASMA", 8, 900.0, 40);
+    if (c.attacks == 1) Attack(gen, 0, "A_SHOOT", "GUN", "arme", "B_COLT", 8, 900.0, 40);
     if (c.attacks == 2) {
-        Attack(gen, 0, "A_SHOOT", "HAND", "Right Hand", "SLUG", 15, 120.0, 60);
-        Attack(gen, 1, "A_SHOOT_1", "SPELL", "Right Hand", "DART", 5, 700.0, 20);
+        Attack(gen, 0, "A_SHOOT", "HAND", "Right Hand", "B_GRENAILLE", 15, 120.0, 60);
+        Attack(gen, 1, "A_SHOOT_1", "SPELL", "Right Hand", "B_FLECHE1", 5, 700.0, 20);
     }
     // The nodes last: they are looked up in whichever section was read last.
     gen.Key("FRAME_TORSE", "Torse").Key("FRAME_HEAD", "Tete").Key("FRAME_RIGHTARM", "Bras D");

@@ -11,6 +11,7 @@
 #include "engine/scene/scene_db.h"
 #include "game/data/gen_writer.h"
 #include "game/data/light_templates.h"
+#include "tools/show/bullets_content.h"
 #include "tools/show/effects_content.h"
 #include "tools/show/mesh_builder.h"
 #include "tools/show/procedural_texture.h"
@@ -219,41 +220,7 @@ void AddBullets(DefinitionFiles& out) {
         .Box("SLUG", "", {-1, -1, -2}, {1, 1, 2}, "SLUG");
     slug.AddTo(out.objects);
 
-    Brask::GenWriter gen;
-    gen.Comment("Bullets: an additive plasma ball, a fading slug that falls, a bare dart");
-    gen.Key("MAX_BULLET", 3);
-    gen.Section("BULLET", 0)
-        .Key("B_NAME", "PLASMA")
-        .Key("B_FILENAME", ball.Path())
-        .Key("B_HIT", 25)
-        .Key("B_DIST", 50.0)
-        .Key("B_MAXDIST", 4000.0)
-        .Key("B_SPEED", 1800.0)
-        .Key("B_COL", 6.0)
-        .Key("B_REBOND", 0)
-        .Key("B_TRANSPARENCY", 0)
-        .Key("B_LIFETIME", 3.0)
-        .Key("B_PHYSIC", 0);
-    gen.Section("BULLET", 1)
-        .Key("B_NAME", "SLUG")
-        .Key("B_FILENAME", slug.Path())
-        .Key("B_HIT", 10)
-        .Key("B_DIST", 20.0)
-        .Key("B_MAXDIST", 3000.0)
-        .Key("B_SPEED", 2500.0)
-        .Key("B_COL", 2.0)
-        .Key("B_REBOND", 1)
-        .Key("B_TRANSPARENCY", 50)
-        .Key("B_LIFETIME", 2.0)
-        .Key("B_PHYSIC", 1)
-        .Key("B_GRAVITY", 980.0)
-        .Key("B_MASS", 0.05);
-    gen.Section("BULLET", 2)
-        .Key("B_NAME", "DART")
-        .Key("B_HIT", 5)
-        .Key("B_SPEED", 900.0)
-        .Key("B_LIFETIME", 4.0);
-    out.gens.push_back({"DATAS/GENs/BULLETS.GEN", ToBytes(gen.Text())});
+    out.gens.push_back({"DATAS/GENs/BULLETS.GEN", ToBytes(BulletsGenText(slug.Path(), ball.Path()))});
 }
 
 void AddWeapons(DefinitionFiles& out) {
@@ -280,7 +247,7 @@ void AddWeapons(DefinitionFiles& out) {
     gen.Section("WEAPON", 0)
         .Key("W_NAME", "PISTOL")
         .Key("W_WEAPON", pistol.Path())
-        .Key("W_BULLET", "SLUG")
+        .Key("W_BULLET", "B_COLT")
         .Key("W_NUMSFX", 2)
         .Key("W_MAXAMMO", 12)
         .Key("W_MAGIC", 0.0)
@@ -288,7 +255,7 @@ void AddWeapons(DefinitionFiles& out) {
     gen.Section("WEAPON", 1)
         .Key("W_NAME", "RIFLE")
         .Key("W_WEAPON", rifle.Path())
-        .Key("W_BULLET", "PLASMA")
+        .Key("W_BULLET", "B_UZI")
         .Key("W_NUMSFX", 0)
         .Key("W_MAXAMMO", 30)
         .Key("W_MAGIC", 5.0);
