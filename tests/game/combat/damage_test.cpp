@@ -214,6 +214,23 @@ TEST_F(BulletTest, FireProofCharactersPutTheirFireOut) {
     }
 }
 
+TEST_F(BulletTest, HealingStopsAtAHundredAndSparesTheDying) {
+    Brask::Perso& hero = TabPerso[0];
+    hero.Life = 90;
+    Brask::HeroGaugeTimer = 0.0f;
+    Brask::HealCharacter(0, 5);
+    EXPECT_EQ(hero.Life, 95);
+    EXPECT_FLOAT_EQ(Brask::HeroGaugeTimer, 3.0f);
+    Brask::HeroGaugeTimer = 0.0f;
+    Brask::HealCharacter(0, 20);
+    EXPECT_EQ(hero.Life, 100);
+    EXPECT_FLOAT_EQ(Brask::HeroGaugeTimer, 0.0f); // capped: the gauge stays hidden
+    hero.Life = 50;
+    hero.Flags |= Brask::F_NEAR_DEATCH;
+    Brask::HealCharacter(0, 20);
+    EXPECT_EQ(hero.Life, 50);
+}
+
 TEST_F(BulletTest, MagicIsSpentToZeroAndAddedToAHundred) {
     Brask::CurrentHeroForm = 1;
     Brask::HeroRecords[1].Magic = 5.0f;
