@@ -140,10 +140,10 @@ void BulletImpact(int slot) {
     impact.SetScale(*Zarngen::RootTransform, one);
     impact.SetRotation(*Zarngen::RootTransform, LookRotation(n));
     const int hole = ShotByActiveHero(b) ? BreakSceneObject() : 1;
-    const CVector3 reflected = ReflectVector(n, Minus(b.current, b.last));
+    const CVector3 reflected = ReflectVector(n, Minus(b.position, b.last));
     CTransform& ricochet = RicochetNode();
     SetWorldPose(ricochet, WorldPosition(b.node), LookRotation(reflected));
-    b.current = point;
+    b.position = point;
     if (b.bounces > 0) {
         b.owner = -1;
         --b.bounces;
@@ -181,7 +181,7 @@ void BulletImpact(int slot) {
         break;
     case B_FLECHE:
     case B_FLECHE1:
-        if (CombatSounds.play3D) CombatSounds.play3D(WHOOSH, b.current);
+        if (CombatSounds.play3D) CombatSounds.play3D(WHOOSH, b.position);
         OnObject(31, 2.0f);
         break;
     case B_FIREGUN:
@@ -239,7 +239,7 @@ void BulletHitsCharacter(int slot) {
         (p.Class == CLASS_HERO || p.Class == CLASS_ANGE)) {
         // Flies on from the hit point.
         b.state = BULLET_FLYING;
-        b.current = RayHit.point;
+        b.position = RayHit.point;
         b.node.Detach(true);
         b.linkKind = BULLET_LINK_NONE;
         b.linkIndex = -1;
@@ -248,7 +248,7 @@ void BulletHitsCharacter(int slot) {
     float d = static_cast<float>(b.damage);
     const float falloff = b.kind >= 0 && b.kind < MAX_BULLET_DEFS ? TabBulletDef[b.kind].distance : 0.0f;
     if (falloff != 0.0f && d > 1.0f) {
-        const float s = Length(Minus(b.current, b.origin));
+        const float s = Length(Minus(b.position, b.origin));
         d = s <= falloff ? d + 1.0f - (d - 1.0f) * s / falloff : 1.0f;
     }
     switch (b.kind) {
@@ -281,7 +281,7 @@ void BulletHitsCharacter(int slot) {
         break;
     }
     if (b.kind != B_COLT_MATRIX && HitCharacter(victim, static_cast<int>(d), 0))
-        PlayBodyImpactSound(b.kind, b.current);
+        PlayBodyImpactSound(b.kind, b.position);
     FreeBullet(slot);
     for (int i = 0; i < MAX_BULLETS; ++i) {
         const Bullet& other = TabBullet[i];
@@ -298,15 +298,15 @@ void PlayBulletFlightSound(int slot) {
     case B_COLT_LIGHT:
     case B_UZI: {
         AtNode(5, RicochetNode(), -1.0f);
-        CombatSounds.playMapped("weapons/Wiz", b.current, 0, slot, 180.0f, 40.0f);
-        CombatSounds.playMapped(WhistleSample(RandomBelow(5)), b.current, 1, slot, 360.0f, 360.0f);
+        CombatSounds.playMapped("weapons/Wiz", b.position, 0, slot, 180.0f, 40.0f);
+        CombatSounds.playMapped(WhistleSample(RandomBelow(5)), b.position, 1, slot, 360.0f, 360.0f);
         break;
     }
     case B_GRENADE:
-        CombatSounds.playMapped("weapons/GRENADE_REBON_0_ARMDAV_1", b.current, 1, slot, 360.0f, 360.0f);
+        CombatSounds.playMapped("weapons/GRENADE_REBON_0_ARMDAV_1", b.position, 1, slot, 360.0f, 360.0f);
         break;
     case B_SPELL_2:
-        CombatSounds.playMapped("weapons/vyra/SORT3_REB_1_VYRA_1", b.current, 1, slot, 360.0f, 360.0f);
+        CombatSounds.playMapped("weapons/vyra/SORT3_REB_1_VYRA_1", b.position, 1, slot, 360.0f, 360.0f);
         break;
     default:
         break;

@@ -131,7 +131,7 @@ int SpawnBullet(int shooter, int kind, int damage, const CTransform& originNode)
     b.kind = kind;
     b.state = BULLET_FLYING;
     b.guided = 0;
-    b.target = -1;
+    b.guidedTarget = -1;
     b.guidance = 0.0f;
     std::memset(b.stuckNode, 0, sizeof b.stuckNode);
     b.damage = damage != 0 ? damage : def.hit;
@@ -148,7 +148,7 @@ int SpawnBullet(int shooter, int kind, int damage, const CTransform& originNode)
     CVector3 position;
     CQuaternion rotation;
     GetWorldPose(originNode, position, rotation);
-    b.last = b.current = b.origin = position;
+    b.last = b.position = b.origin = position;
     b.orientation = rotation;
     b.node.Detach(false);
     b.display.Detach(false);
@@ -221,7 +221,6 @@ CTransform* BulletDisplayNode(int bullet) {
 
 void SetBulletLink(int bullet, int link) {
     if (!IsBullet(bullet)) return;
-    TabBullet[bullet].linkKind = BULLET_LINK_EMITTER;
     TabBullet[bullet].linkIndex = link;
 }
 
@@ -248,9 +247,9 @@ void SteerBullet(int slot) {
 
 void SeekBulletTarget(int slot) {
     Bullet& b = TabBullet[slot];
-    b.target = ChooseBulletTarget(b.shooter, b.node);
-    if (b.target >= 0) {
-        const Perso& t = TabPerso[b.target];
+    b.guidedTarget = ChooseBulletTarget(b.shooter, b.node);
+    if (b.guidedTarget >= 0) {
+        const Perso& t = TabPerso[b.guidedTarget];
         if (b.kind == B_SPELL_2 && t.Head) {
             b.aim = WorldPosition(*t.Head);
         } else if (t.Torso) {
@@ -271,12 +270,12 @@ void SeekBulletTarget(int slot) {
 
 void FollowBulletTarget(int slot) {
     Bullet& b = TabBullet[slot];
-    if (!IsCharacterSlot(b.target) || !IsCharacterActive(TabPerso[b.target]) ||
-        IsDeadBody(TabPerso[b.target]) || !BulletSeesTarget(slot)) {
+    if (!IsCharacterSlot(b.guidedTarget) || !IsCharacterActive(TabPerso[b.guidedTarget]) ||
+        IsDeadBody(TabPerso[b.guidedTarget]) || !BulletSeesTarget(slot)) {
         SeekBulletTarget(slot);
         return;
     }
-    HomingWarning[b.target] = 0.25f;
+    HomingWarning[b.guidedTarget] = 0.25f;
     SteerBullet(slot);
 }
 
@@ -309,10 +308,10 @@ int ChooseBulletTarget(int shooter, const CTransform& node) {
 
 int BulletSeesTarget(int slot) {
     const Bullet& b = TabBullet[slot];
-    if (!IsCharacterSlot(b.target) || !TabPerso[b.target].Torso) return 0;
+    if (!IsCharacterSlot(b.guidedTarget) || !TabPerso[b.guidedTarget].Torso) return 0;
     SetupNodeCamera(WORK_CAMERA, b.node);
     const CVector3 from = WorldPosition(b.node);
-    const CVector3 body = WorldPosition(*TabPerso[b.target].Torso);
+    const CVector3 body = WorldPosition(*TabPerso[b.guidedTarget].Torso);
     const int seen =
         OnScreen(ProjectToCameraScreen(WORK_CAMERA, body)) && !SegmentHitsScene(from, body) ? 1 : 0;
     ClearCamera(WORK_CAMERA);
@@ -380,26 +379,26 @@ void UpdateBullets() {
             if (b.fuse <= 0.0f) RestoreBulletHit(slot);
             continue;
         }
-        b.current = WorldPosition(b.node);
+        b.position = WorldPosition(b.node);
         CVector3 next;
         if (b.physics == 1 && b.guided == 0) {
-            b.ballistic = b.current;
+            b.ballistic = b.position;
             StepBallisticBullet(b, dt);
             next = b.ballistic;
         } else {
             if (b.guided != 0) {
-                if (b.target == -1)
+                if (b.guidedTarget == -1)
                     SeekBulletTarget(slot);
                 else
                     FollowBulletTarget(slot);
             }
-            next = Plus(b.current, Ahead(WorldRotation(b.node), b.speed * dt));
+            next = Plus(b.position, Ahead(WorldRotation(b.node), b.speed * dt));
         }
-        if (b.last.x != b.current.x || b.last.y != b.current.y || b.last.z != b.current.z) {
-            b.orientation = LookRotation(Minus(b.current, b.last));
-            b.last = b.current;
+        if (b.last.x != b.position.x || b.last.y != b.position.y || b.last.z != b.position.z) {
+            b.orientation = LookRotation(Minus(b.position, b.last));
+            b.last = b.position;
         }
-        if (RayHitsCamera(b.current, next)) {
+        if (RayHitsCamera(b.position, next)) {
             const int camera = RayHit.object;
             if (camera >= 0 && camera < MAX_CAMERAS) {
                 SpawnSfx(CAMERA_HIT_EFFECT, -1, -1, "XX", &TabCamera[camera].Frame(), -1.0f, nullptr);
@@ -407,9 +406,9 @@ void UpdateBullets() {
                 DamageCamera(camera, b.damage);
             }
         }
-        if (TestBulletCollision(slot, b.current, next)) {
+        if (TestBulletCollision(slot, b.position, next)) {
             const RayHitRecord saved = RayHit;
-            if (RayHitsVisibleScene(b.current, saved.point)) {
+            if (RayHitsVisibleScene(b.position, saved.point)) {
                 next = RayHit.point;
                 RecordBulletHit(slot);
             } else {
@@ -421,12 +420,12 @@ void UpdateBullets() {
                     if (b.shooter != -1) ProvokeCharacter(b.shooter, victim);
                 }
             }
-        } else if (RayHitsVisibleScene(b.current, next)) {
+        } else if (RayHitsVisibleScene(b.position, next)) {
             next = RayHit.point;
             RecordBulletHit(slot);
         }
         if (b.state == BULLET_FREE) continue;
-        b.current = next;
+        b.position = next;
         if (Length(Minus(next, b.origin)) > b.maxDistance) {
             FreeBullet(slot);
             continue;
@@ -444,7 +443,7 @@ void UpdateBullets() {
 void RecordBulletHit(int slot) {
     Bullet& b = TabBullet[slot];
     b.node.SetPosition(*Zarngen::RootTransform, RayHit.point);
-    b.current = RayHit.point;
+    b.position = RayHit.point;
     b.hitKind = RayHit.kind;
     b.hitIndex = RayHit.object;
     b.hitPoint = RayHit.point;
@@ -490,7 +489,7 @@ void RestoreBulletHit(int slot) {
     } else if (b.hitIndex >= 0) {
         RayHit.instance = LevelCollisionRoot.GetNode(static_cast<std::size_t>(b.hitIndex));
     }
-    b.current = RayHit.point;
+    b.position = RayHit.point;
     ApplyBulletHit(slot);
 }
 
@@ -511,7 +510,7 @@ void WriteBulletImage(const Bullet& b, std::uint8_t out[BULLET_IMAGE_SIZE]) {
     PutImageInt(out, 12, b.linkKind);
     PutImageInt(out, 16, b.linkIndex);
     PutImageVector(out, 20, b.last);
-    PutImageVector(out, 32, b.current);
+    PutImageVector(out, 32, b.position);
     PutImageVector(out, 44, b.origin);
     PutImageFloat(out, 56, b.orientation.x);
     PutImageFloat(out, 60, b.orientation.y);
@@ -525,7 +524,7 @@ void WriteBulletImage(const Bullet& b, std::uint8_t out[BULLET_IMAGE_SIZE]) {
     PutImageInt(out, 92, b.bounces);
     PutImageFloat(out, 96, b.fuse);
     PutImageInt(out, 100, b.guided);
-    PutImageInt(out, 104, b.target);
+    PutImageInt(out, 104, b.guidedTarget);
     PutImageFloat(out, 108, b.guidance);
     PutImageVector(out, 112, b.aim);
     PutImageInt(out, 124, b.physics);
@@ -597,7 +596,7 @@ bool ReadBulletImage(int slot, const std::uint8_t in[BULLET_IMAGE_SIZE]) {
     b.linkKind = GetImageInt(in, 12);
     b.linkIndex = GetImageInt(in, 16);
     b.last = GetImageVector(in, 20);
-    b.current = GetImageVector(in, 32);
+    b.position = GetImageVector(in, 32);
     b.origin = GetImageVector(in, 44);
     b.orientation.Set(GetImageFloat(in, 56), GetImageFloat(in, 60), GetImageFloat(in, 64),
                       GetImageFloat(in, 68));
@@ -609,7 +608,7 @@ bool ReadBulletImage(int slot, const std::uint8_t in[BULLET_IMAGE_SIZE]) {
     b.bounces = GetImageInt(in, 92);
     b.fuse = GetImageFloat(in, 96);
     b.guided = GetImageInt(in, 100);
-    b.target = GetImageInt(in, 104);
+    b.guidedTarget = GetImageInt(in, 104);
     b.guidance = GetImageFloat(in, 108);
     b.aim = GetImageVector(in, 112);
     b.physics = GetImageInt(in, 124);
@@ -630,7 +629,7 @@ bool ReadBulletImage(int slot, const std::uint8_t in[BULLET_IMAGE_SIZE]) {
     b.life = GetImageFloat(in, 320);
     b.node.Detach(false);
     b.display.Detach(false);
-    PlaceNodes(b, b.current, b.orientation);
+    PlaceNodes(b, b.position, b.orientation);
     b.state = GetImageInt(in, 8);
     // A stuck bullet hangs again on what holds it.
     if (b.state == BULLET_STUCK && b.linkKind == BULLET_LINK_CHARACTER) {

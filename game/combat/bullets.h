@@ -60,7 +60,7 @@ struct Bullet {
     std::int32_t linkKind = BULLET_LINK_NONE;
     std::int32_t linkIndex = -1;
     Zarngen::CVector3 last{};
-    Zarngen::CVector3 current{};
+    Zarngen::CVector3 position{}; // the current position
     Zarngen::CVector3 origin{};
     Zarngen::CQuaternion orientation;
     std::int32_t damage = 0;
@@ -71,7 +71,7 @@ struct Bullet {
     std::int32_t bounces = 0;
     float fuse = 0.0f;
     std::int32_t guided = 0;
-    std::int32_t target = -1;
+    std::int32_t guidedTarget = -1;
     float guidance = 0.0f;
     Zarngen::CVector3 aim{};
     std::int32_t physics = 0;
@@ -122,7 +122,7 @@ void SetDifficultyFactors(int difficulty);
 void FreeBulletsOf(int ownerKind, int owner);
 
 // The node a bullet is drawn at (null for a free or unknown bullet); an
-// emitter put on a bullet links it.
+// emitter put on a bullet becomes its link index (the caller sets the kind).
 Zarngen::CTransform* BulletDisplayNode(int bullet);
 void SetBulletLink(int bullet, int link);
 

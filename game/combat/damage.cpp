@@ -13,6 +13,7 @@
 #include "game/combat/bullets.h"
 #include "game/combat/dropped_items.h"
 #include "game/combat/effect_support.h"
+#include "game/combat/hero_frame_actions.h"
 #include "game/combat/hero_weapons.h"
 #include "game/combat/real_time_lights.h"
 #include "game/combat/sfx_emitters.h"
@@ -693,7 +694,9 @@ void Explosion(int slot, const CTransform& node, int full) {
         base.Multiply(q, turn);
         SetWorldPose(debris, from, q);
         const int bullet = FireBullet(slot, B_FIREGUN_PHYS, debris);
-        if (bullet >= 0) SpawnSfx(35, ATTACH_BULLET, bullet, "XX", nullptr, 3.0f, nullptr);
+        if (bullet < 0) continue;
+        SpawnSfx(35, ATTACH_BULLET, bullet, "XX", nullptr, 3.0f, nullptr);
+        TabBullet[bullet].linkKind = BULLET_LINK_EMITTER;
     }
     SpawnRealTimeLight(2, -1, -1, &blast, 1.0f, 4.0f, nullptr);
     SpawnRealTimeLight(0, -1, -1, &blast, 2.0f, 3.0f, nullptr);

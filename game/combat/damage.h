@@ -71,7 +71,6 @@ int DamageCharacterNodesInRadius(int slot, const Zarngen::CVector3& centre, floa
 void AreaDamageEnemies(int slot, const Zarngen::CVector3& centre, float radius, int damage, int sander);
 int DamageCharacterNodesInCylinder(int slot, const Zarngen::CVector3& centre, float radius, float halfHeight,
                                    int damage);
-int HitWithHand(int slot);
 void Explosion(int slot, const Zarngen::CTransform& node, int full);
 
 // The burn counter of a model node of the character (0 outside the list).

@@ -6,6 +6,7 @@
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
+#include "game/combat/hero_weapons.h"
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
@@ -45,6 +46,7 @@ void ResetGame() {
         HeroRecords[form] = HeroRecord{};
     ResetObjectSlots();
     ResetEffectTables();
+    ResetHeroWeapons();
     ResetDoors();
     ResetBullets();
     ResetDamageState();

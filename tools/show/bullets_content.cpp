@@ -77,7 +77,6 @@ std::vector<std::string> BulletSampleNames() {
     return {"GAMEOV",
             "Fx/EXPLO_WHOSH_1_GLOB_1",
             "weapons/EXPLO_BOOM_06_GLOB_1",
-            "weapons/Wiz",
             "weapons/ARME_SIFFLET_01_BALLE_1",
             "weapons/ARME_SIFFLET_02_BALLE_1",
             "weapons/ARME_SIFFLET_03_BALLE_1",

@@ -25,7 +25,7 @@ TEST_F(BulletTest, DamageFallsOffWithTheFlownDistance) {
     for (const Case& c : cases) {
         Brask::Perso& p = MakeZonedCharacter(slot, {0, 0, 500});
         const int b = Brask::SpawnBullet(-1, Brask::B_COLT, 5, Muzzle({0, 0, 0}));
-        TabBullet[b].current = {0, 0, c.flown};
+        TabBullet[b].position = {0, 0, c.flown};
         AimAt(slot, 12);
         Brask::BulletHitsCharacter(b);
         EXPECT_EQ(p.Life, 100 - c.lost) << c.flown;
@@ -44,7 +44,7 @@ TEST_F(BulletTest, TheSecondFormsBulletsPassThroughTheHeroSide) {
     EXPECT_EQ(ally.Life, 100);
     EXPECT_EQ(ally.LastAttacker, 1);
     EXPECT_EQ(TabBullet[b].state, Brask::BULLET_FLYING);
-    EXPECT_NEAR(TabBullet[b].current.z, Brask::RayHit.point.z, 1e-3f);
+    EXPECT_NEAR(TabBullet[b].position.z, Brask::RayHit.point.z, 1e-3f);
 }
 
 TEST_F(BulletTest, OnlyTheHeroBreaksObjects) {
@@ -78,7 +78,7 @@ TEST_F(BulletTest, OnlyTheHeroBreaksObjects) {
     const int after = Brask::SpawnBullet(0, Brask::B_COLT, 0, Muzzle({0, 0, 5}));
     Frames(20);
     EXPECT_EQ(TabBullet[after].state, Brask::BULLET_FLYING);
-    EXPECT_GT(TabBullet[after].current.z, 150.0f);
+    EXPECT_GT(TabBullet[after].position.z, 150.0f);
 }
 
 TEST_F(BulletTest, SoundTablesByDrawIncludeTheMaximumDraw) {
@@ -118,7 +118,7 @@ TEST_F(BulletTest, EmittersAndLightsRideOnTheBulletAndStopWithIt) {
     const int b = Brask::SpawnBullet(-1, Brask::B_COLT, 0, Muzzle({0, 0, 0}));
     const int e = Brask::SpawnSfx(35, Brask::ATTACH_BULLET, b, "XX", nullptr, 3.0f, nullptr);
     const int l = Brask::SpawnRealTimeLight(1, Brask::ATTACH_BULLET, b, nullptr, 5.0f, 1.0f, nullptr);
-    EXPECT_EQ(TabBullet[b].linkKind, Brask::BULLET_LINK_EMITTER);
+    EXPECT_EQ(TabBullet[b].linkKind, Brask::BULLET_LINK_NONE); // the caller names the kind
     EXPECT_EQ(TabBullet[b].linkIndex, e);
     Frames(10);
     EXPECT_NEAR(WorldOf(Brask::TabSfx[e].node).z, 100.0f, 1e-2f);

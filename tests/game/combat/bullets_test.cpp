@@ -63,7 +63,7 @@ TEST_F(BulletTest, StraightFlightEndsAtTheMaximumDistanceOrTheLife) {
     Brask::TabBulletDef[Brask::B_COLT].maxDistance = 95.0f;
     const int slot = Brask::SpawnBullet(-1, Brask::B_COLT, 0, Muzzle({0, 0, 0}));
     Frames(9);
-    EXPECT_NEAR(TabBullet[slot].current.z, 90.0f, 1e-3f);
+    EXPECT_NEAR(TabBullet[slot].position.z, 90.0f, 1e-3f);
     Frames(1);
     EXPECT_EQ(TabBullet[slot].state, Brask::BULLET_FREE);
 
@@ -86,7 +86,7 @@ TEST_F(BulletTest, AnArrowSticksSevenSecondsInAWallThenSetsItAlight) {
     ASSERT_EQ(TabBullet[slot].state, Brask::BULLET_STUCK);
     EXPECT_EQ(TabBullet[slot].linkKind, Brask::BULLET_LINK_OBJECT);
     EXPECT_EQ(TabBullet[slot].linkIndex, wall);
-    EXPECT_NEAR(TabBullet[slot].current.z, 100.0f, 1e-3f);
+    EXPECT_NEAR(TabBullet[slot].position.z, 100.0f, 1e-3f);
     Frames(135); // 6.75 s of fuse
     EXPECT_EQ(TabBullet[slot].state, Brask::BULLET_STUCK);
     EXPECT_FALSE(SoundPlayed("3D:Fx/EXPLO_WHOSH_1_GLOB_1"));
@@ -113,7 +113,7 @@ TEST_F(BulletTest, AnArrowInABodyFollowsTheNodeAndBurnsWhereTheBodyIsNow) {
     Brask::FrameTime = 0.25;
     Frames(4);
     EXPECT_EQ(TabBullet[slot].state, Brask::BULLET_FREE);
-    EXPECT_NEAR(TabBullet[slot].current.x, 300.0f, 1e-2f);
+    EXPECT_NEAR(TabBullet[slot].position.x, 300.0f, 1e-2f);
     EXPECT_LT(Brask::TabPerso[5].Life, 100);
     EXPECT_TRUE(Brask::TabPerso[5].BurnState & Brask::BURN_BURNING);
 }
@@ -131,7 +131,7 @@ TEST_F(BulletTest, ARicochetRestartsTheDistanceClearsTheOwnerAndKeepsTheShooter)
     EXPECT_EQ(b.shooter, 5);
     EXPECT_EQ(b.bounces, 1);
     EXPECT_NEAR(b.origin.z, 100.0f, 1e-3f);
-    EXPECT_LT(b.current.z, 100.0f); // flying back
+    EXPECT_LT(b.position.z, 100.0f); // flying back
     EXPECT_TRUE(SoundPlayed("mapped:weapons/Wiz"));
 }
 
@@ -169,6 +169,9 @@ TEST_F(BulletTest, AGrenadeBouncesFourTimesAtFortyPercentAndExplodesAtTheFifthCo
         debris += b.state != Brask::BULLET_FREE && b.kind == Brask::B_FIREGUN_PHYS;
     EXPECT_EQ(debris, 20);
     EXPECT_EQ(UsedEmitters(35), 20);
+    for (const Brask::Bullet& b : TabBullet)
+        if (b.state != Brask::BULLET_FREE && b.kind == Brask::B_FIREGUN_PHYS)
+            EXPECT_EQ(b.linkKind, Brask::BULLET_LINK_EMITTER);
 }
 
 TEST_F(BulletTest, TheSecondSpellTurnsBackToVyraBeyondAThousandUnits) {
@@ -177,18 +180,18 @@ TEST_F(BulletTest, TheSecondSpellTurnsBackToVyraBeyondAThousandUnits) {
     Brask::TabBulletDef[Brask::B_SPELL_2].maxDistance = 100000.0f;
     const int slot = Brask::SpawnBullet(1, Brask::B_SPELL_2, 0, Muzzle({0, 0, 0}));
     TabBullet[slot].guided = 1;
-    TabBullet[slot].target = -1;
+    TabBullet[slot].guidedTarget = -1;
     Brask::FrameTime = 0.02;
     Frames(45); // 900 units out: still straight on
-    EXPECT_NEAR(TabBullet[slot].current.x, 0.0f, 1e-3f);
-    EXPECT_GT(TabBullet[slot].current.z, 800.0f);
+    EXPECT_NEAR(TabBullet[slot].position.x, 0.0f, 1e-3f);
+    EXPECT_GT(TabBullet[slot].position.z, 800.0f);
     float farthest = 0.0f;
     for (int i = 0; i < 200; ++i) {
         Brask::UpdateBullets();
-        farthest = std::max(farthest, TabBullet[slot].current.z);
+        farthest = std::max(farthest, TabBullet[slot].position.z);
     }
     EXPECT_LT(farthest, 1400.0f);
-    EXPECT_LT(TabBullet[slot].current.z, farthest - 200.0f); // on its way back
+    EXPECT_LT(TabBullet[slot].position.z, farthest - 200.0f); // on its way back
 }
 
 TEST_F(BulletTest, ACrossedCameraIsDamagedAndTheBulletFliesOn) {
@@ -203,7 +206,7 @@ TEST_F(BulletTest, ACrossedCameraIsDamagedAndTheBulletFliesOn) {
     Frames(5);
     EXPECT_EQ(camera.life, 5);
     EXPECT_EQ(TabBullet[slot].state, Brask::BULLET_FLYING);
-    EXPECT_GT(TabBullet[slot].current.z, 450.0f);
+    EXPECT_GT(TabBullet[slot].position.z, 450.0f);
     EXPECT_EQ(UsedEmitters(5), 1);
 }
 
@@ -216,14 +219,14 @@ Brask::Bullet& SampleBullet() {
     b.state = Brask::BULLET_STUCK;
     b.linkKind = Brask::BULLET_LINK_CHARACTER;
     b.linkIndex = 6;
-    b.current = {1.0f, 2.0f, 3.0f};
+    b.position = {1.0f, 2.0f, 3.0f};
     b.orientation.Set(0.0f, 0.0f, 0.0f, 1.0f);
     b.damage = 77;
     b.kind = Brask::B_FLECHE;
     b.speed = 2.5f;
     b.bounces = 3;
     b.fuse = 6.5f;
-    b.target = -1;
+    b.guidedTarget = -1;
     b.mass = 4.0f;
     b.hitKind = Brask::RAY_CHARACTER;
     b.hitIndex = 6;
