@@ -317,8 +317,14 @@ void SpendHeroMagic(float amount) {
 
 void AddHeroMagic(float amount) {
     float& magic = HeroRecords[VYRA].Magic;
+    const float before = magic;
     magic += amount;
     if (magic > 100.0f) magic = 100.0f;
+    // Full magic stays full: no change to show on the gauges.
+    if (magic == before) {
+        if (CurrentHeroForm >= 0 && CurrentHeroForm < HERO_FORMS) HeroRecords[CurrentHeroForm].Magic = magic;
+        return;
+    }
     CopyMagic(magic);
 }
 

@@ -1,6 +1,7 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
+#include "frontend/inventory/inventory_screen.h"
 #include "frontend/menu/menu_state.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
@@ -23,6 +24,7 @@
 #include "game/session/speech_variants.h"
 #include "game/view/camera_behaviour.h"
 #include "game/view/display_device.h"
+#include "game/view/hud.h"
 #include "game/view/mesh_drawing.h"
 #include "game/view/scene_drawing.h"
 #include "game/view/views.h"
@@ -62,12 +64,14 @@ void ResetGame() {
     ResetDisplayDevice();
     FogOn = 0;
     ResetSceneDrawing();
+    ResetHud();
     ResetScreenshots();
     ResetCarriedItems();
     ResetHeroControl();
     ResetHeroForms();
     ResetWings();
     ResetMenuState();
+    ResetInventoryScreen();
     SetDefaultSettings();
     ResetGameSession();
 }

@@ -241,6 +241,9 @@ TEST_F(BulletTest, MagicIsSpentToZeroAndAddedToAHundred) {
     EXPECT_FLOAT_EQ(Brask::HeroRecords[1].Magic, 0.0f);
     Brask::AddHeroMagic(150.0f);
     EXPECT_FLOAT_EQ(Brask::HeroRecords[1].Magic, 100.0f);
+    Brask::HeroGaugeTimer = 0.0f;
+    Brask::AddHeroMagic(1.0f); // already full: nothing changed to show
+    EXPECT_FLOAT_EQ(Brask::HeroGaugeTimer, 0.0f);
     Brask::OptionFlags |= 0x400;
     Brask::SpendHeroMagic(10.0f);
     EXPECT_FLOAT_EQ(Brask::HeroRecords[1].Magic, 100.0f);
