@@ -10,6 +10,7 @@
 #include "engine/core/transform.h"
 #include "frontend/text/text_manager.h"
 #include "game/combat/character_combat.h"
+#include "game/combat/damage.h"
 #include "game/combat/hero_weapons.h"
 #include "game/combat/sfx_emitters.h"
 #include "game/combat/souls.h"
@@ -531,6 +532,20 @@ int CmdSetSpeedRot() {
     return 0;
 }
 
+int CmdHideBodyPart() {
+    const int c = ReadCharacter();
+    const std::int32_t part = ScriptReadInt();
+    if (c >= 0) HideBodyPart(c, part);
+    return 0;
+}
+
+int CmdShowBodyPart() {
+    const int c = ReadCharacter();
+    const std::int32_t part = ScriptReadInt();
+    if (c >= 0) ShowBodyPart(c, part);
+    return 0;
+}
+
 // --- speech, items, effects ---------------------------------------------------------
 
 int CmdSay() {
@@ -729,6 +744,8 @@ void RegisterCharacterCommands() {
         {115, CmdOwnerTurn},
         {124, CmdGetNearestTrajectoryKey},
         {128, CmdGetCharacterKey},
+        {136, CmdHideBodyPart},
+        {137, CmdShowBodyPart},
         {138, CmdSetViewAngle},
         {139, CmdSetSpeedRot},
         {140, CmdLeaveTrajectory},

@@ -1,5 +1,6 @@
 // Stand-in until bullets, damage and deaths land: a plain table.
 #include "game/combat/bullets.h"
+#include "game/combat/damage.h"
 #include "game/combat/hero_weapons.h"
 
 namespace Brask {
@@ -61,5 +62,8 @@ int ChooseBulletTarget(int, const Zarngen::CTransform&) {
 int ChooseHeroTarget() {
     return -1;
 }
+
+void HideBodyPart(int, int) {}
+void ShowBodyPart(int, int) {}
 
 } // namespace Brask

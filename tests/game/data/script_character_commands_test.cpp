@@ -105,6 +105,7 @@ TEST_F(ScriptCommandsTest, CharacterCommandsByTable) {
         P(1).Life = 77;
         P(1).Souls = 3;
         P(JACK).KeyTraject = 4;
+        P(JACK).AttackTarget = -1;
         P(JACK).Pos = {10.9f, -20.9f, 30.2f};
         CurrentHeroForm = row.heroForm;
         EXPECT_EQ(Step(row.code), row.yields);
