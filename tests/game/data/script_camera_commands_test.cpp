@@ -54,7 +54,9 @@ TEST_F(ScriptCommandsTest, EveryCommandReadsExactlyItsTableLayout) {
         const int end = Step(code);
         const bool polled = end == 1 && Pc() == 0;
         const int size = static_cast<int>(code.size());
-        if (!polled && !(row.test && Pc() == size + 2)) EXPECT_EQ(Pc(), size);
+        if (!polled && !(row.test && Pc() == size + 2)) {
+            EXPECT_EQ(Pc(), size);
+        }
     };
     for (std::int32_t op : CHARACTER_OPS)
         check(op);
