@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "tools/show/level11_doors.h"
 #include "tools/show/mesh_builder.h"
 #include "tools/show/movement_course.h"
 
@@ -211,7 +212,7 @@ LevelScene BuildLevel11Scene() {
     scene.Material("AA_LIGHTMAP", "AA_Lightmap.tga", TexturePattern::Plaster, 0xFFF0D8);
 
     AddPortal(scene, "AA_ENC_BB", "AA_WALL", true, aa.x1, doorAB[0], doorAB[1]);
-    AddDoorFrame(scene, "AA_POR_BB", true, aa.x1, doorAB[0], doorAB[1]);
+    AddDoorFrame(scene, "AA_TRM1", true, aa.x1, doorAB[0], doorAB[1]);
     AddPortal(scene, "BB_MEU_CC", "BB_WALL", false, bb.z1, doorBC[0], doorBC[1]);
 
     MeshBuilder mirror("AA_MIR1");
@@ -243,6 +244,8 @@ LevelScene BuildLevel11Scene() {
     for (MeshBuilder& course : BuildMovementCourse())
         scene.Add(course);
     LevelScene level = scene.Take();
+    AddLevel11Doors(level.db);
+    level.db.Rebuild(0);
     SetPlanarLightmap(level.db.nodes["AA_PART1"], level.db.meshes["AA_PART1"], "AA_LIGHTMAP");
     for (const char* name : {"CC_PART1", "CC_PART2"})
         SetVertexColourRamp(level.db.nodes[name], level.db.meshes[name], 0xFF6080C0, 0xFFFFE0A0);
