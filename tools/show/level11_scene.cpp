@@ -6,6 +6,7 @@
 
 #include "tools/show/level11_doors.h"
 #include "tools/show/level11_opponents.h"
+#include "tools/show/level11_souls.h"
 #include "tools/show/mesh_builder.h"
 #include "tools/show/movement_course.h"
 
@@ -247,6 +248,7 @@ LevelScene BuildLevel11Scene() {
     LevelScene level = scene.Take();
     AddLevel11Doors(level.db);
     AddLevel11OpponentWall(level.db);
+    AddLevel11SoulGate(level.db);
     level.db.Rebuild(0);
     SetPlanarLightmap(level.db.nodes["AA_PART1"], level.db.meshes["AA_PART1"], "AA_LIGHTMAP");
     for (const char* name : {"CC_PART1", "CC_PART2"})
