@@ -20,16 +20,6 @@ constexpr float SOUTH_Z = -1688.0f;
 // The door sound models of the show's doors.
 constexpr int SHOW_DOOR_MODELS[] = {0, 9};
 
-void AddNode(Zarngen::CSceneDb& db, MeshBuilder& builder, const CVector3& at) {
-    Zarngen::DbMesh mesh = builder.Finish();
-    Zarngen::DbNode node;
-    node.name = mesh.name;
-    node.meshName = mesh.name;
-    node.position = at;
-    db.nodes[node.name] = node;
-    db.meshes[mesh.name] = std::move(mesh);
-}
-
 } // namespace
 
 const std::vector<ShowDoor>& Level11GalleryDoors() {
@@ -61,7 +51,7 @@ void AddLevel11Doors(Zarngen::CSceneDb& db) {
     // Hinged at its node, it fills the opening on x = -1000 up to the lintel.
     MeshBuilder hinged(LEVEL11_HINGED_DOOR);
     hinged.Box({-LEAF / 2, -298.0f, 0.0f}, {LEAF / 2, 0.0f, 196.0f}, hinged.Material("DOOR_WOOD"), TILE);
-    AddNode(db, hinged, {LEVEL11_DOOR_HINGE[0], LEVEL11_DOOR_HINGE[1], LEVEL11_DOOR_HINGE[2]});
+    AddMeshNode(db, hinged, {LEVEL11_DOOR_HINGE[0], LEVEL11_DOOR_HINGE[1], LEVEL11_DOOR_HINGE[2]});
 
     // Studio doors standing against the walls, each at its left edge.
     for (const ShowDoor& door : Level11GalleryDoors()) {
@@ -69,13 +59,13 @@ void AddLevel11Doors(Zarngen::CSceneDb& db) {
         const int material = leaf.Material(std::string(door.name).find("PC") == 3 ? "METAL" : "DOOR_WOOD");
         const float z0 = door.north ? -LEAF : 0.0f;
         leaf.Box({0.0f, -GALLERY_HEIGHT, z0}, {GALLERY_WIDTH, 0.0f, z0 + LEAF}, material, TILE);
-        AddNode(db, leaf, {door.x, 0.0f, door.north ? NORTH_Z : SOUTH_Z});
+        AddMeshNode(db, leaf, {door.x, 0.0f, door.north ? NORTH_Z : SOUTH_Z});
     }
 
     // A beam under room CC's ceiling that a hit can break.
     MeshBuilder beam("SM_POU_1");
     beam.Box({-700.0f, -480.0f, -1000.0f}, {-500.0f, -460.0f, -960.0f}, beam.Material("METAL"), TILE);
-    AddNode(db, beam, {0.0f, 0.0f, 0.0f});
+    AddMeshNode(db, beam, {0.0f, 0.0f, 0.0f});
 }
 
 } // namespace BraskShow

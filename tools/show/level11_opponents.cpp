@@ -7,12 +7,7 @@ namespace BraskShow {
 void AddLevel11OpponentWall(Zarngen::CSceneDb& db) {
     MeshBuilder wall(LEVEL11_OPPONENT_WALL);
     wall.Box({-1900.0f, -300.0f, -2560.0f}, {-1650.0f, 0.0f, -2540.0f}, wall.Material("AA_WALL"), 200.0f);
-    Zarngen::DbMesh mesh = wall.Finish();
-    Zarngen::DbNode node;
-    node.name = mesh.name;
-    node.meshName = mesh.name;
-    db.nodes[node.name] = node;
-    db.meshes[mesh.name] = std::move(mesh);
+    AddMeshNode(db, wall, {0.0f, 0.0f, 0.0f});
 }
 
 } // namespace BraskShow

@@ -62,14 +62,7 @@ class SceneBuilder {
     }
 
     // The mesh, and a node of the same name at the origin under the scene root.
-    void Add(MeshBuilder& builder) {
-        Zarngen::DbMesh mesh = builder.Finish();
-        DbNode node;
-        node.name = mesh.name;
-        node.meshName = mesh.name;
-        m_scene.db.nodes[node.name] = node;
-        m_scene.db.meshes[mesh.name] = std::move(mesh);
-    }
+    void Add(MeshBuilder& builder) { AddMeshNode(m_scene.db, builder, {0.0f, 0.0f, 0.0f}); }
 
     void Light(const std::string& name, const CVector3& at, std::uint32_t colour) {
         DbLight light;
@@ -311,12 +304,7 @@ void AddZoneBox(CSceneDb& db, const std::string& name, const Extent& room) {
     MeshBuilder zone(name);
     zone.Box({room.x0 + WALL, -HEIGHT, room.z0 + WALL}, {room.x1 - WALL, 0.0f, room.z1 - WALL},
              zone.Material("ZONE"), TILE);
-    Zarngen::DbMesh mesh = zone.Finish();
-    DbNode node;
-    node.name = name;
-    node.meshName = name;
-    db.nodes[name] = node;
-    db.meshes[name] = std::move(mesh);
+    AddMeshNode(db, zone, {0.0f, 0.0f, 0.0f});
 }
 
 } // namespace

@@ -11,13 +11,7 @@ void AddLevel11SoulGate(Zarngen::CSceneDb& db) {
     gate.Box({-80.0f, -280.0f, -10.0f}, {-60.0f, 0.0f, 10.0f}, metal, TILE);
     gate.Box({60.0f, -280.0f, -10.0f}, {80.0f, 0.0f, 10.0f}, metal, TILE);
     gate.Box({-80.0f, -300.0f, -10.0f}, {80.0f, -280.0f, 10.0f}, metal, TILE);
-    Zarngen::DbMesh mesh = gate.Finish();
-    Zarngen::DbNode node;
-    node.name = mesh.name;
-    node.meshName = mesh.name;
-    node.position = {LEVEL11_SOUL_GATE_AT[0], LEVEL11_SOUL_GATE_AT[1], LEVEL11_SOUL_GATE_AT[2]};
-    db.nodes[node.name] = node;
-    db.meshes[mesh.name] = std::move(mesh);
+    AddMeshNode(db, gate, {LEVEL11_SOUL_GATE_AT[0], LEVEL11_SOUL_GATE_AT[1], LEVEL11_SOUL_GATE_AT[2]});
 }
 
 } // namespace BraskShow
