@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/core/quaternion.h"
 #include "engine/core/transform.h"
 #include "engine/core/vector3.h"
 
@@ -12,6 +13,18 @@ constexpr int MAX_BULLETS = 100;
 
 struct Bullet {
     std::int32_t state = 0; // 0 free
+    // Fields the weapon code writes or reads.
+    std::int32_t shooter = -1;
+    std::int32_t linkKind = 0; // 5 an effect emitter, 7 a real-time light
+    std::int32_t linkIndex = -1;
+    Zarngen::CVector3 position{};
+    Zarngen::CQuaternion orientation{};
+    std::int32_t damage = 0;
+    std::int32_t kind = 0;
+    std::int32_t bounces = 0;
+    std::int32_t guided = 0;
+    std::int32_t guidedTarget = -1;
+    float guidance = 0.0f;
 };
 
 extern Bullet TabBullet[MAX_BULLETS];
@@ -45,5 +58,13 @@ void CylinderDamageEnemies(int side, const Zarngen::CVector3& centre, float radi
 // The hero-side difficulty factor and the hero's magic.
 float HeroSideFactor();
 void AddHeroMagic(float amount);
+
+// A bullet of the kind at the node's world pose (damage 0: the kind's own);
+// the slot, or -1 when every slot is in use.
+int SpawnBullet(int shooter, int kind, int damage, const Zarngen::CTransform& origin);
+// SpawnBullet with the kind's damage, scaled for the hero classes, else 0.
+int FireBullet(int shooter, int kind, const Zarngen::CTransform& origin);
+// The character a guided bullet of the shooter would seek from the node, or -1.
+int ChooseBulletTarget(int shooter, const Zarngen::CTransform& node);
 
 } // namespace Brask

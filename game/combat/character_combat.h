@@ -13,6 +13,8 @@ void HandleCharacterAnimState(int slot);
 // Starts a timed character effect of kind 0 to 7 unless one runs.
 int StartCharacterEffect(int slot, int kind, float seconds);
 void FireCurrentAttack(int slot);
+// A hand attack's blow; 1 once it has landed.
+int HitWithHand(int slot);
 void PutOutCharacterFire(int slot);
 // Flames on the character for the time: mode 0 placed in the world, 1 on the body.
 void SetCharacterOnFire(int slot, int mode, float seconds);

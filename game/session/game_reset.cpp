@@ -4,6 +4,7 @@
 #include "frontend/menu/menu_state.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
+#include "game/combat/hero_weapons.h"
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
@@ -43,6 +44,7 @@ void ResetGame() {
         HeroRecords[form] = HeroRecord{};
     ResetObjectSlots();
     ResetEffectTables();
+    ResetHeroWeapons();
     ResetDoors();
     ResetGameTables();
     ResetCameraCuts();

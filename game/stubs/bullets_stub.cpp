@@ -1,5 +1,6 @@
 // Stand-in until bullets, damage and deaths land: a plain table.
 #include "game/combat/bullets.h"
+#include "game/combat/hero_weapons.h"
 
 namespace Brask {
 
@@ -34,6 +35,31 @@ void AreaDamageAll(int, const Zarngen::CVector3&, float, int, int) {}
 void CylinderDamageEnemies(int, const Zarngen::CVector3&, float, float, int) {}
 float HeroSideFactor() {
     return 1.0f;
+}
+// Plain records: the first free slot takes the node's pose; no flight.
+int SpawnBullet(int shooter, int kind, int damage, const Zarngen::CTransform& origin) {
+    for (int i = 0; i < MAX_BULLETS; ++i) {
+        Bullet& b = TabBullet[i];
+        if (b.state != 0) continue;
+        b = Bullet{};
+        b.state = 2;
+        b.shooter = shooter;
+        b.kind = kind;
+        b.damage = damage;
+        origin.GetPosition(b.position, *Zarngen::RootTransform);
+        origin.GetRotation(b.orientation, *Zarngen::RootTransform);
+        return i;
+    }
+    return -1;
+}
+int FireBullet(int shooter, int kind, const Zarngen::CTransform& origin) {
+    return SpawnBullet(shooter, kind, 0, origin);
+}
+int ChooseBulletTarget(int, const Zarngen::CTransform&) {
+    return -1;
+}
+int ChooseHeroTarget() {
+    return -1;
 }
 
 } // namespace Brask

@@ -69,6 +69,8 @@ const Bone BONES[] = {
     {"Bras D", "Torse", {-20, -150, 0}},
     {"Right Hand", "Bras D", {-20, -98, 0}},
     {"arme", "Right Hand", {-20, -94, -12}},
+    {"Left Hand", "Bras G", {20, -98, 0}},
+    {"attache colt", "Bassin", {-14, -95, -8}},
     {"Cuisse G - 9", "Bassin", {9, -92, 0}},
     {"genou G - 10", "Cuisse G - 9", {9, -50, 0}},
     {"jambe G - 11", "genou G - 10", {9, -48, 0}},
@@ -330,7 +332,7 @@ struct CharacterSpec {
     int life;
     Look look;
     std::uint32_t textColour;
-    int attacks; // 0 none, 1 a gun, 2 claws and a spell
+    int attacks; // 0 none, 1 a gun, 2 claws and a spell, 3 two guns, 4 a sphere
 };
 const CharacterSpec CHARACTERS[] = {
     {"Ruze", 6, "HERO", 100, {TexturePattern::Panels, 0x3C64B4, true}, 0x80C0FF, 0},
@@ -340,6 +342,8 @@ const CharacterSpec CHARACTERS[] = {
     {"st_ripper", 1, "ANGE", 50, {TexturePattern::Wood, 0xD2B48C, false}, 0xFFFFC0, 0},
     {"CAM1A", 1, "ANGE", 40, {TexturePattern::Tiles, 0x505050, false}, 0xFFFFFF, 0},
     {"jack", 1, "ANGE", 50, {TexturePattern::Plaster, 0x8CB478, false}, 0xC0FFC0, 0},
+    {"ELEC2A", 1, "ELEC", 70, {TexturePattern::Metal, 0x3070C0, false}, 0x80A0FF, 3},
+    {"Sphere", 1, "SINK", 60, {TexturePattern::Tiles, 0x40A060, false}, 0xA0FFA0, 4},
 };
 
 void Attack(Brask::GenWriter& gen, int i, const char* anim, const char* type, const char* frame,
@@ -369,7 +373,8 @@ std::string GenOf(const CharacterSpec& c) {
         .Key("COLTEXT_G", int(c.textColour >> 8 & 0xFF))
         .Key("COLTEXT_B", int(c.textColour & 0xFF));
     gen.Key("ViewDistance", 1200).Key("ColRadius", 30);
-    gen.Key("MAXGROUPANIM", c.groups).Key("MAXATTACK", c.attacks);
+    const int attackCount = c.attacks == 3 ? 2 : c.attacks == 4 ? 1 : c.attacks;
+    gen.Key("MAXGROUPANIM", c.groups).Key("MAXATTACK", attackCount);
     const std::string folder = std::string(SHOW_ANIM_FOLDER).substr(std::string(PERSOS).size());
     for (int g = 0; g < c.groups; ++g) {
         gen.Section("GROUPANIM", g);
@@ -381,6 +386,11 @@ std::string GenOf(const CharacterSpec& c) {
         Attack(gen, 0, "A_SHOOT", "HAND", "Right Hand", "SLUG", 15, 120.0, 60);
         Attack(gen, 1, "A_SHOOT_1", "SPELL", "Right Hand", "DART", 5, 700.0, 20);
     }
+    if (c.attacks == 3) {
+        Attack(gen, 0, "A_SHOOT", "GUN", "arme", "PLASMA", 6, 900.0, 40);
+        Attack(gen, 1, "A_SHOOT", "GUN", "Right Hand", "PLASMA", 6, 900.0, 40);
+    }
+    if (c.attacks == 4) Attack(gen, 0, "A_SHOOT", "SPHERE", "Torse", "DART", 10, 60.0, 30);
     // The nodes last: they are looked up in whichever section was read last.
     gen.Key("FRAME_TORSE", "Torse").Key("FRAME_HEAD", "Tete").Key("FRAME_RIGHTARM", "Bras D");
     gen.Key("FRAME_LEFTARM", "Bras G").Key("FRAME_SOURCIL", "Sourcil");

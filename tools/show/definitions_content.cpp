@@ -1,6 +1,8 @@
 #include "tools/show/definitions_content.h"
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -274,9 +276,46 @@ void AddWeapons(DefinitionFiles& out) {
         .Point("SFX_B", "STOCK", {0, 4, 0});
     rifle.AddTo(out.objects);
 
+    // Slots 2 to 11 and 18 (Ruze's other weapons) and 20 to 25 (the spells):
+    // a barrel with every node the shots use; the flame thrower's pilot
+    // flame sits on "gaz".
+    struct ShowWeapon {
+        int slot;
+        const char* name;
+        const char* bullet;
+        int effect;
+        double magic;
+    };
+    const ShowWeapon more[] = {
+        {2, "PUMPGUN", "SLUG", 0, 0.0},     {3, "DOUBLEPUMP", "SLUG", 0, 0.0},
+        {4, "ASSAULT", "PLASMA", 0, 0.0},   {5, "SILENTASSAULT", "PLASMA", 0, 0.0},
+        {6, "GRENADES", "SLUG", 0, 0.0},    {7, "CROSSBOW", "DART", 0, 0.0},
+        {8, "CROSSBOW2", "DART", 0, 0.0},   {9, "FLAMER", "PLASMA", 0, 0.0},
+        {10, "ELECTRIC", "PLASMA", 0, 0.0}, {11, "SANDER", "SLUG", 0, 0.0},
+        {18, "ROCKETS", "PLASMA", 0, 0.0},  {20, "SPELL1", "PLASMA", 2, 10.0},
+        {21, "SPELL2", "PLASMA", 2, 10.0},  {22, "SPELL3", "SLUG", 2, 15.0},
+        {23, "SPELL4", "PLASMA", 2, 20.0},  {24, "SPELL5", "DART", 2, 30.0},
+        {25, "SPELL6", "PLASMA", 2, 25.0},
+    };
+    std::deque<Model> models;
+    for (const ShowWeapon& w : more) {
+        Model& m = models.emplace_back("WEAPONS", w.name);
+        m.Material("GUNMETAL", "GUNMETAL.TGA", TexturePattern::Metal, 0x505860)
+            .Box("BODY", "", {-2, 0, -6}, {2, 6, 6}, "GUNMETAL")
+            .Box("BARREL", "BODY", {-1, -2, 6}, {1, 0, 30}, "GUNMETAL")
+            .Point("FIRE", "BARREL", {0, -1, 30})
+            .Point("TARGET", "BARREL", {0, -1, 60})
+            .Point("FIRE2", "BARREL", {2, -1, 30})
+            .Point("SFX_A", "BARREL", {0, -1, 28})
+            .Point("SFX_B", "BODY", {0, 3, 0})
+            .Point("SFX_C", "BODY", {0, 3, 4});
+        if (w.slot == 9) m.Point("gaz", "BARREL", {0, -3, 30});
+        m.AddTo(out.objects);
+    }
+
     Brask::GenWriter gen;
-    gen.Comment("Weapons: the pistol fires from FIRE, the rifle from FIRE1");
-    gen.Key("MAX_WEAPON", 2);
+    gen.Comment("Weapons: the pistol fires from FIRE, the rifle from FIRE1; slots 2 to 25 carry every node");
+    gen.Key("MAX_WEAPON", 26);
     gen.Section("WEAPON", 0)
         .Key("W_NAME", "PISTOL")
         .Key("W_WEAPON", pistol.Path())
@@ -292,6 +331,23 @@ void AddWeapons(DefinitionFiles& out) {
         .Key("W_NUMSFX", 0)
         .Key("W_MAXAMMO", 30)
         .Key("W_MAGIC", 5.0);
+    std::size_t next = 0;
+    for (int slot = 2; slot < 26; ++slot) {
+        gen.Section("WEAPON", slot);
+        if (next == std::size(more) || more[next].slot != slot) {
+            gen.Key("W_NAME", "NONE");
+            continue;
+        }
+        const ShowWeapon& w = more[next];
+        gen.Key("W_NAME", w.name)
+            .Key("W_WEAPON", models[next].Path())
+            .Key("W_BULLET", w.bullet)
+            .Key("W_NUMSFX", w.effect)
+            .Key("W_MAXAMMO", 30)
+            .Key("W_MAGIC", w.magic);
+        if (slot < 20 && slot != 11) gen.Key("W_RELOAD", "CLIP");
+        ++next;
+    }
     out.gens.push_back({"DATAS/GENs/WEAPONS.GEN", ToBytes(gen.Text())});
 }
 

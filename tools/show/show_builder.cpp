@@ -26,6 +26,7 @@
 #include "tools/show/menus_content.h"
 #include "tools/show/show_sounds.h"
 #include "tools/show/text_content.h"
+#include "tools/show/weapons_content.h"
 
 namespace BraskShow {
 
@@ -221,6 +222,8 @@ void BuildShow(const ShowOptions& options) {
 
     ArchiveContent sound, voices;
     for (ShowSound& sample : ShowSamples())
+        sound.Add("datas/sound/" + sample.name + ".wav", std::move(sample.bytes));
+    for (ShowSound& sample : ShowWeaponSamples())
         sound.Add("datas/sound/" + sample.name + ".wav", std::move(sample.bytes));
     for (ShowSound& voice : ShowVoices())
         voices.Add("datas/voices/" + voice.name + ".wav", std::move(voice.bytes));

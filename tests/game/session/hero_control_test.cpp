@@ -182,7 +182,7 @@ TEST_F(HeroControlTest, AWeaponWithoutAmmunitionClicksUnlessUnlimited) {
     Press(29); // Action
     ControlFrame();
     EXPECT_EQ(TabPerso[0].Anim, A_SHOOT);
-    EXPECT_EQ(GetInventoryCount(42), 1); // the shot itself spends, not the choice
+    EXPECT_EQ(GetInventoryCount(42), 0); // the attack's start spends the unit
 }
 
 TEST_F(HeroControlTest, TheSecondFormsKeysAndFlyingMoves) {
