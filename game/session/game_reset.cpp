@@ -1,6 +1,7 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
+#include "frontend/inventory/inventory_screen.h"
 #include "frontend/menu/menu_state.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
@@ -21,6 +22,7 @@
 #include "game/session/speech_variants.h"
 #include "game/view/camera_behaviour.h"
 #include "game/view/display_device.h"
+#include "game/view/hud.h"
 #include "game/view/mesh_drawing.h"
 #include "game/view/scene_drawing.h"
 #include "game/view/views.h"
@@ -58,12 +60,14 @@ void ResetGame() {
     ResetDisplayDevice();
     FogOn = 0;
     ResetSceneDrawing();
+    ResetHud();
     ResetScreenshots();
     ResetCarriedItems();
     ResetHeroControl();
     ResetHeroForms();
     ResetWings();
     ResetMenuState();
+    ResetInventoryScreen();
     SetDefaultSettings();
     ResetGameSession();
 }

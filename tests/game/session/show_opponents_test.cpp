@@ -47,7 +47,8 @@ float DistanceToHero(int slot) {
 // Status, attack target, the perception list (slot/kind), the distance to
 // the hero and the position of each opponent.
 std::string OpponentLine(int frame) {
-    std::string line = "frame " + std::to_string(frame) + ":";
+    std::string line =
+        "frame " + std::to_string(frame) + ": hero life=" + std::to_string(TabPerso[CurrentHeroForm].Life);
     for (const BraskShow::ShowOpponent& o : BraskShow::LEVEL11_OPPONENTS) {
         const Perso& p = TabPerso[o.slot];
         line += " | " + std::to_string(o.slot) + ":" + o.genName + " status=" + std::to_string(p.Status) +
@@ -84,7 +85,7 @@ TEST(ShowOpponents, OneSeesAndChasesTheHeroTheOtherOnlyOnceTheHeroLeavesTheWall)
     const int hero = CurrentHeroForm;
 
     std::string log = "# level 11 opponents, seed 1, 60 fps\n";
-    int gazerAttacks = -1, scorcherSees = -1;
+    int gazerAttacks = -1, scorcherSees = -1, scorcherAttacks = -1;
     float nearest = DistanceToHero(gazer);
     for (int frame = 1; frame <= kFrames; ++frame) {
         if (frame == kStepOut)
@@ -93,6 +94,9 @@ TEST(ShowOpponents, OneSeesAndChasesTheHeroTheOtherOnlyOnceTheHeroLeavesTheWall)
         if (gazerAttacks < 0 && TabPerso[gazer].Status == S_ATTACK && TabPerso[gazer].AttackTarget == hero)
             gazerAttacks = frame;
         if (scorcherSees < 0 && Perceives(scorcher, hero)) scorcherSees = frame;
+        if (scorcherAttacks < 0 && TabPerso[scorcher].Status == S_ATTACK &&
+            TabPerso[scorcher].AttackTarget == hero)
+            scorcherAttacks = frame;
         if (frame < kStepOut) nearest = std::min(nearest, DistanceToHero(gazer));
         if (frame % 30 == 0) log += OpponentLine(frame);
     }
@@ -105,7 +109,7 @@ TEST(ShowOpponents, OneSeesAndChasesTheHeroTheOtherOnlyOnceTheHeroLeavesTheWall)
     EXPECT_LT(nearest, start - 100.0f);
     // The wall hides the hero from the Scorcher until the hero steps out.
     EXPECT_GT(scorcherSees, kStepOut);
-    EXPECT_EQ(TabPerso[scorcher].AttackTarget, hero);
+    EXPECT_GE(scorcherAttacks, scorcherSees);
 
     const char* write = std::getenv("BRASK_WRITE_REFERENCES");
     if (write && std::string(write) == "1") {
