@@ -1,7 +1,9 @@
 // Bullets in flight, damage, deaths and the difficulty factors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/quaternion.h"
 #include "engine/core/transform.h"
@@ -50,6 +52,24 @@ void ResetBullets();
 // link index the bullet keeps to an effect.
 Zarngen::CTransform* BulletDisplayNode(int bullet);
 void SetBulletLink(int bullet, int link);
+
+// The saved image of a bullet: its first 324 bytes, state word included.
+constexpr std::size_t BULLET_IMAGE_SIZE = 324;
+void WriteBulletImage(int bullet, std::uint8_t out[BULLET_IMAGE_SIZE]);
+// Empty when the image may be read into a slot, else the first bad field.
+std::string CheckBulletImage(const std::uint8_t in[BULLET_IMAGE_SIZE]);
+// Reads a checked image into the slot; false (slot untouched) when refused.
+bool ReadBulletImage(int bullet, const std::uint8_t in[BULLET_IMAGE_SIZE]);
+// The bullet's own frame and its second frame (effects and lights hang there).
+Zarngen::CTransform* BulletFrame(int bullet);
+Zarngen::CTransform* BulletSecondFrame(int bullet);
+// How a bullet hangs: attach mode, owner and node name.
+struct BulletAttachment {
+    int mode = 0;
+    int owner = -1;
+    std::string nodeName;
+};
+bool GetBulletAttachment(int bullet, BulletAttachment& attachment);
 
 // Damage to every character within the radius (source -1: nobody spared).
 void AreaDamageAll(int source, const Zarngen::CVector3& centre, float radius, int damage, int flags);

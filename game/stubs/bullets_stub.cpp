@@ -1,4 +1,6 @@
 // Stand-in until bullets, damage and deaths land: a plain table.
+#include <cstring>
+
 #include "game/combat/bullets.h"
 #include "game/combat/hero_weapons.h"
 
@@ -60,6 +62,30 @@ int ChooseBulletTarget(int, const Zarngen::CTransform&) {
 }
 int ChooseHeroTarget() {
     return -1;
+}
+
+// Saved images: a free image of the state word alone.
+void WriteBulletImage(int bullet, std::uint8_t out[BULLET_IMAGE_SIZE]) {
+    std::memset(out, 0, BULLET_IMAGE_SIZE);
+    const std::int32_t state = bullet >= 0 && bullet < MAX_BULLETS ? TabBullet[bullet].state : 0;
+    std::memcpy(out, &state, 4);
+}
+std::string CheckBulletImage(const std::uint8_t*) {
+    return {};
+}
+bool ReadBulletImage(int bullet, const std::uint8_t in[BULLET_IMAGE_SIZE]) {
+    if (bullet < 0 || bullet >= MAX_BULLETS) return false;
+    std::memcpy(&TabBullet[bullet].state, in, 4);
+    return true;
+}
+Zarngen::CTransform* BulletFrame(int) {
+    return nullptr;
+}
+Zarngen::CTransform* BulletSecondFrame(int) {
+    return nullptr;
+}
+bool GetBulletAttachment(int, BulletAttachment&) {
+    return false;
 }
 
 } // namespace Brask
