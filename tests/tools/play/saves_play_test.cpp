@@ -144,7 +144,8 @@ TEST_F(SavesPlay, CraftedSavesAreRefusedAndTheGameStaysAsItWas) {
     // The embedded level file's name, replaced by hostile ones of any length.
     const std::size_t nameAt = Find(good, "~Level11.qj~");
     ASSERT_NE(nameAt, std::string::npos);
-    for (const std::string name : {"../x", "/tmp/x", "Config.ini", "~Level12.qj~", std::string(300, 'a')}) {
+    for (const std::string& name :
+         std::vector<std::string>{"../x", "/tmp/x", "Config.ini", "~Level12.qj~", std::string(300, 'a')}) {
         Bytes bytes(good.begin(), good.begin() + static_cast<long>(nameAt) - 1);
         const Bytes encoded = Encoded(name);
         bytes.insert(bytes.end(), encoded.begin(), encoded.end());
@@ -174,8 +175,9 @@ TEST_F(SavesPlay, CraftedSavesAreRefusedAndTheGameStaysAsItWas) {
 
     // Cut at every table boundary and at many points between.
     std::vector<std::size_t> cuts;
-    for (const char* t : {"Partials Globals", "Globals", "TabMonitor", "TabBullet", "TabInvent", "TabHero",
-                          "TagBackground", "TabObjAction", "TabKvxCamera", "TabPersoButHeros", "PtCameraman"}) {
+    for (const char* t :
+         {"Partials Globals", "Globals", "TabMonitor", "TabBullet", "TabInvent", "TabHero", "TagBackground",
+          "TabObjAction", "TabKvxCamera", "TabPersoButHeros", "PtCameraman"}) {
         const std::size_t at = Find(good, t);
         if (at != std::string::npos) cuts.push_back(at - 1);
     }
