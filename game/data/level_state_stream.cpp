@@ -1,11 +1,15 @@
 #include "game/data/level_state_stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/core/exception.h"
+#include "engine/core/gtz_archive.h"
+#include "engine/render/mesh_part.h"
 #include "game/combat/bullets.h"
 #include "game/combat/doors.h"
 #include "game/combat/dropped_items.h"
@@ -13,12 +17,16 @@
 #include "game/combat/real_time_lights.h"
 #include "game/combat/sfx_emitters.h"
 #include "game/combat/souls.h"
+#include "game/data/archive_set.h"
+#include "game/data/gen_file.h"
 #include "game/data/level_objects.h"
 #include "game/data/level_scene.h"
 #include "game/data/level_state.h"
 #include "game/data/level_zones.h"
 #include "game/data/loading_progress.h"
 #include "game/data/obj_anims.h"
+#include "game/data/object_slots.h"
+#include "game/data/picture.h"
 #include "game/data/script_interpreter.h"
 #include "game/data/sfx_defs.h"
 #include "game/data/weapon_defs.h"
@@ -31,6 +39,7 @@
 #include "game/view/cameraman.h"
 #include "game/view/cameras.h"
 #include "game/view/scene_drawing.h"
+#include "platform/system/file_system.h"
 
 namespace Brask {
 
@@ -747,7 +756,51 @@ void LoadLevelState(CArchiveStream& stream) {
     LevelJustLoaded = 1;
 }
 
-int (*CountLevelMeshInstances)(int level) = nullptr;
+namespace {
+
+// Reads the level's scene file from its own archive, leaving the archive set
+// as it was, and counts the instances the level build would give a mesh.
+int CountSceneMeshInstances(int level) {
+    Zarngen::CGtzArchive* const selected = ArchiveSet[ARCHIVE_CURRENT];
+    struct Restore {
+        Zarngen::CGtzArchive* archive;
+        ~Restore() { SelectArchive(archive); }
+    } restore{selected};
+    try {
+        SelectArchive(nullptr);
+        GenFile levels;
+        std::string levelsPath = "DATAS/GENs/LEVELS.GEN";
+        if (!levels.Open(levelsPath) || !levels.HasSection("LEVEL", level)) return -1;
+        levels.SelectSection("LEVEL", level);
+        std::string scenePath = levels.GetString("L_FILENAME").value_or(std::string());
+        levels.Close();
+        ReplaceExtension(scenePath, ".DB");
+        char archivePath[64];
+        std::snprintf(archivePath, sizeof archivePath, ArchiveRowOf(ArchiveId::Level).dataPath, level);
+        std::unique_ptr<platform::CFile> file = OpenForRead(archivePath);
+        if (!file) return -1;
+        Zarngen::CFileDevice device(*file);
+        Zarngen::CGtzArchive archive;
+        {
+            CArchiveStream stream(device, CArchiveStream::Mode::Load);
+            archive.Serialize(stream);
+        }
+        SelectArchive(&archive);
+        Zarngen::CSceneDb scene;
+        OpenDataFile(scenePath, scene);
+        int count = 0;
+        Zarngen::WalkChildNodes(scene, std::string(), [&](const Zarngen::DbNode& node) {
+            if (IsNotSkeletonNode(node) && scene.meshes.count(node.meshName)) ++count;
+        });
+        return count;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+} // namespace
+
+int (*CountLevelMeshInstances)(int level) = CountSceneMeshInstances;
 
 void CheckLevelStateStream(std::span<const std::uint8_t> bytes, int expectedLevel) {
     Zarngen::CMemoryDevice device(bytes, "level state");

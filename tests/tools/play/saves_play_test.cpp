@@ -15,6 +15,7 @@
 #include "game/data/level_change.h"
 #include "game/data/level_state_stream.h"
 #include "game/data/save_files.h"
+#include "game/data/script_interpreter.h"
 #include "game/session/game_session.h"
 #include "game/session/perso.h"
 #include "platform/system/file_system.h"
@@ -212,6 +213,52 @@ TEST_F(SavesPlay, AnInterruptedSaveLeavesTheSlotLoadable) {
     GameTable[7] = 0;
     ASSERT_TRUE(game.LoadGame(4)) << game.Result();
     EXPECT_EQ(GameTable[7], 5);
+}
+
+// Slot 63 signals the script of the name: the show's level links wait for it.
+void SignalScript(const char* name) {
+    for (ScriptSlot& slot : TabScript)
+        if (std::strcmp(slot.Name, name) == 0) slot.EventMask |= std::uint64_t{1} << 63;
+}
+
+TEST_F(SavesPlay, LeavingLevel11ForLevel12AndComingBackRestoresIt) {
+    ASSERT_TRUE(game.RunFrames(10));
+    OnceFlags.assign(OnceFlags.size(), 1);
+    const std::vector<std::uint8_t> flags = OnceFlags;
+    DoorSampleType.Set(3, 5);
+    SignalScript("LevelLink");
+    const std::vector<std::int32_t> vars = ScriptVars;
+    ASSERT_TRUE(game.RunUntil([] { return CurrentLevel == 12; }, 5)) << game.Result();
+    EXPECT_EQ(LevelEntries[11].present, 1);
+    EXPECT_TRUE(std::filesystem::exists(Working("~Level11.qj~")));
+    ASSERT_TRUE(game.RunFrames(5)) << game.Result();
+    ASSERT_FALSE(ScriptVars.empty());
+    EXPECT_EQ(ScriptVars[0], 1); // level 12's Main ran
+    EXPECT_EQ(LevelEntries[12].present, 1);
+
+    SignalScript("Main");
+    ASSERT_TRUE(game.RunUntil([] { return CurrentLevel == 11; }, 5)) << game.Result();
+    EXPECT_EQ(OnceFlags, flags);
+    EXPECT_EQ(DoorSampleType.SoundModelOf(3), 5);
+    ASSERT_GE(ScriptVars.size(), 2u);
+    EXPECT_GE(ScriptVars[0], vars[0]); // Main's frame count goes on from where it was left
+    EXPECT_LE(ScriptVars[0], vars[0] + 3);
+    ASSERT_TRUE(game.RunFrames(5)) << game.Result();
+    EXPECT_EQ(TabPerso[0].Life, 100);
+
+    // Level 12 again: restored from its file, so Main does not run again.
+    SignalScript("LevelLink");
+    ASSERT_TRUE(game.RunUntil([] { return CurrentLevel == 12; }, 5)) << game.Result();
+    ASSERT_TRUE(game.RunFrames(5)) << game.Result();
+    EXPECT_EQ(ScriptVars[0], 1);
+
+    // A save made in level 12 holds both levels and loads back into level 12.
+    ASSERT_EQ(SaveGameFile("Slot6.kvx"), 1);
+    EXPECT_EQ(CheckSaveFile("Slot6.kvx"), "");
+    ASSERT_TRUE(game.LoadGame(6)) << game.Result();
+    EXPECT_EQ(CurrentLevel, 12);
+    EXPECT_EQ(LevelEntries[11].present, 1);
+    ASSERT_TRUE(game.RunFrames(5)) << game.Result();
 }
 
 TEST_F(SavesPlay, LevelTemporaryFilesAreDeletedByName) {
