@@ -3,6 +3,7 @@
 
 #include "frontend/inventory/inventory_screen.h"
 #include "frontend/menu/menu_state.h"
+#include "frontend/menu/menu_task.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
 #include "game/combat/hero_weapons.h"
@@ -23,6 +24,7 @@
 #include "game/session/speech_variants.h"
 #include "game/view/camera_behaviour.h"
 #include "game/view/display_device.h"
+#include "game/view/hud.h"
 #include "game/view/mesh_drawing.h"
 #include "game/view/scene_drawing.h"
 #include "game/view/views.h"
@@ -60,11 +62,13 @@ void ResetGame() {
     ResetDisplayDevice();
     FogOn = 0;
     ResetSceneDrawing();
+    ResetHud();
     ResetScreenshots();
     ResetCarriedItems();
     ResetHeroControl();
     ResetHeroForms();
     ResetWings();
+    ResetMenuTask();
     ResetMenuState();
     ResetInventoryScreen();
     ResetSaveFiles();

@@ -78,9 +78,37 @@ inline int64_t RoundToInt(double d) {
     return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
 }
 
-int64_t Snap(float f) {
+[[maybe_unused]] int64_t Snap(float f) {
     const double d = std::clamp(static_cast<double>(f), -MAX_COORD, MAX_COORD);
     return RoundToInt(d * static_cast<double>(SUBPIXEL_ONE));
+}
+
+// Snap of the three vertices of a triangle with finite coordinates, four
+// coordinates to a register: the clamp and the scale by a power of two are
+// exact in single precision, so the rounding sees the same values.
+inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
+#if defined(__SSE2__)
+    const __m128 limit = _mm_set1_ps(static_cast<float>(MAX_COORD));
+    const __m128 scale = _mm_set1_ps(static_cast<float>(SUBPIXEL_ONE));
+    const __m128 half = _mm_set1_ps(0.5f), minusHalf = _mm_set1_ps(-0.5f);
+    alignas(16) int32_t out[8];
+    auto round = [&](__m128 v, int at) {
+        const __m128 d =
+            _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, _mm_sub_ps(_mm_setzero_ps(), limit)), limit), scale);
+        const __m128i i = _mm_cvttps_epi32(d); // |d| <= 2^29
+        const __m128 f = _mm_sub_ps(d, _mm_cvtepi32_ps(i));
+        const __m128i up = _mm_castps_si128(_mm_cmpge_ps(f, half));
+        const __m128i down = _mm_castps_si128(_mm_cmple_ps(f, minusHalf));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + at), _mm_add_epi32(_mm_sub_epi32(i, up), down));
+    };
+    round(_mm_setr_ps(tri[0]->x, tri[0]->y, tri[1]->x, tri[1]->y), 0);
+    round(_mm_setr_ps(tri[2]->x, tri[2]->y, 0.0f, 0.0f), 4);
+    for (int k = 0; k < 3; ++k)
+        s[k] = {out[2 * k], out[2 * k + 1], tri[k]};
+#else
+    for (int k = 0; k < 3; ++k)
+        s[k] = {Snap(tri[k]->x), Snap(tri[k]->y), tri[k]};
+#endif
 }
 
 bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
@@ -350,8 +378,7 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worke
         if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
 
         SnappedVertex s[3];
-        for (int k = 0; k < 3; ++k)
-            s[k] = {Snap(tri[k]->x), Snap(tri[k]->y), tri[k]};
+        SnapTriangle(tri, s);
         const int64_t area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
         if (area == 0) continue;
 
@@ -462,6 +489,9 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worke
         // The long edge 0-2 is on the left when vertex 1 lies right of it.
         const bool longLeft = area > 0;
         EdgeStep longEdge, shortEdge;
+        constexpr int ROWS = 64;
+        SpanRow rows[ROWS];
+        int rowCount = 0;
         auto drawRows = [&](int64_t from, int64_t to) {
             for (int64_t y = from; y < to; ++y) {
                 int64_t xl = longLeft ? longEdge.x : shortEdge.x;
@@ -470,7 +500,11 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worke
                 xr = std::min<int64_t>(xr, vp.x2);
                 if (xl < xr) {
                     stats.pixels += static_cast<uint64_t>(xr - xl);
-                    span(c, t, static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr));
+                    rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+                    if (rowCount == ROWS) {
+                        span(c, t, rows, rowCount);
+                        rowCount = 0;
+                    }
                 }
                 longEdge.Next();
                 shortEdge.Next();
@@ -492,6 +526,7 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worke
             }
             from = FirstOwnedRow(to, worker, workers);
         }
+        if (rowCount > 0) span(c, t, rows, rowCount);
     }
 }
 

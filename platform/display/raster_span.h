@@ -114,8 +114,14 @@ inline void PackPlanes(TriangleSetup& t) {
 #endif
 }
 
-// Draws pixels [x0, x1) of row y.
-using SpanFn = void (*)(const DrawContext&, const TriangleSetup&, int y, int x0, int x1);
+// Pixels [x0, x1) of row y.
+struct SpanRow {
+    int y, x0, x1;
+};
+
+// Draws the rows of one triangle, in order. A triangle's rows go in one call
+// so that the kernel sets up what they share once.
+using SpanFn = void (*)(const DrawContext&, const TriangleSetup&, const SpanRow* rows, int count);
 
 // The kernel for a set of template bits: the plain one, and the vector ones
 // (null where the build has none).

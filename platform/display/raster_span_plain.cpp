@@ -300,8 +300,14 @@ template <unsigned F> void DrawSpan(const DrawContext& c, const TriangleSetup& t
     }
 }
 
+template <unsigned F>
+void DrawRows(const DrawContext& c, const TriangleSetup& t, const SpanRow* rows, int count) {
+    for (int k = 0; k < count; ++k)
+        DrawSpan<F>(c, t, rows[k].y, rows[k].x0, rows[k].x1);
+}
+
 template <size_t... I> constexpr std::array<SpanFn, sizeof...(I)> MakeSpanTable(std::index_sequence<I...>) {
-    return {{&DrawSpan<static_cast<unsigned>(I)>...}};
+    return {{&DrawRows<static_cast<unsigned>(I)>...}};
 }
 
 constexpr std::array<SpanFn, F_COUNT> SPAN_TABLE = MakeSpanTable(std::make_index_sequence<F_COUNT>{});

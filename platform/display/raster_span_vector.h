@@ -857,7 +857,45 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
     drawn = mask;
 }
 
-template <unsigned F> void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, int y, int x0, int x1) {
+// What the rows of one triangle share, read once per call.
+struct RowShared {
+    int width; // groups that end inside the row may load four pixels
+    int stages;
+    int program;
+    StageKinds kinds[2];
+    __m128 dw;
+    __m128 du[2], dv[2];
+    __m128i dstep4, dshift;
+    uint64_t ddepth;
+    bool depth16;
+    bool depthWrite;
+    uint32_t depthFunc;
+};
+
+template <unsigned F> RASTER_INLINE RowShared ShareRows(const DrawContext& c, const TriangleSetup& t) {
+    RowShared k;
+    k.width = c.target.width;
+    k.stages = c.stageCount;
+    k.program = c.program;
+    k.kinds[0] = {c.stageKind[0][0], c.stageKind[0][1], c.stageKind[0][2] != 0};
+    k.kinds[1] = {c.stageKind[1][0], c.stageKind[1][1], c.stageKind[1][2] != 0};
+    k.dw = (F & F_PERSP) != 0 ? _mm_set1_ps(t.w.dx) : _mm_setzero_ps();
+    for (int s = 0; s < 2; ++s) {
+        k.du[s] = _mm_set1_ps(t.u[s].dx);
+        k.dv[s] = _mm_set1_ps(t.v[s].dx);
+    }
+    k.ddepth = static_cast<uint64_t>(t.depthDx);
+    k.dstep4 = _mm_set1_epi64x(static_cast<long long>(4 * k.ddepth));
+    k.depth16 = c.depthFormat == DepthFormat::D16;
+    k.dshift = _mm_cvtsi32_si128(k.depth16 ? DEPTH_FRACTION - 16 : DEPTH_FRACTION - 32);
+    k.depthWrite = c.depthWrite;
+    k.depthFunc = c.depthFunc;
+    return k;
+}
+
+template <unsigned F>
+RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, const RowShared& k, int y,
+                               int x0, int x1) {
     const __m128 sx = _mm_set1_ps(static_cast<float>(x0) - t.ox);
     const __m128 sy = _mm_set1_ps(static_cast<float>(y) - t.oy);
     const int n = x1 - x0;
@@ -878,31 +916,28 @@ template <unsigned F> void DrawSpanSse(const DrawContext& c, const TriangleSetup
         ramps.fogStep = _mm_set1_epi32(static_cast<int>(4 * ud));
     }
 
-    __m128 w0 = _mm_setzero_ps(), dw = _mm_setzero_ps();
-    if constexpr ((F & F_PERSP) != 0) {
-        w0 = Broadcast<1>(fogGroup);
-        dw = _mm_set1_ps(t.w.dx);
-    }
+    __m128 w0 = _mm_setzero_ps();
+    const __m128 dw = k.dw;
+    if constexpr ((F & F_PERSP) != 0) w0 = Broadcast<1>(fogGroup);
     CoordRamp coords[2] = {};
     if constexpr ((F & F_TEX0) != 0)
-        coords[0] = {Broadcast<2>(fogGroup), _mm_set1_ps(t.u[0].dx), Broadcast<3>(fogGroup),
-                     _mm_set1_ps(t.v[0].dx)};
+        coords[0] = {Broadcast<2>(fogGroup), k.du[0], Broadcast<3>(fogGroup), k.dv[0]};
     if constexpr ((F & F_TEX1) != 0) {
         const __m128 second = RowStart(t, 2, sx, sy);
-        coords[1] = {Broadcast<0>(second), _mm_set1_ps(t.u[1].dx), Broadcast<1>(second),
-                     _mm_set1_ps(t.v[1].dx)};
+        coords[1] = {Broadcast<0>(second), k.du[1], Broadcast<1>(second), k.dv[1]};
     }
 
-    uint64_t depth = 0, ddepth = 0;
+    uint64_t depth = 0;
+    const uint64_t ddepth = k.ddepth;
     bool vectorDepth = false;
-    __m128i d01 = _mm_setzero_si128(), d23 = d01, dstep4 = d01, dshift = d01;
+    __m128i d01 = _mm_setzero_si128(), d23 = d01;
+    const __m128i dstep4 = k.dstep4, dshift = k.dshift;
     uint16_t* depth16 = nullptr;
     uint32_t* depth32 = nullptr;
     if constexpr ((F & F_DEPTH) != 0) {
         const int64_t d = SpanDepth(t, y, x0);
         depth = static_cast<uint64_t>(d);
-        ddepth = static_cast<uint64_t>(t.depthDx);
-        if (c.depthFormat == DepthFormat::D16)
+        if (k.depth16)
             depth16 = DepthRow16(c.target, y);
         else
             depth32 = DepthRow32(c.target, y);
@@ -914,15 +949,12 @@ template <unsigned F> void DrawSpanSse(const DrawContext& c, const TriangleSetup
         d01 = _mm_set_epi64x(static_cast<long long>(depth + ddepth), static_cast<long long>(depth));
         d23 = _mm_set_epi64x(static_cast<long long>(depth + 3 * ddepth),
                              static_cast<long long>(depth + 2 * ddepth));
-        dstep4 = _mm_set1_epi64x(static_cast<long long>(4 * ddepth));
-        dshift = _mm_cvtsi32_si128(depth16 != nullptr ? DEPTH_FRACTION - 16 : DEPTH_FRACTION - 32);
     }
     uint16_t* row = ColourRow(c.target, y);
-    const int width = c.target.width; // groups that end inside the row may load four pixels
-    const int stages = c.stageCount;
-    const StageKinds kinds[2] = {{c.stageKind[0][0], c.stageKind[0][1], c.stageKind[0][2] != 0},
-                                 {c.stageKind[1][0], c.stageKind[1][1], c.stageKind[1][2] != 0}};
-    const int program = c.program;
+    const int width = k.width;
+    const int stages = k.stages;
+    const StageKinds* kinds = k.kinds;
+    const int program = k.program;
 
     alignas(16) uint32_t z[CHUNK];
     alignas(16) uint32_t tex0[CHUNK];
@@ -933,10 +965,10 @@ template <unsigned F> void DrawSpanSse(const DrawContext& c, const TriangleSetup
         unsigned mask = m == 32 ? 0xFFFFFFFFu : (1u << m) - 1;
         if constexpr ((F & F_DEPTH) != 0) {
             if (depth16 != nullptr)
-                mask = DepthPass(depth16, base, m, width, c.depthFunc, DepthFormat::D16, vectorDepth, d01,
+                mask = DepthPass(depth16, base, m, width, k.depthFunc, DepthFormat::D16, vectorDepth, d01,
                                  d23, dstep4, dshift, depth, ddepth, z);
             else
-                mask = DepthPass(depth32, base, m, width, c.depthFunc, DepthFormat::D32, vectorDepth, d01,
+                mask = DepthPass(depth32, base, m, width, k.depthFunc, DepthFormat::D32, vectorDepth, d01,
                                  d23, dstep4, dshift, depth, ddepth, z);
         }
         const float index = static_cast<float>(base - x0);
@@ -987,7 +1019,7 @@ template <unsigned F> void DrawSpanSse(const DrawContext& c, const TriangleSetup
         }
 
         if constexpr ((F & F_DEPTH) != 0) {
-            if (c.depthWrite && mask != 0) {
+            if (k.depthWrite && mask != 0) {
                 if (depth16 != nullptr)
                     DepthWrite(depth16, base, m, width, vectorDepth, mask, z);
                 else
@@ -997,8 +1029,15 @@ template <unsigned F> void DrawSpanSse(const DrawContext& c, const TriangleSetup
     }
 }
 
+template <unsigned F>
+void DrawRowsSse(const DrawContext& c, const TriangleSetup& t, const SpanRow* rows, int count) {
+    const RowShared shared = ShareRows<F>(c, t);
+    for (int k = 0; k < count; ++k)
+        DrawSpanSse<F>(c, t, shared, rows[k].y, rows[k].x0, rows[k].x1);
+}
+
 template <size_t... I> constexpr std::array<SpanFn, sizeof...(I)> MakeTable(std::index_sequence<I...>) {
-    return {{&DrawSpanSse<static_cast<unsigned>(I)>...}};
+    return {{&DrawRowsSse<static_cast<unsigned>(I)>...}};
 }
 
 // F_REPEAT changes nothing here: addressing is chosen per four pixels.

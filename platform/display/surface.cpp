@@ -519,6 +519,33 @@ Result Surface::ReleaseDC(DeviceContext* dc) {
     return ResultOk;
 }
 
+std::int32_t SetDIBitsToDevice(DeviceContext* dc, std::int32_t x, std::int32_t y, std::int32_t width,
+                               std::int32_t height, const std::uint16_t* bits) {
+    if (!dc || !dc->bits || !bits || width <= 0 || height <= 0) return 0;
+    const std::uint32_t bytes = pixels::BytesPerPixel(dc->format);
+    if (bytes == 0) return 0;
+    PixelFormatDesc source;
+    source.flags = pf::Rgb;
+    source.bitCount = 16;
+    source.redMask = 0x7C00;
+    source.greenMask = 0x03E0;
+    source.blueMask = 0x001F;
+    const pixels::Codec from(source);
+    const pixels::Codec to(dc->format);
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t(x) + width, dc->width);
+    const std::int64_t y0 = std::max<std::int64_t>(y, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(y) + height, dc->height);
+    std::int32_t rows = 0;
+    for (std::int64_t row = y0; row < y1; ++row, ++rows) {
+        const std::uint16_t* in = bits + (row - y) * width;
+        std::uint8_t* out = dc->bits + row * dc->pitch;
+        for (std::int64_t col = x0; col < x1; ++col)
+            pixels::WritePixel(out + col * bytes, bytes, to.FromArgb(from.ToArgb(in[col - x])));
+    }
+    return rows;
+}
+
 Result Surface::SetPalette(Palette* palette) {
     if (palette && !(desc_.pixelFormat.flags & pf::AnyPaletteIndexed)) return ErrNotPalettized;
     if (palette) palette->AddRef();

@@ -73,6 +73,12 @@ struct DeviceContext {
     Font* font = nullptr; // the text layer's selected font; none: its stock font
 };
 
+// Writes a top-down block of 16-bit 5-5-5 pixels (rows of width pixels) at
+// (x, y) of the context's surface, converted to its format (opaque where it
+// has alpha) and clipped to it. Answers the rows written (0 without a block).
+std::int32_t SetDIBitsToDevice(DeviceContext* dc, std::int32_t x, std::int32_t y, std::int32_t width,
+                               std::int32_t height, const std::uint16_t* bits);
+
 // The texture interface of a texture surface; it shares the surface's
 // reference count.
 class Texture {

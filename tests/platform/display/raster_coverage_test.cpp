@@ -45,6 +45,10 @@ TEST(RasterCoverage, RectanglesCoverPixelCentresTopLeft) {
         {2, 2, 2.5f, 2.5f, 2, 2, 3, 3},       // one centre on the top-left corner
         {2.1f, 2.1f, 2.9f, 2.9f, 0, 0, 0, 0}, // no centre inside
         {-5, -5, 20, 20, 0, 0, 8, 8},         // past the target: clipped
+        // Half a subpixel (1/512) rounds away: the top moves below row 1's
+        // centre and the right past column 3's; just under half rounds back.
+        {1, 1.001953125f, 3.001953125f, 3, 1, 2, 4, 3},
+        {1, 1.00195f, 3.00195f, 3, 1, 1, 3, 3},
     };
     for (const Case& k : cases) {
         for (bool reversed : {false, true}) {
