@@ -894,13 +894,10 @@ void ReattachRealTimeLights() {
 
 void ReattachBullets() {
     for (int i = 0; i < MAX_BULLETS; ++i) {
-        if (TabBullet[i].state == 0) continue;
-        BulletAttachment attachment;
-        if (!GetBulletAttachment(i, attachment) || (attachment.mode != 2 && attachment.mode != 3)) continue;
-        CTransform* frame = BulletFrame(i);
-        if (!frame) continue;
-        if (CTransform* parent = ParentFor(attachment.mode, attachment.owner, attachment.nodeName.c_str()))
-            frame->SetParent(*parent, true);
+        Bullet& b = TabBullet[i];
+        if (b.state == 0 || (b.hitKind != 2 && b.hitKind != 3)) continue;
+        if (CTransform* parent = ParentFor(b.hitKind, b.hitIndex, b.stuckNode))
+            b.node.SetParent(*parent, true);
     }
 }
 

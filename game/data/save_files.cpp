@@ -395,12 +395,10 @@ void SerializeTabBullet(CArchiveStream& stream) {
         if (stream.IsStoring()) {
             stream.WriteInt32(TabBullet[i].state);
             if (TabBullet[i].state == 0) continue;
-            WriteBulletImage(i, image);
+            WriteBulletImage(TabBullet[i], image);
             stream.Write(image, sizeof image);
-            CTransform* frame = BulletFrame(i);
-            CTransform* second = BulletSecondFrame(i);
-            SerializeTransform(stream, frame ? *frame : scratch);
-            SerializeTransform(stream, second ? *second : scratch);
+            SerializeTransform(stream, TabBullet[i].node);
+            SerializeTransform(stream, TabBullet[i].display);
             continue;
         }
         const std::int32_t state = stream.ReadInt32();
@@ -419,10 +417,8 @@ void SerializeTabBullet(CArchiveStream& stream) {
         if (TabBullet[i].state != 0) FreeBullet(i);
         if (state == 0) continue;
         if (!ReadBulletImage(i, image)) Refuse("bullet " + std::to_string(i) + " refused");
-        CTransform* frame = BulletFrame(i);
-        CTransform* second = BulletSecondFrame(i);
-        SerializeTransform(stream, frame ? *frame : scratch);
-        SerializeTransform(stream, second ? *second : scratch);
+        SerializeTransform(stream, TabBullet[i].node);
+        SerializeTransform(stream, TabBullet[i].display);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/audio/audio_wave.h"
 #include "platform/system/game_random.h"
+#include "tools/show/bullets_content.h"
+#include "tools/show/level11_doors.h"
 
 namespace BraskShow {
 
@@ -117,6 +119,8 @@ std::vector<ShowSound> ShowSamples() {
     sounds.push_back(Make("Fx/EFS_MUSC_08_EFF_1", Tone(0.2, 22050, 1320.0), 1, 22050, WavEncoding::Pcm16));
     sounds.push_back(Make("Items/EFS_EFF_2_EFF_1", Tone(0.3, 22050, 990.0), 1, 22050, WavEncoding::Pcm16));
     sounds.push_back(Make("Fx/BIG_BADABOOM", Chirp(1.0, 22050, 3), 1, 22050, WavEncoding::Pcm16));
+    for (const std::string& name : BulletSampleNames())
+        sounds.push_back(Make(name, Chirp(0.3, 22050, 11), 1, 22050, WavEncoding::Pcm16));
     std::uint32_t seed = 7;
     for (const Encoding& e : ENCODINGS) {
         sounds.push_back(
@@ -124,6 +128,11 @@ std::vector<ShowSound> ShowSamples() {
         sounds.push_back(
             Make(std::string("show/Chirp3D_") + e.suffix, Chirp(1.2, 22050, seed++), 2, 22050, e.encoding));
     }
+    // The damaged camera's noise loop.
+    sounds.push_back(Make("FX/Camera/WNCam", Chirp(1.0, 22050, seed++), 1, 22050, WavEncoding::Pcm16));
+    // The doors' creaks, slides and knocks, and the buzzers of a locked door.
+    for (const char* name : Level11DoorSamples())
+        sounds.push_back(Make(name, Chirp(0.5, 22050, seed++), 1, 22050, WavEncoding::Pcm16));
     return sounds;
 }
 
