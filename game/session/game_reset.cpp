@@ -15,6 +15,7 @@
 #include "game/data/level_files.h"
 #include "game/data/level_state.h"
 #include "game/data/object_slots.h"
+#include "game/data/save_files.h"
 #include "game/data/script_interpreter.h"
 #include "game/session/characters.h"
 #include "game/session/game_session.h"
@@ -74,6 +75,7 @@ void ResetGame() {
     ResetMenuTask();
     ResetMenuState();
     ResetInventoryScreen();
+    ResetSaveFiles();
     SetDefaultSettings();
     ResetGameSession();
 }

@@ -24,6 +24,7 @@
 #include "tools/show/hud_content.h"
 #include "tools/show/inventory_content.h"
 #include "tools/show/level11_scene.h"
+#include "tools/show/level12_content.h"
 #include "tools/show/menu_skin_content.h"
 #include "tools/show/menu_sounds_content.h"
 #include "tools/show/menus_content.h"
@@ -217,10 +218,19 @@ void BuildShow(const ShowOptions& options) {
         trajects.Add("DATAS/TRAJECT/" + name + ".TRJ", trajectory.Bytes());
     }
 
+    // Level 12: level 11's rooms again, with scripts of its own.
+    ArchiveContent level12;
+    for (ShowFile& file : BuildLevel12Files(scene))
+        level12.Add(file.path, std::move(file.bytes));
+    Brask::LevelDescription level12Lists;
+    level12Lists.List(Brask::LevelList::Room) = {"AA", "BB", "CC"};
+    AddLevelScripts(scripts / Brask::LevelName(LEVEL12), LEVEL12, level12Lists, level12);
+
     ArchiveContent gens;
     Brask::GenWriter levels;
     levels.Comment("Scene file of each level, without extension");
     levels.Section("LEVEL", NEW_GAME_LEVEL).Key("L_FILENAME", "DATAS/LEVEL11/LEVEL11");
+    levels.Section("LEVEL", LEVEL12).Key("L_FILENAME", "DATAS/LEVEL12/LEVEL12");
     gens.Add("DATAS/GENs/LEVELS.GEN", ToBytes(levels.Text()));
 
     ArchiveContent sound, voices;
@@ -263,6 +273,7 @@ void BuildShow(const ShowOptions& options) {
     const ArchiveContent none;
     WriteArchive(datas, "Books", none, true);
     WriteArchive(datas, "Level11", level11, false);
+    WriteArchive(datas, "Level12", level12, false);
     WriteArchive(datas, "persos", persos, true);
     WriteArchive(datas, "objects", objects, false);
     WriteArchive(datas, "Trajects", trajects, false);

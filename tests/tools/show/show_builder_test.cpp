@@ -385,6 +385,7 @@ TEST(ShowBuild, FaultsNameTheFile) {
         brask_test::TempFolder source, output;
         fs::create_directories(source.Path() / "scripts" / "Level11");
         if (c.script) source.Write("scripts/Level11/Main.txt", c.script);
+        source.Write("scripts/Level12/Main.txt", "YIELD\n");
         BraskShow::ShowOptions options;
         options.output = output.Path();
         options.scriptFolder = source.Path() / "scripts";
