@@ -17,6 +17,7 @@
 #include "game/session/game_input.h"
 #include "game/session/game_session.h"
 #include "game/session/script_music.h"
+#include "game/data/script_commands.h"
 #include "game/session/speech_variants.h"
 #include "game/view/display_device.h"
 #include "game/view/hud.h"
@@ -126,6 +127,7 @@ void OnGameStartup(Zarngen::Application&) {
     TraceStep("CSoundSystem::Start");
     CSoundSystem::Start();
     RegisterMusicCommands();
+    RegisterWorldCommands();
     CSoundSystem::Play2D("menus/Speaker_0102", 100, 1);
 
     StartTime = Zarngen::ClockNow();
