@@ -12,12 +12,12 @@
 #include "game/data/level_loading.h"
 #include "game/data/level_objects.h"
 #include "game/data/object_tables.h"
+#include "game/data/script_commands.h"
 #include "game/session/characters.h"
 #include "game/session/game_hotkeys.h"
 #include "game/session/game_input.h"
 #include "game/session/game_session.h"
 #include "game/session/script_music.h"
-#include "game/data/script_commands.h"
 #include "game/session/speech_variants.h"
 #include "game/view/display_device.h"
 #include "game/view/hud.h"
@@ -128,6 +128,7 @@ void OnGameStartup(Zarngen::Application&) {
     CSoundSystem::Start();
     RegisterMusicCommands();
     RegisterWorldCommands();
+    RegisterMediaCommands();
     CSoundSystem::Play2D("menus/Speaker_0102", 100, 1);
 
     StartTime = Zarngen::ClockNow();

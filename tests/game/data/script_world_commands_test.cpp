@@ -7,14 +7,19 @@
 #include <cstring>
 #include <vector>
 
+#include "game/combat/bullets.h"
 #include "game/combat/doors.h"
+#include "game/combat/souls.h"
+#include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
 #include "game/data/level_files.h"
 #include "game/data/script_commands.h"
 #include "game/data/script_interpreter.h"
 #include "game/data/script_opcode_table.h"
+#include "game/data/script_world.h"
 #include "game/session/carried_items.h"
 #include "game/session/followers.h"
+#include "game/session/game_session.h"
 #include "game/session/hero_record.h"
 #include "tests/game/data/script_fixture.h"
 
@@ -172,6 +177,83 @@ TEST_F(ScriptWorldTest, GameTableIndexesOutsideTheTableReadZeroAndWriteNothing) 
     EXPECT_EQ(ScriptVars[0], 42);
     EXPECT_EQ(ScriptVars[1], 0);
     EXPECT_EQ(GameTable[0], 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace Brask;
+
+class ScriptMediaTest : public ScriptWorldTest {
+  protected:
+    void SetUp() override {
+        ScriptWorldTest::SetUp();
+        RegisterMediaCommands();
+    }
+};
+
+TEST_F(ScriptMediaTest, EntityPositionOfEachOwnerKind) {
+    LevelCollisionRoot.parts[1].SetPosition(*Zarngen::RootTransform, Zarngen::CVector3{10.0f, 20.0f, 30.0f});
+    TabBullet[3].state = 1;
+    TabBullet[3].position = Zarngen::CVector3{1.0f, 2.0f, 3.0f};
+    TabSoul[2].state = 1;
+    TabSoul[2].position = Zarngen::CVector3{4.0f, 5.0f, 6.0f};
+    struct Case {
+        int kind, id;
+        bool present;
+        Zarngen::CVector3 expected;
+    };
+    const Case cases[] = {
+        {3, 1, true, {10.0f, 20.0f, 30.0f}},
+        {3, -1, false, {}},
+        {3, 2, false, {}},
+        {6, 3, true, {1.0f, 2.0f, 3.0f}},
+        {6, 4, false, {}},
+        {8, 2, true, {4.0f, 5.0f, 6.0f}},
+        {8, 1, false, {}},
+        {5, 0, false, {}},
+        {2, 40, false, {}},
+        {1, -3, false, {}},
+        {4, 0, false, {}},
+        {7, 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        Zarngen::CVector3 out{-7.0f, -7.0f, -7.0f};
+        EXPECT_EQ(GetEntityPosition(c.kind, c.id, &out), c.present) << c.kind << " " << c.id;
+        const Zarngen::CVector3 want = c.present ? c.expected : Zarngen::CVector3{-7.0f, -7.0f, -7.0f};
+        EXPECT_FLOAT_EQ(out.x, want.x) << c.kind << " " << c.id;
+        EXPECT_FLOAT_EQ(out.z, want.z) << c.kind << " " << c.id;
+    }
+    TabBullet[3] = Bullet{};
+    TabSoul[2] = Soul{};
+}
+
+TEST_F(ScriptMediaTest, SaveScreenYieldsAndTheLoadedFlagReadsBack) {
+    SaveScreenPending = 0;
+    GameLoadedFlag = 0;
+    Run({198, 199, VAR, 0, 66});
+    EXPECT_EQ(SaveScreenPending, 1);
+    EXPECT_EQ(Slot(0).ProgramCounter, 1); // stopped after the yield
+    GameLoadedFlag = 1;
+    RunFrames(1);
+    EXPECT_EQ(ScriptVars[0], 1);
+    SaveScreenPending = 0;
+    GameLoadedFlag = 0;
+}
+
+TEST_F(ScriptMediaTest, EndGameUnlocksTheVideosAndYields) {
+    GameSettings.VideosUnlocked = 0;
+    Run({213, 14, VAR, 0, 0, INT, 1, 66});
+    EXPECT_EQ(GameSettings.VideosUnlocked, 1);
+    EXPECT_EQ(ScriptVars[0], 0);
+    GameSettings.VideosUnlocked = 0;
+}
+
+TEST_F(ScriptMediaTest, CdDrivePathEndsWithASeparator) {
+    const std::string path = GetCdDrivePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.back(), '/');
 }
 
 } // namespace
