@@ -2,6 +2,7 @@
 // screen and the end of the game, and the sound owners' positions.
 #include "game/data/level_scene.h"
 
+#include <filesystem>
 #include <string>
 
 #include "engine/core/debug_trace.h"
@@ -196,10 +197,9 @@ bool GetEntityPosition(int kind, int id, Zarngen::CVector3* position) {
 }
 
 std::string GetCdDrivePath() {
-    std::string path = platform::RootFolder(platform::PathRoot::Cd).string();
-    if (path.empty()) path = ".";
-    if (path.back() != '/') path += '/';
-    return path;
+    const std::filesystem::path root = platform::RootFolder(platform::PathRoot::Cd);
+    if (root.empty()) return "./";
+    return (root / "").string();
 }
 
 void PlayIntroFromMenu(int) {
