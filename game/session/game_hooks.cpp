@@ -127,6 +127,7 @@ void OnGameStartup(Zarngen::Application&) {
     TraceStep("CSoundSystem::Start");
     CSoundSystem::Start();
     RegisterMusicCommands();
+    RegisterScriptCommands();
     RegisterWorldCommands();
     RegisterMediaCommands();
     CSoundSystem::Play2D("menus/Speaker_0102", 100, 1);
