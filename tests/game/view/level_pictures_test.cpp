@@ -172,20 +172,27 @@ TEST_F(LevelPictureTest, EvenAndOddFramesGiveTheSamePicture) {
 }
 
 TEST_F(LevelPictureTest, AClosedPortalHidesTheRoomsBehindIt) {
-    for (const char* portal : {"BB_MEU_CC", "AA_ENC_BB"}) {
-        SCOPED_TRACE(portal);
-        const Pose& pose = std::string(portal) == "BB_MEU_CC" ? kInBB : kBBToAA;
-        PortalRecord& record = PortalTable.at(portal);
+    // AA_ENC_BB holds the studio's closed door, which hides what lies behind it anyway.
+    struct Case {
+        const char* portal;
+        Pose pose;
+        const char* room;
+        int shown; // pixels the room behind covers at least
+    };
+    for (const Case& c : {Case{"BB_MEU_CC", kInBB, "BB", 1000}, Case{"CC_ENC_SU", kInCC, "CC", 300}}) {
+        SCOPED_TRACE(c.portal);
+        const Pose& pose = c.pose;
+        PortalRecord& record = PortalTable.at(c.portal);
         record.open = 0;
         const std::vector<std::uint16_t> closed = OnAir(pose, OPTION_GOURAUD, 0);
-        ASSERT_EQ(std::vector<std::string>(1, VisitedRooms.front().room), std::vector<std::string>{"BB"});
+        ASSERT_EQ(std::vector<std::string>(1, VisitedRooms.front().room), std::vector<std::string>{c.room});
         EXPECT_EQ(VisitedRooms.size(), 1u);
         record.open = 1;
         const std::vector<std::uint16_t> open = OnAir(pose, OPTION_GOURAUD, 0);
         EXPECT_GT(VisitedRooms.size(), 1u);
-        EXPECT_GT(Differences(closed, open), 1000) << "the room behind shows through the open portal";
-        // Open, with every node outside BB's lists hidden: the same picture as closed.
-        const auto saved = HideAllBut({"BB"});
+        EXPECT_GT(Differences(closed, open), c.shown) << "the room behind shows through the open portal";
+        // Open, with every node outside the room's lists hidden: the same picture as closed.
+        const auto saved = HideAllBut({c.room});
         EXPECT_EQ(Differences(closed, OnAir(pose, OPTION_GOURAUD, 0)), 0);
         Restore(saved);
     }
