@@ -31,7 +31,8 @@ struct DroppedItem {
     float lifetime = 0.0f; // 0 never vanishes; once picked up, the time since
     float glint = 0.0f;
     float floorY = 0.0f;
-    float fallSpeed = 0.0f; // units per frame
+    float fallSpeed = 0.0f;  // units per frame
+    std::uint32_t flags = 0; // 0x200: culled by the scripts (not saved)
 };
 
 extern DroppedItem TabItems[MAX_DROPPED_ITEMS];

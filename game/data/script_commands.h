@@ -1,8 +1,10 @@
-// The level-script commands that act on characters, the two hero forms, the
-// TV cameras and the views, with the animation-name lookups they share.
+// The level-script commands outside the interpreter core: characters, the
+// two hero forms, the TV cameras and views, the world, sound, music, texts,
+// videos and the end of the game.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Brask {
@@ -22,5 +24,22 @@ void RegisterCharacterCommands();
 void RegisterCameraCommands();
 // Both groups above.
 void RegisterScriptCommands();
+
+// Doors, level objects, zones, effects, lights, items, the inventory and
+// the game table.
+void RegisterWorldCommands();
+
+// 1 while the hero's use action runs and the object of that name is under
+// its aim below 150 units or lies in front of it; else 0.
+int IsHeroUsingObject(const std::string& name);
+
+// Samples, CD music, texts, videos, the save screen and the end of the game.
+void RegisterMediaCommands();
+
+// The folder the videos are read below: the CD root, ending with a separator.
+std::string GetCdDrivePath();
+
+// A menu's follow-up: the menu tree goes, then the intro video plays.
+void PlayIntroFromMenu(int ignored);
 
 } // namespace Brask

@@ -128,6 +128,8 @@ void OnGameStartup(Zarngen::Application&) {
     CSoundSystem::Start();
     RegisterMusicCommands();
     RegisterScriptCommands();
+    RegisterWorldCommands();
+    RegisterMediaCommands();
     CSoundSystem::Play2D("menus/Speaker_0102", 100, 1);
 
     StartTime = Zarngen::ClockNow();
