@@ -101,6 +101,7 @@ std::uint32_t NamingRuleTag(const std::string& name) {
     if (part == "CCC") tag &= ~0x2u;
     if (name.compare(3, 2, "MI") == 0 || part == "CA3" || part == "CA4") tag |= 0x80;
     if (name.compare(0, 2, "SU") == 0) tag |= 0x40;
+    if (part == "NFZ") tag |= 0x200;
     static const std::set<std::string> twoRooms{"ENC", "MEU", "POR", "PCL", "PBL", "PSE",
                                                 "PSC", "PGR", "PAC", "PSR", "PST"};
     if (twoRooms.count(part)) tag |= 0x8;
@@ -208,7 +209,7 @@ TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
         tags[name] = NamingRuleTag(name);
         if (name.find("PART") != std::string::npos) rooms.insert(name.substr(0, 2));
     }
-    EXPECT_EQ(rooms, (std::set<std::string>{"AA", "BB", "CC"}));
+    EXPECT_EQ(rooms, (std::set<std::string>{"AA", "BB", "CC", "SU"}));
     for (const auto& [name, tag] : tags) {
         EXPECT_EQ(rooms.count(name.substr(0, 2)), 1u) << name << " lies in no room";
         if (tag & 0x8) {
@@ -217,12 +218,12 @@ TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
     }
     // One of each kind of piece.
     const std::pair<const char*, std::uint32_t> kinds[] = {
-        {"AA_ENC_BB", 0xB}, {"BB_MEU_CC", 0xB}, {"AA_POR_BB", 0xB},
-        {"BB_CCC1", 0x1},   {"CC_TOI1", 0x2},   {"AA_MIR1", 0x83},
+        {"AA_ENC_BB", 0xB}, {"BB_MEU_CC", 0xB}, {"AA_POR_BB", 0xB}, {"BB_CCC1", 0x1},
+        {"CC_TOI1", 0x2},   {"AA_MIR1", 0x83},  {"SU_PART1", 0x43}, {"CC_NFZ1", 0x203},
     };
     for (const auto& [name, tag] : kinds)
         EXPECT_EQ(tags[name], tag) << name;
-    EXPECT_EQ(db.lights.size(), 3u);
+    EXPECT_EQ(db.lights.size(), 4u);
 
     // Every texture a material names is a TGA file beside the scene.
     for (const auto& [name, material] : db.materials) {
@@ -454,13 +455,20 @@ TEST_F(ShowFixture, EverySoundLoadsFromTheShowArchives) {
     CSoundSystem::Start();
     ASSERT_TRUE(CSoundSystem::Mixer);
     std::set<std::uint16_t> tags;
+    int loaded = 0;
     for (const BraskShow::ShowSound& sample : BraskShow::ShowSamples()) {
+        // The slots hold 20 samples in use at a time.
+        if (loaded++ == CSoundSystem::SAMPLE_SLOTS) {
+            CSoundSystem::Reset();
+            CSoundSystem::Start();
+            loaded = 1;
+        }
         const int slot = CSoundSystem::LoadSample(sample.name.c_str(), 0);
         ASSERT_GE(slot, 0) << sample.name;
         tags.insert(CSoundSystem::TabSamples[slot].wave->Format().formatTag);
     }
     EXPECT_EQ(tags.size(), 3u); // PCM, IMA and Microsoft ADPCM
-    const int wait = CSoundSystem::FindSample("menus/WaitADPCM");
+    const int wait = CSoundSystem::LoadSample("menus/WaitADPCM", 0);
     EXPECT_EQ(CSoundSystem::TabSamples[wait].wave->Format().formatTag, platform::WAVE_TAG_IMA_ADPCM);
     for (const BraskShow::ShowSound& voice : BraskShow::ShowVoices())
         EXPECT_GT(CSoundSystem::PlayVoice(voice.name.c_str(), 1), 0.0f) << voice.name;
