@@ -2,6 +2,7 @@
 #include "game/session/game_reset.h"
 
 #include "frontend/inventory/inventory_screen.h"
+#include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
 #include "game/combat/bullets.h"
@@ -74,6 +75,7 @@ void ResetGame() {
     ResetWings();
     ResetMenuTask();
     ResetMenuState();
+    ResetMenuCallbacks();
     ResetInventoryScreen();
     ResetSaveFiles();
     SetDefaultSettings();
