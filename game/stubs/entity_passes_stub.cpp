@@ -5,12 +5,9 @@ namespace Brask {
 
 void DrawMirrorPass() {}
 void DrawHeroAimBeam() {}
-void DrawRoomCharacters(const std::string&) {}
 void DrawEffectEmitters(const std::string&) {}
 void DrawCameraModels(const std::string&) {}
-void DrawCharacter(int) {}
 void DrawBullets() {}
 void DrawSprite3D(int, const Zarngen::CVector3&, float, std::uint32_t) {}
-void DrawShadowModelFlat(const Zarngen::CVector3&, float) {}
 
 } // namespace Brask

@@ -5,10 +5,33 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/quaternion.h"
 #include "engine/core/transform.h"
 #include "engine/core/vector3.h"
 
+namespace Zarngen {
+struct Material;
+}
+
 namespace Brask {
+
+struct Perso;
+
+// What the passes drew since the counts were last cleared (the frame statistics and tests read them).
+struct EntityPassCounts {
+    int bodies = 0;
+    int envPasses = 0;
+    int spellIndicators = 0;
+    int shadows = 0;
+    float lastShadowScale = 0.0f;
+    const Zarngen::Material* lastEnvMaterial = nullptr;
+    int cameraModels = 0;
+    int emitterDraws = 0;
+};
+extern EntityPassCounts EntityCounts;
+
+// The transform the passes share for what they place (shadows, indicators, muzzle models).
+Zarngen::CTransform& EntityScratchTransform();
 
 // The mirror reflections of the current view, drawn before its fog is set.
 void DrawMirrorPass();
@@ -24,6 +47,10 @@ void DrawCharacter(int slot);
 void DrawBullets();
 // A sprite of the model slot at the world point, of the size, in the colour.
 void DrawSprite3D(int slot, const Zarngen::CVector3& position, float size, std::uint32_t colour);
+// The ground shadow of a character: the shadow model at its shadow point, half its body's radius.
+void DrawCharacterShadow(int slot, Perso& character);
+// The shadow model two units up its own axis from the point, at the rotation; scale 0 draws as 1.
+void DrawShadowModel(const Zarngen::CVector3& position, const Zarngen::CQuaternion& rotation, float scale);
 // A flat ground shadow at the point, of the scale.
 void DrawShadowModelFlat(const Zarngen::CVector3& position, float scale);
 
