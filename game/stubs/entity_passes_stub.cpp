@@ -5,8 +5,6 @@ namespace Brask {
 
 void DrawMirrorPass() {}
 void DrawHeroAimBeam() {}
-void DrawEffectEmitters(const std::string&) {}
 void DrawBullets() {}
-void DrawSprite3D(int, const Zarngen::CVector3&, float, std::uint32_t) {}
 
 } // namespace Brask

@@ -16,6 +16,7 @@ struct Material;
 namespace Brask {
 
 struct Perso;
+struct SfxEmitter;
 
 // What the passes drew since the counts were last cleared (the frame statistics and tests read them).
 struct EntityPassCounts {
@@ -27,6 +28,8 @@ struct EntityPassCounts {
     const Zarngen::Material* lastEnvMaterial = nullptr;
     int cameraModels = 0;
     int emitterDraws = 0;
+    int particleVisibilityTests = 0;
+    int particleQuads[4] = {}; // by quad routine
 };
 extern EntityPassCounts EntityCounts;
 
@@ -45,6 +48,19 @@ void DrawCameraModels(const std::string& room);
 void DrawCharacter(int slot);
 // Every flying bullet.
 void DrawBullets();
+// The live particles of an emitter as camera-facing quads.
+void DrawEmitterParticles(SfxEmitter& emitter);
+// The colour with its top byte replaced by the alpha (0 to 255).
+std::uint32_t SetColourAlpha(std::uint32_t colour, int alpha);
+// The polygon material of an object slot: its first textured material, none without one.
+Zarngen::Material* SlotPolygonMaterial(int slot);
+// One deferred quad (centre, right and up extents) with the texture turned a quarter per routine.
+void AddParticleQuadUv1(const Zarngen::CVector3& centre, const Zarngen::CVector3& right,
+                        const Zarngen::CVector3& up, std::uint32_t colour);
+void AddParticleQuadUv2(const Zarngen::CVector3& centre, const Zarngen::CVector3& right,
+                        const Zarngen::CVector3& up, std::uint32_t colour);
+void AddParticleQuadUv3(const Zarngen::CVector3& centre, const Zarngen::CVector3& right,
+                        const Zarngen::CVector3& up, std::uint32_t colour);
 // A sprite of the model slot at the world point, of the size, in the colour.
 void DrawSprite3D(int slot, const Zarngen::CVector3& position, float size, std::uint32_t colour);
 // The ground shadow of a character: the shadow model at its shadow point, half its body's radius.
