@@ -1,6 +1,8 @@
 // The game's menu tree and the menu task.
 #pragma once
 
+#include "frontend/menu/menu_task.h"
+
 namespace Brask {
 
 // Menu pages the tree is built for.
@@ -8,8 +10,5 @@ constexpr int MENU_PAGE_MAIN = 0;
 constexpr int MENU_PAGE_SAVE_LOAD = 2;
 
 void BuildMenuTree(int page);
-// Starts the menu task over the built tree.
-void OpenMenu();
-void DestroyMenuTree();
 
 } // namespace Brask

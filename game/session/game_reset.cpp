@@ -3,6 +3,7 @@
 
 #include "frontend/inventory/inventory_screen.h"
 #include "frontend/menu/menu_state.h"
+#include "frontend/menu/menu_task.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
 #include "game/combat/hero_weapons.h"
@@ -66,6 +67,7 @@ void ResetGame() {
     ResetHeroControl();
     ResetHeroForms();
     ResetWings();
+    ResetMenuTask();
     ResetMenuState();
     ResetInventoryScreen();
     SetDefaultSettings();

@@ -27,6 +27,7 @@
 #include "engine/core/task.h"
 #include "engine/image/memory_image.h"
 #include "engine/image/tga.h"
+#include "frontend/menu/menu_task.h"
 #include "game/data/game_tables.h"
 #include "game/data/save_files.h"
 #include "game/session/game_reset.h"
@@ -320,7 +321,14 @@ bool PlayHarness::StartNewGame() {
     if (!Start()) return false;
     // The menu may already have started one.
     if (Brask::GameTask.IsScheduled() || Brask::VideoTask.IsScheduled()) return true;
-    return Guard([] { Brask::BeginNewGame(); });
+    return Guard([] {
+        // The new show replaces the menu the start-up opened.
+        if (Brask::MenuTaskObject.IsScheduled()) {
+            Brask::MenuTaskObject.Stop();
+            Brask::CSoundSystem::StopSample(Brask::MENU_LOOP_SOUND);
+        }
+        Brask::BeginNewGame();
+    });
 }
 
 bool PlayHarness::LoadGame(int slot) {

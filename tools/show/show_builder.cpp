@@ -21,10 +21,11 @@
 #include "platform/system/file_system.h"
 #include "tools/show/characters_content.h"
 #include "tools/show/definitions_content.h"
-#include "tools/show/inventory_content.h"
 #include "tools/show/hud_content.h"
+#include "tools/show/inventory_content.h"
 #include "tools/show/level11_scene.h"
 #include "tools/show/menu_skin_content.h"
+#include "tools/show/menu_sounds_content.h"
 #include "tools/show/menus_content.h"
 #include "tools/show/show_sounds.h"
 #include "tools/show/text_content.h"
@@ -248,6 +249,8 @@ void BuildShow(const ShowOptions& options) {
     for (ShowFile& file : ShowMenuSkinPictures())
         menus.Add(file.path, std::move(file.bytes));
     for (ShowSound& effect : ShowChoiceSounds())
+        sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
+    for (ShowSound& effect : ShowMenuSounds())
         sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
     for (ShowFile& file : ShowInventoryPictures())
         menus.Add(file.path, std::move(file.bytes));

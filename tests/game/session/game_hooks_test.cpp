@@ -74,6 +74,10 @@ class GameHooksTest : public SessionTest {
         std::filesystem::create_directories(folder.Path() / "datas/sound/menus");
         platform::WriteWav(folder.Path() / "datas/sound/menus/Speaker_0102.wav", tone, 1, 22050,
                            platform::WavEncoding::Pcm16);
+        // The menu's opening sounds.
+        for (const char* name : {"WaitADPCM", "MENU_EFF_DtoG_05"})
+            platform::WriteWav(folder.Path() / "datas/sound/menus" / (std::string(name) + ".wav"), tone, 1,
+                               22050, platform::WavEncoding::Pcm16);
     }
     std::string ConfigText() const {
         std::ifstream in(folder.Path() / "Config.ini", std::ios::binary);
@@ -86,6 +90,7 @@ class GameHooksTest : public SessionTest {
         ClearStepTrace();
         SetStepTrace(true);
         OnGameStartup(app);
+        RunMenuPass();
         SetStepTrace(false);
         return StepTrace();
     }

@@ -91,6 +91,13 @@ class SessionTest : public ::testing::Test {
         platform::SetRootFolder(platform::PathRoot::Data, {});
     }
 
+    // One scheduler pass a millisecond later: the menu task's first frame,
+    // which ends the stand-in menu and starts a new show.
+    static void RunMenuPass() {
+        platform::AdvanceTestClockSeconds(0.001);
+        Zarngen::TaskTick();
+    }
+
     // One frame after `seconds` of engine time, traced.
     std::vector<std::string> Frame(double seconds = 0.01) {
         platform::AdvanceTestClockSeconds(seconds);

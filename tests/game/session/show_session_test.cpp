@@ -67,6 +67,7 @@ TEST_F(ShowSessionTest, ANewShowPlaysTheGenericMovieAndTheIntroThenTheGame) {
     platform::SetTestClockStep(platform::MONOTONIC_COUNTER_FREQUENCY / 50); // 20 ms a clock read
     Zarngen::Application app;
     OnGameStartup(app);
+    RunMenuPass();
     std::vector<std::string> played;
     for (int movie = 0; movie < 4 && VideoTask.IsScheduled(); ++movie) {
         played.push_back(std::filesystem::path(VideoPath).filename().string());
@@ -83,6 +84,7 @@ TEST_F(ShowSessionTest, ANewShowPlaysTheGenericMovieAndTheIntroThenTheGame) {
 TEST_F(ShowSessionTest, StartsANewGameAndPlaysFrames) {
     Zarngen::Application app;
     OnGameStartup(app);
+    RunMenuPass();
     EXPECT_TRUE(SettingsLoaded);
     EXPECT_EQ(CurrentLevel, 11);
     for (int form : {0, 1}) {
@@ -117,6 +119,7 @@ TEST_F(ShowSessionTest, TheStudioPlaysItsTrackFromTheCdFolder) {
     std::ofstream(play.Path() / "Config.ini") << "[SOUND]\r\nCDVolume = 80\r\n";
     Zarngen::Application app;
     OnGameStartup(app);
+    RunMenuPass();
     platform::SetTestClockStep(platform::MONOTONIC_COUNTER_FREQUENCY / 50); // the movies play first
     for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie)
         PlayVideo(&VideoTask);
