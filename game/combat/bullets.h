@@ -64,6 +64,9 @@ void AddHeroMagic(float amount);
 int SpawnBullet(int shooter, int kind, int damage, const Zarngen::CTransform& origin);
 // SpawnBullet with the kind's damage, scaled for the hero classes, else 0.
 int FireBullet(int shooter, int kind, const Zarngen::CTransform& origin);
+// The direction reflected on the plane of the unit normal.
+Zarngen::CVector3 ReflectVector(const Zarngen::CVector3& direction, const Zarngen::CVector3& normal);
+
 // The character a guided bullet of the shooter would seek from the node, or -1.
 int ChooseBulletTarget(int shooter, const Zarngen::CTransform& node);
 

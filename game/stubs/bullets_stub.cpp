@@ -62,4 +62,9 @@ int ChooseHeroTarget() {
     return -1;
 }
 
+Zarngen::CVector3 ReflectVector(const Zarngen::CVector3& d, const Zarngen::CVector3& n) {
+    const float twice = 2.0f * (d.x * n.x + d.y * n.y + d.z * n.z);
+    return Zarngen::CVector3{d.x - twice * n.x, d.y - twice * n.y, d.z - twice * n.z};
+}
+
 } // namespace Brask

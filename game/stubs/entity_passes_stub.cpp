@@ -1,10 +1,8 @@
-// Stand-in until the entity passes and mirrors land: nothing is drawn.
+// Stand-in until the bullets pass lands (it needs the bullet's trail and spin fields): no bullet is drawn.
 #include "game/view/entity_passes.h"
 
 namespace Brask {
 
-void DrawMirrorPass() {}
-void DrawHeroAimBeam() {}
 void DrawBullets() {}
 
 } // namespace Brask

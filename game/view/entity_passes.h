@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/quaternion.h"
 #include "engine/core/transform.h"
 #include "engine/core/vector3.h"
+#include "engine/image/clip_rect.h"
+#include "game/view/room_portals.h"
 
 namespace Zarngen {
 struct Material;
@@ -30,6 +33,10 @@ struct EntityPassCounts {
     int emitterDraws = 0;
     int particleVisibilityTests = 0;
     int particleQuads[4] = {}; // by quad routine
+    int laserSegments = 0;
+    float lastLaserSpot = 0.0f;
+    int mirrorsDrawn = 0;
+    Zarngen::ClipRect lastMirrorDepthClear{0, 0, 0, 0};
 };
 extern EntityPassCounts EntityCounts;
 
@@ -38,8 +45,23 @@ Zarngen::CTransform& EntityScratchTransform();
 
 // The mirror reflections of the current view, drawn before its fog is set.
 void DrawMirrorPass();
+// The rectangle r mirrored about the vertical centre line of the reference.
+Zarngen::ClipRect MirrorViewRect(const Zarngen::ClipRect& reference, const Zarngen::ClipRect& r);
+// The camera frame moved to its reflection in the node's local plane x = 0.
+void ReflectCameraInMirror(Zarngen::CTransform& frame, const Zarngen::CTransform& node);
+// The walk and drawing of the rooms seen in a mirror, from the room of the node name's first letters.
+void DrawMirrorRooms(const std::string& nodeName);
+// The room objects the last mirror walk found.
+extern std::vector<VisibleObject> MirrorVisibleObjects;
 // The aim laser of the hero.
 void DrawHeroAimBeam();
+// One laser segment from the start to the working hit in RayHit; 1 when it goes on (a mirror).
+int DrawAimSegment(const Zarngen::CVector3& start);
+// The two crossed beam triangles, bright half a normal above the near point, clear at the far one.
+void DrawLaserBeam(const Zarngen::CVector3& far, const Zarngen::CVector3& nearPoint,
+                   const Zarngen::CVector3& normal);
+void AddBeamTriangle(const Zarngen::CVector3& a, const Zarngen::CVector3& b, const Zarngen::CVector3& c,
+                     std::uint32_t colour);
 // The characters, effect emitters and TV camera models of the room (first two letters).
 void DrawRoomCharacters(const std::string& room);
 void DrawEffectEmitters(const std::string& room);
