@@ -84,6 +84,7 @@ std::uint32_t TagOfName(const LevelName& pieces) {
     if (pieces.part == "CCC") tag &= ~TAG_DISP;
     if (pieces.letters34 == "MI" || pieces.part == "CA3" || pieces.part == "CA4") tag |= TAG_MIR;
     if (pieces.room == "SU") tag |= TAG_F3D;
+    if (pieces.part == "NFZ") tag |= TAG_NFZ;
     if (IsTwoRoomCode(pieces.part)) tag |= TAG_2R;
     return tag;
 }
@@ -278,7 +279,7 @@ void BuildLevelFromScene(CSceneDb& scene, int first, int last) {
     for (const auto& [name, source] : scene.meshes) {
         if (LevelMeshes.Find(name)) continue;
         CRenderMesh& mesh = LevelMeshes.Insert(name).first->second;
-        mesh.Build(source, 2);
+        BuildRenderMeshFromDb(source, mesh, slot.materials, 2);
         if (mesh.name.empty()) mesh.name = name;
     }
     Progress(first, last, 3);

@@ -34,6 +34,9 @@ constexpr std::uint32_t TAG_2R = 0x8;   // between two rooms
 constexpr std::uint32_t TAG_F3D = 0x40; // room SU
 constexpr std::uint32_t TAG_MIR = 0x80; // mirror
 
+// Part code "NFZ": drawn with the second fog mode while the view has fog.
+constexpr std::uint32_t TAG_NFZ = 0x200;
+
 // Faces per leaf of the box trees built here.
 constexpr int LEVEL_TREE_LEAF = 4;
 

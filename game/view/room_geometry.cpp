@@ -125,6 +125,10 @@ void DrawLightmapEntry(const VisibleObject& entry, bool list) {
             MeshRenderer.DrawRigidInstance(*RenderCamera, node, *node.mesh, LIGHTS_PASS_FLAGS,
                                            LIGHTS_PASS_WORD);
         }
+    } else {
+        // Not drawn: the tint would reuse another draw's transformed vertices, and with nothing
+        // of the node in the depth buffer it has nothing to blend onto.
+        return;
     }
     Finish(entry);
 }

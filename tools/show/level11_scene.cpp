@@ -196,12 +196,19 @@ LevelScene BuildLevel11Scene() {
     const float doorAB[2] = {-2400.0f, -2200.0f}; // along z, on x = -1000
     const float doorBC[2] = {-400.0f, -200.0f};   // along x, on z = -1700
 
+    // Room SU, the green yard below the fog layer, behind an opening of CC along x, on z = -300.
+    const Extent su{-1000.0f, 400.0f, -300.0f, 500.0f};
+    const float doorCS[2] = {0.0f, 200.0f};
+
     AddRoom(scene, "AA", aa, {{Side::East, doorAB[0], doorAB[1]}}, TexturePattern::Panels, 0x6E8CB4, 0xB0A890,
             0xFFE8C8);
     AddRoom(scene, "BB", bb, {{Side::West, doorAB[0], doorAB[1]}, {Side::North, doorBC[0], doorBC[1]}},
             TexturePattern::Bricks, 0xA05A46, 0x8C8C8C, 0xFFFFFF);
-    AddRoom(scene, "CC", cc, {{Side::South, doorBC[0], doorBC[1]}}, TexturePattern::Panels, 0x5A9664,
-            0x9C8C70, 0xC8D8FF);
+    AddRoom(scene, "CC", cc, {{Side::South, doorBC[0], doorBC[1]}, {Side::North, doorCS[0], doorCS[1]}},
+            TexturePattern::Panels, 0x5A9664, 0x9C8C70, 0xC8D8FF);
+    // Room SU: every node of it gets the green tint of the fog layer at y = -740.
+    AddRoom(scene, "SU", su, {{Side::South, doorCS[0], doorCS[1]}}, TexturePattern::Tiles, 0x6E7868, 0x7C8470,
+            0xD0FFD0);
 
     scene.Material("DOOR_WOOD", "Door_Wood.tga", TexturePattern::Wood, 0x8C5A32);
     scene.Material("MIRROR", "Mirror.tga", TexturePattern::Mirror, 0xC8D2DC);
@@ -213,6 +220,7 @@ LevelScene BuildLevel11Scene() {
     AddPortal(scene, "AA_ENC_BB", "AA_WALL", true, aa.x1, doorAB[0], doorAB[1]);
     AddDoorFrame(scene, "AA_POR_BB", true, aa.x1, doorAB[0], doorAB[1]);
     AddPortal(scene, "BB_MEU_CC", "BB_WALL", false, bb.z1, doorBC[0], doorBC[1]);
+    AddPortal(scene, "CC_ENC_SU", "CC_WALL", false, cc.z1, doorCS[0], doorCS[1]);
 
     MeshBuilder mirror("AA_MIR1");
     mirror.Box({-1800.0f, -350.0f, aa.z1 - WALL - 2.0f}, {-1400.0f, -100.0f, aa.z1 - WALL},
@@ -228,6 +236,17 @@ LevelScene BuildLevel11Scene() {
     MeshBuilder barrier("BB_CCC1");
     barrier.Box({-210.0f, -200.0f, -2405.0f}, {310.0f, 0.0f, -2395.0f}, barrier.Material("INVISIBLE"), TILE);
     scene.Add(barrier);
+
+    // Keeps the hero out of the yard.
+    MeshBuilder yardBarrier("CC_CCC2");
+    yardBarrier.Box({doorCS[0], DOOR_TOP, cc.z1 - 2.0f * WALL}, {doorCS[1], 0.0f, cc.z1 - WALL},
+                    yardBarrier.Material("INVISIBLE"), TILE);
+    scene.Add(yardBarrier);
+
+    // A crate drawn with the second fog mode while the view has fog.
+    MeshBuilder crate("CC_NFZ1");
+    crate.Box({200.0f, -120.0f, -600.0f}, {320.0f, 0.0f, -480.0f}, crate.Material("DOOR_WOOD"), TILE);
+    scene.Add(crate);
 
     MeshBuilder column("CC_DEC1");
     column.Cylinder({-300.0f, 0.0f, -1000.0f}, 60.0f, -HEIGHT, 0.0f, 16, column.Material("METAL"), TILE);

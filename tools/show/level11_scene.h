@@ -1,4 +1,4 @@
-// The scene of level 11, where a new game starts: three rooms joined by
+// The scene of level 11, where a new game starts: four rooms joined by
 // portals, a door frame, an invisible wall, a display-only prop, a mirror, a
 // light per room and the textures the materials name.
 #pragma once
@@ -21,7 +21,8 @@ struct LevelScene {
     std::vector<TextureSpec> textures;
 };
 
-// Room AA's floor carries a lightmap, room CC's floor and shell vertex colours.
+// Room AA's floor carries a lightmap, room CC's floor and shell vertex colours; room SU,
+// seen from CC, is tinted by the fog layer, and CC's crate "CC_NFZ1" takes the second fog mode.
 LevelScene BuildLevel11Scene();
 
 // The zone files of level 11: a zone per room, and a camera zone per room

@@ -74,6 +74,8 @@ const NamedCase kNamed[] = {
     {"N14", "AA_WAL01", "AA_WAL01", 0x3},
     {"N15", "QQ_WAL01", "QQ_WAL01", 0x3},
     {"N16", "AA_MI", "AA_MI", 0x83},
+    {"N17", "AA_NFZ01", "AA_NFZ01", 0x203},
+    {"N18", "BB_WAL_SU", "BB_WAL_SU", 0x3}, // a second room SU is not F3D
 };
 
 CSceneDb NamingScene() {
@@ -122,10 +124,12 @@ TEST_F(LevelSceneTest, NamingRuleGivesNamesTagsRoomsAndPortals) {
             out.push_back(entry.instance->name);
         return out;
     };
-    EXPECT_EQ(names(RoomPortalObjects["AA"]),
-              (std::vector<std::string>{"AA_ENC_BB", "AA_MEU_ZZ", "AA_POR_BB", "AA_TOI01", "AA_CCC01",
-                                        "AA_MIR01", "AA_CA301", "AA_CA401", "AA_WAL01", "AA_MI"}));
-    EXPECT_EQ(names(RoomPortalObjects["BB"]), (std::vector<std::string>{"AA_ENC_BB", "AA_POR_BB"}));
+    EXPECT_EQ(
+        names(RoomPortalObjects["AA"]),
+        (std::vector<std::string>{"AA_ENC_BB", "AA_MEU_ZZ", "AA_POR_BB", "AA_TOI01", "AA_CCC01", "AA_MIR01",
+                                  "AA_CA301", "AA_CA401", "AA_WAL01", "AA_MI", "AA_NFZ01"}));
+    EXPECT_EQ(names(RoomPortalObjects["BB"]),
+              (std::vector<std::string>{"AA_ENC_BB", "AA_POR_BB", "BB_WAL_SU"}));
     EXPECT_FALSE(RoomPortalObjects.count("QQ"));
     EXPECT_FALSE(RoomPortalObjects.count("ZZ"));
 
@@ -219,6 +223,13 @@ TEST_F(LevelSceneTest, LightmapAndVertexColourTablesPerRenderInstance) {
     // The meshless node keeps its record in the map, not in the table.
     EXPECT_EQ(LevelVertexColours.count("C"), 1u);
     EXPECT_EQ(LevelVertexColourTable[2], nullptr);
+
+    // The render meshes draw with the level slot's materials.
+    const Zarngen::CRenderMesh* mesh = LevelRenderRoot.parts[0].mesh;
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->materials.size(), 1u);
+    EXPECT_NE(mesh->materials[0], nullptr);
+    EXPECT_EQ(mesh->materials[0], TabObject3D[LevelObject3D].materials.Find("wall"));
 }
 
 TEST_F(LevelSceneTest, ReleaseEmptiesEverythingAndASecondLoadMatches) {

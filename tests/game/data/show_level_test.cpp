@@ -44,17 +44,20 @@ TEST_F(ShowLevelTest, Level11BuildsItsRoomsAndPortals) {
     std::vector<std::string> rooms;
     for (const auto& [code, record] : RoomTable)
         rooms.push_back(code);
-    EXPECT_EQ(rooms, (std::vector<std::string>{"AA", "BB", "CC"}));
+    EXPECT_EQ(rooms, (std::vector<std::string>{"AA", "BB", "CC", "SU"}));
     EXPECT_EQ(RoomTable["AA"].links, (std::map<std::string, std::string>{{"AA_ENC_BB", "BB"}}));
     EXPECT_EQ(RoomTable["BB"].links,
               (std::map<std::string, std::string>{{"AA_ENC_BB", "AA"}, {"BB_MEU_CC", "CC"}}));
-    EXPECT_EQ(RoomTable["CC"].links, (std::map<std::string, std::string>{{"BB_MEU_CC", "BB"}}));
-    EXPECT_EQ(PortalTable.size(), 2u);
+    EXPECT_EQ(RoomTable["CC"].links,
+              (std::map<std::string, std::string>{{"BB_MEU_CC", "BB"}, {"CC_ENC_SU", "SU"}}));
+    EXPECT_EQ(RoomTable["SU"].links, (std::map<std::string, std::string>{{"CC_ENC_SU", "CC"}}));
+    EXPECT_EQ(PortalTable.size(), 3u);
     EXPECT_EQ(RoomObjects["AA"].size(), 2u);
 
     const std::pair<const char*, std::uint32_t> tags[] = {
-        {"AA_PART1", 0x3}, {"AA_ENC_BB", 0xB}, {"AA_POR_BB", 0xB}, {"AA_MIR1", 0x83},
-        {"BB_CCC1", 0x1},  {"CC_TOI1", 0x2},   {"BB_DEC1", 0x3},
+        {"AA_PART1", 0x3},  {"AA_ENC_BB", 0xB}, {"AA_POR_BB", 0xB}, {"AA_MIR1", 0x83},
+        {"BB_CCC1", 0x1},   {"CC_TOI1", 0x2},   {"BB_DEC1", 0x3},   {"CC_CCC2", 0x1},
+        {"SU_PART1", 0x43}, {"SU_PART2", 0x43}, {"CC_NFZ1", 0x203},
     };
     for (const auto& [name, tag] : tags) {
         const int at = PositionOf(name);
@@ -62,7 +65,7 @@ TEST_F(ShowLevelTest, Level11BuildsItsRoomsAndPortals) {
         EXPECT_EQ(LevelRenderRoot.parts[at].flags, tag) << name;
         EXPECT_EQ(static_cast<std::uint32_t>(LevelCollisionRoot.parts[at].tag), tag) << name;
     }
-    EXPECT_EQ(LevelHighestLight, 2);
+    EXPECT_EQ(LevelHighestLight, 3);
     EXPECT_NE(LevelInstanceTree, nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "game/combat/real_time_lights.h"
 #include "game/data/archive_set.h"
 #include "game/data/level_scene.h"
+#include "game/data/level_scene_build.h"
 #include "game/session/perso.h"
 #include "game/view/camera_noise.h"
 #include "game/view/cameras.h"
@@ -31,7 +32,8 @@
 #include "platform/display/draw3d.h"
 #include "platform/display/rasterizer.h"
 #include "tests/engine/render/instance_mesh.h"
-#include "tests/game/view/display_fixture.h"
+#include "tests/game/view/scene_fixture.h"
+#include "tools/show/mesh_builder.h"
 
 namespace Brask {
 namespace {
@@ -42,13 +44,8 @@ using Zarngen::CVector3;
 using Zarngen::MeshPart;
 using K = platform::DeviceCallKind;
 
-ClipRect Rect(int left, int top, int right, int bottom) {
-    ClipRect r;
-    return r.Set(left, top, right, bottom);
-}
-bool Same(const ClipRect& a, const ClipRect& b) {
-    return a.top == b.top && a.bottom == b.bottom && a.left == b.left && a.right == b.right;
-}
+using test::Rect;
+using test::Same;
 
 // ---- the room tag string -------------------------------------------------------------------
 
@@ -132,85 +129,7 @@ TEST(FogLayerTintTest, ColourBySightLineBelowTheLayer) {
 
 // ---- the walk and the drawing on the null display ------------------------------------------
 
-class SceneDrawingTest : public test::DisplayTest {
-  protected:
-    void SetUp() override {
-        DisplayTest::SetUp();
-        platform::DisplayConfiguration().recordDeviceCalls = true;
-        Select();
-        InitSceneRenderGlobals();
-        ResetCameraTable();
-        ResetViewTable();
-        OptionFlags = 0;
-        FrameCounter = 0;
-        ClearTables();
-        Zarngen::test::SetUpViewCamera(TabCamera[1].camera, 5000.0f);
-        TabCamera[1].clip = Rect(0, 0, 639, 479);
-        std::memcpy(TabCamera[1].room, "AA", 3);
-        RenderCameraRecord = &TabCamera[1];
-        RenderCamera = &TabCamera[1].camera;
-        CDirect3DViewport::Viewport(Rect(0, 0, 639, 479));
-        mesh = Zarngen::test::QuadGridMesh(1, 1, 10.0f, {nullptr});
-        ResetGlobalTagString();
-    }
-    void TearDown() override {
-        ClearTables();
-        ResetCameraTable();
-        ResetViewTable();
-        ResetEarthquake();
-        OptionFlags = 0;
-        DisplayTest::TearDown();
-    }
-    static void ClearTables() {
-        RoomTable.clear();
-        PortalTable.clear();
-        RoomObjects.clear();
-        RoomPortalObjects.clear();
-        VisitedRooms.clear();
-        VisibleObjects.clear();
-    }
-
-    // A node carrying the unit quad 10 units ahead, moved by the offset.
-    MeshPart& Node(const std::string& name, const CVector3& offset, std::uint32_t tag = TAG_DISP) {
-        Zarngen::CMatrix3 identity;
-        identity.SetIdentity();
-        return nodes.emplace_back(&mesh, owner, name, identity, offset, 1.0f, tag);
-    }
-    // A portal of room a into room b (both ways) carried by a node at the offset.
-    void Portal(const std::string& name, const std::string& a, const std::string& b, const CVector3& offset,
-                int open = 1) {
-        RoomTable[a].links[name] = b;
-        RoomTable[b].links[name] = a;
-        PortalTable[name] = {&Node(name, offset), open};
-    }
-    ClipRect ScreenOf(const MeshPart& node) {
-        Zarngen::ClipResult r;
-        Zarngen::ComputeInstanceScreenRect(r, *RenderCamera, node, MeshBox(*node.mesh));
-        return r;
-    }
-    std::vector<std::string> Visited() {
-        std::vector<std::string> out;
-        for (const auto& e : VisitedRooms)
-            out.push_back(e.room);
-        return out;
-    }
-    int CountCalls(K kind) {
-        int n = 0;
-        for (const platform::DeviceCall& c : Zarngen::DirectXRegistry.device->Calls())
-            if (c.kind == kind) ++n;
-        return n;
-    }
-    int CountState(std::uint32_t state, std::uint32_t value) {
-        int n = 0;
-        for (const platform::DeviceCall& c : Zarngen::DirectXRegistry.device->Calls())
-            if (c.kind == K::SetRenderState && c.a == state && c.b == value) ++n;
-        return n;
-    }
-
-    Zarngen::CRenderMesh mesh;
-    Zarngen::MeshOwner owner;
-    std::deque<MeshPart> nodes;
-};
+class SceneDrawingTest : public test::SceneTest {};
 
 TEST_F(SceneDrawingTest, RoomWithoutRecordSeesOnlyItself) {
     DrawRoomsThroughPortals();
@@ -282,6 +201,53 @@ TEST_F(SceneDrawingTest, CameraRoomFromTheHeroOnlyWhileEmpty) {
     UpdateCameraRoom(record, CVector3{0.0f, 0.0f, 0.0f});
     EXPECT_STREQ(record.room, "HH");
     std::memset(TabPerso[CurrentHeroForm].Room, 0, 3);
+}
+
+// Probes in order: down, then ahead, behind, and the four rays that also go down; the first hit
+// names the room.
+TEST_F(SceneDrawingTest, CameraRoomFromTheFirstProbeThatHits) {
+    struct Box {
+        const char* name;
+        CVector3 lo, hi;
+    };
+    const Box floor{"BB_PART1", {-500, 100, -500}, {500, 120, 500}};
+    const Box ahead{"CC_PART1", {-100, -100, 200}, {100, 100, 300}};
+    const Box behind{"DD_PART1", {-100, -100, -300}, {100, 100, -200}};
+    const Box belowAhead{"EE_PART1", {-100, 1900, 2000}, {100, 2200, 2100}};
+    struct Case {
+        std::vector<Box> boxes;
+        const char* room;
+    };
+    const Case cases[] = {
+        {{floor, ahead, behind, belowAhead}, "BB"},
+        {{behind, ahead, belowAhead}, "CC"},
+        {{behind, belowAhead}, "DD"},
+        {{belowAhead}, "EE"},
+    };
+    for (const Case& c : cases) {
+        ReleaseLevel();
+        for (const Box& box : c.boxes) {
+            BraskShow::MeshBuilder builder(box.name);
+            builder.Box(box.lo, box.hi, builder.Material("wall"), 100.0f);
+            const Zarngen::DbMesh source = builder.Finish();
+            CollisionMesh& record = LevelCollisionMeshes.Insert(source.name).first->second;
+            Zarngen::CRenderMesh::BuildFromDb(source, record.mesh, 1);
+            record.bounds = source.bounds;
+            Zarngen::BuildBoxTree(source, record.tree, LEVEL_TREE_LEAF);
+            Zarngen::CQuaternion rotation;
+            LevelCollisionRoot
+                .Append(CollisionPart(&record, LevelCollisionRoot, source.name, rotation, CVector3{0, 0, 0},
+                                      1.0f))
+                .tag = static_cast<std::int32_t>(TAG_COL | TAG_DISP);
+        }
+        BuildInstanceBoxes(LevelCollisionRoot, LevelInstanceBoxes, LevelInstancePairs);
+        Zarngen::BuildBoxTreeFromBoxes(LevelInstanceBoxes, LevelInstanceTree, LEVEL_TREE_LEAF);
+        std::memcpy(TabCamera[1].room, "AA", 3);
+        TabCamera[1].Frame().SetRotation(*Zarngen::RootTransform, Zarngen::CQuaternion{});
+        UpdateCameraRoom(TabCamera[1], CVector3{0.0f, 0.0f, 0.0f});
+        EXPECT_STREQ(TabCamera[1].room, c.room);
+    }
+    ReleaseLevel();
 }
 
 TEST_F(SceneDrawingTest, DrawSceneBeginsAndEndsTwoScenesAndFogsOnlyForWordOne) {

@@ -101,6 +101,7 @@ std::uint32_t NamingRuleTag(const std::string& name) {
     if (part == "CCC") tag &= ~0x2u;
     if (name.compare(3, 2, "MI") == 0 || part == "CA3" || part == "CA4") tag |= 0x80;
     if (name.compare(0, 2, "SU") == 0) tag |= 0x40;
+    if (part == "NFZ") tag |= 0x200;
     static const std::set<std::string> twoRooms{"ENC", "MEU", "POR", "PCL", "PBL", "PSE",
                                                 "PSC", "PGR", "PAC", "PSR", "PST"};
     if (twoRooms.count(part)) tag |= 0x8;
@@ -208,7 +209,7 @@ TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
         tags[name] = NamingRuleTag(name);
         if (name.find("PART") != std::string::npos) rooms.insert(name.substr(0, 2));
     }
-    EXPECT_EQ(rooms, (std::set<std::string>{"AA", "BB", "CC"}));
+    EXPECT_EQ(rooms, (std::set<std::string>{"AA", "BB", "CC", "SU"}));
     for (const auto& [name, tag] : tags) {
         EXPECT_EQ(rooms.count(name.substr(0, 2)), 1u) << name << " lies in no room";
         if (tag & 0x8) {
@@ -217,12 +218,12 @@ TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
     }
     // One of each kind of piece.
     const std::pair<const char*, std::uint32_t> kinds[] = {
-        {"AA_ENC_BB", 0xB}, {"BB_MEU_CC", 0xB}, {"AA_POR_BB", 0xB},
-        {"BB_CCC1", 0x1},   {"CC_TOI1", 0x2},   {"AA_MIR1", 0x83},
+        {"AA_ENC_BB", 0xB}, {"BB_MEU_CC", 0xB}, {"AA_POR_BB", 0xB}, {"BB_CCC1", 0x1},
+        {"CC_TOI1", 0x2},   {"AA_MIR1", 0x83},  {"SU_PART1", 0x43}, {"CC_NFZ1", 0x203},
     };
     for (const auto& [name, tag] : kinds)
         EXPECT_EQ(tags[name], tag) << name;
-    EXPECT_EQ(db.lights.size(), 3u);
+    EXPECT_EQ(db.lights.size(), 4u);
 
     // Every texture a material names is a TGA file beside the scene.
     for (const auto& [name, material] : db.materials) {

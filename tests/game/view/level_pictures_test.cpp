@@ -1,0 +1,227 @@
+// Level 11 of the built show drawn at 640 x 480 on the null display from fixed camera poses: kept
+// reference pictures (Gouraud, fog, a monitor row), and what the portal walk promises of
+// any picture: both frame parities agree, a closed portal hides what lies behind it, and a room
+// seen through a portal stays inside that portal's rectangle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/menu/option_flags.h"
+#include "game/data/level_scene.h"
+#include "game/session/game_session.h"
+#include "game/view/cameras.h"
+#include "game/view/room_geometry.h"
+#include "game/view/room_portals.h"
+#include "game/view/view_rows.h"
+#include "game/view/views.h"
+#include "tests/support/reference_image.h"
+#include "tools/play/play_harness.h"
+
+namespace Brask {
+namespace {
+
+using Zarngen::CQuaternion;
+using Zarngen::CVector3;
+using Reference = Zarngen::test::ReferenceImage;
+
+constexpr int kCamera = 6;  // a static camera of the level
+constexpr int kMonitor = 5; // the camera of the monitor row
+const Zarngen::test::ReferenceFrame kFrame{640, 480, "tests/game/view/data"};
+
+// A camera pose: where it stands and its turn about the vertical (0 looks along +z).
+struct Pose {
+    CVector3 at;
+    float yaw;
+};
+const Pose kInCC{{-400.0f, -250.0f, -1650.0f}, 0.35f};         // CC, towards the yard SU and the crate
+const Pose kInAA{{-2140.0f, -420.0f, -2840.0f}, 0.7853982f};   // AA's corner, over the movement course
+const Pose kInBB{{-300.0f, -250.0f, -2850.0f}, 0.0f};          // BB, towards CC through its portal
+const Pose kBBToAA{{-200.0f, -250.0f, -2300.0f}, -1.5707964f}; // BB, towards AA through the door
+
+class LevelPictureTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        brask_play::HarnessOptions options;
+        options.width = 640;
+        options.height = 480;
+        harness = std::make_unique<brask_play::PlayHarness>(options);
+        ASSERT_TRUE(harness->StartNewGame()) << harness->Result();
+        ASSERT_TRUE(harness->RunFrames(2)) << harness->Result();
+        ASSERT_EQ(CurrentLevel, 11);
+        ASSERT_EQ(DisplayWidth, 640);
+        ASSERT_EQ(DisplayHeight, 480);
+    }
+    void TearDown() override { harness.reset(); }
+
+    static void Place(int camera, const Pose& pose, int fog = 0) {
+        CameraRecord& record = TabCamera[camera];
+        record.Frame().SetPosition(*Zarngen::RootTransform, pose.at);
+        CQuaternion turn;
+        turn.SetAxisAngle(CVector3{0.0f, 1.0f, 0.0f}, pose.yaw);
+        record.Frame().SetRotation(*Zarngen::RootTransform, turn);
+        record.room[0] = 0; // found again by the probes
+        record.fogOn = fog;
+        record.fogStart = 300.0f;
+        record.fogEnd = 1800.0f;
+        record.fogColour = 0xFF708090;
+    }
+    // Row 0 alone from the camera, with the lighting options and the frame parity given.
+    std::vector<std::uint16_t> OnAir(const Pose& pose, std::uint32_t lighting, int frame, int fog = 0) {
+        Place(kCamera, pose, fog);
+        TabMonitor[0].camera = kCamera;
+        OptionFlags = (OptionFlags & ~(OPTION_LIGHTMAPS | OPTION_GOURAUD)) | lighting;
+        FrameCounter = frame;
+        RenderCameraView(0);
+        return Frame();
+    }
+    // The back buffer as r5g5b5.
+    std::vector<std::uint16_t> Frame() const {
+        int w = 0, h = 0;
+        const std::vector<std::uint32_t> picture = harness->Picture(&w, &h);
+        std::vector<std::uint16_t> out(picture.size());
+        for (std::size_t i = 0; i < picture.size(); ++i) {
+            const std::uint32_t p = picture[i];
+            out[i] = static_cast<std::uint16_t>((((p >> 19) & 31) << 10) | (((p >> 11) & 31) << 5) |
+                                                ((p >> 3) & 31));
+        }
+        return out;
+    }
+    static int Differences(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += a[i] != b[i];
+        return n;
+    }
+    // Hides every node of the rooms but those in the kept rooms' lists; the tag words to restore.
+    static std::vector<std::pair<Zarngen::MeshPart*, std::uint32_t>>
+    HideAllBut(const std::set<std::string>& kept) {
+        std::set<Zarngen::MeshPart*> keep;
+        for (const auto* table : {&RoomObjects, &RoomPortalObjects})
+            for (const auto& [room, list] : *table)
+                if (kept.count(room))
+                    for (const RenderPair& pair : list)
+                        keep.insert(pair.instance);
+        std::vector<std::pair<Zarngen::MeshPart*, std::uint32_t>> saved;
+        for (Zarngen::MeshPart& part : LevelRenderRoot.parts)
+            if (!keep.count(&part)) {
+                saved.emplace_back(&part, part.flags);
+                part.flags &= ~TAG_DISP;
+            }
+        return saved;
+    }
+    static void Restore(const std::vector<std::pair<Zarngen::MeshPart*, std::uint32_t>>& saved) {
+        for (const auto& [part, flags] : saved)
+            part->flags = flags;
+    }
+    static bool Blank(const std::vector<std::uint16_t>& frame) {
+        for (std::uint16_t p : frame)
+            if (p != 0) return false;
+        return true;
+    }
+
+    std::unique_ptr<brask_play::PlayHarness> harness;
+};
+
+TEST_F(LevelPictureTest, GouraudInRoomCC) {
+    Reference::Check(OnAir(kInCC, OPTION_GOURAUD, 0), "level11_gouraud.tga", kFrame);
+}
+
+TEST_F(LevelPictureTest, FogFromBBIntoCC) {
+    const std::vector<std::uint16_t> fogged = OnAir(kInBB, OPTION_GOURAUD, 0, 1);
+    EXPECT_GT(Differences(fogged, OnAir(kInBB, OPTION_GOURAUD, 0, 0)), 10000)
+        << "the fog changes the picture";
+    Reference::Check(fogged, "level11_fog.tga", kFrame);
+}
+
+TEST_F(LevelPictureTest, OnAirWithAMonitorRow) {
+    Place(kCamera, kInCC);
+    Place(kMonitor, kInAA);
+    TabMonitor[0].camera = kCamera;
+    for (int row = 1; row < MAX_VIEW_ROWS; ++row)
+        TabMonitor[row].state = 0;
+    TabMonitor[2].camera = kMonitor;
+    TabMonitor[2].state = 1;
+    OptionFlags = (OptionFlags & ~(OPTION_LIGHTMAPS | OPTION_GOURAUD)) | OPTION_GOURAUD;
+    FrameCounter = 0;
+    RenderViews();
+    Reference::Check(Frame(), "level11_monitor.tga", kFrame);
+}
+
+TEST_F(LevelPictureTest, EvenAndOddFramesGiveTheSamePicture) {
+    struct Case {
+        Pose pose;
+        std::uint32_t lighting;
+        int fog;
+    };
+    const Case cases[] = {{kInCC, 0, 0},
+                          {kInCC, OPTION_GOURAUD, 0},
+                          {kInAA, OPTION_GOURAUD, 0},
+                          {kInBB, OPTION_GOURAUD, 1},
+                          {kBBToAA, OPTION_GOURAUD, 1}};
+    for (const Case& c : cases) {
+        const std::vector<std::uint16_t> even = OnAir(c.pose, c.lighting, 10, c.fog);
+        const std::vector<std::uint16_t> odd = OnAir(c.pose, c.lighting, 11, c.fog);
+        EXPECT_FALSE(Blank(even));
+        EXPECT_EQ(Differences(even, odd), 0) << "lighting " << c.lighting << " fog " << c.fog;
+    }
+}
+
+TEST_F(LevelPictureTest, AClosedPortalHidesTheRoomsBehindIt) {
+    for (const char* portal : {"BB_MEU_CC", "AA_ENC_BB"}) {
+        SCOPED_TRACE(portal);
+        const Pose& pose = std::string(portal) == "BB_MEU_CC" ? kInBB : kBBToAA;
+        PortalRecord& record = PortalTable.at(portal);
+        record.open = 0;
+        const std::vector<std::uint16_t> closed = OnAir(pose, OPTION_GOURAUD, 0);
+        ASSERT_EQ(std::vector<std::string>(1, VisitedRooms.front().room), std::vector<std::string>{"BB"});
+        EXPECT_EQ(VisitedRooms.size(), 1u);
+        record.open = 1;
+        const std::vector<std::uint16_t> open = OnAir(pose, OPTION_GOURAUD, 0);
+        EXPECT_GT(VisitedRooms.size(), 1u);
+        EXPECT_GT(Differences(closed, open), 1000) << "the room behind shows through the open portal";
+        // Open, with every node outside BB's lists hidden: the same picture as closed.
+        const auto saved = HideAllBut({"BB"});
+        EXPECT_EQ(Differences(closed, OnAir(pose, OPTION_GOURAUD, 0)), 0);
+        Restore(saved);
+    }
+}
+
+TEST_F(LevelPictureTest, ARoomSeenThroughAPortalStaysInsideItsRectangle) {
+    for (const char* room : {"CC", "SU"}) {
+        SCOPED_TRACE(room);
+        const auto saved = HideAllBut({room});
+        // Nodes the room shares with the room before it are drawn there too: hide those as well.
+        std::vector<std::pair<Zarngen::MeshPart*, std::uint32_t>> shared;
+        for (const RenderPair& pair : RoomPortalObjects[room])
+            if (pair.instance->flags & TAG_2R) {
+                shared.emplace_back(pair.instance, pair.instance->flags);
+                pair.instance->flags &= ~TAG_DISP;
+            }
+        const std::vector<std::uint16_t> frame = OnAir(std::string(room) == "CC" ? kInBB : kInCC, 0, 0);
+        Restore(shared);
+        Restore(saved);
+
+        const Zarngen::RoomClipEntry* seen = nullptr;
+        for (const Zarngen::RoomClipEntry& entry : VisitedRooms)
+            if (entry.room == room) seen = &entry;
+        ASSERT_NE(seen, nullptr);
+        ASSERT_FALSE(Blank(frame));
+        int outside = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (frame[static_cast<std::size_t>(y) * 640 + x] != 0 &&
+                    (x < seen->rect.left || x > seen->rect.right || y < seen->rect.top ||
+                     y > seen->rect.bottom))
+                    ++outside;
+        EXPECT_EQ(outside, 0);
+        EXPECT_LT(seen->rect.right - seen->rect.left, 639);
+    }
+}
+
+} // namespace
+} // namespace Brask

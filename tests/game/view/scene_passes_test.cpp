@@ -1,0 +1,131 @@
+// The per-room passes on the recording device: which dropped items are drawn by state, room and
+// type; mirrors left out of the main view's animated objects; the mirrors the walk lists.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_state_manager.h"
+#include "engine/render/vertex_batch.h"
+#include "game/combat/dropped_items.h"
+#include "game/data/item_defs.h"
+#include "game/data/obj_anims.h"
+#include "game/view/scene_passes.h"
+#include "tests/game/view/scene_fixture.h"
+
+namespace Brask {
+namespace {
+
+using Zarngen::CMatrix3;
+using Zarngen::CVector3;
+using Zarngen::MeshPart;
+
+class ScenePassesTest : public test::SceneTest {
+  protected:
+    void TearDown() override {
+        ResetDroppedItems();
+        for (ItemDef& def : TabItemDef)
+            def.meshes.Clear();
+        for (ObjAnim& object : TabObjAnim) {
+            object.used = 0;
+            object.kind = OBJ_ANIM_PLAIN;
+            object.meshes.Clear();
+            object.bones.Clear();
+            object.room[0] = 0;
+        }
+        ObjAnimCount = 0;
+        MirrorList.clear();
+        MirrorSeen = 0;
+        SceneTest::TearDown();
+    }
+    template <typename Owner> void GiveQuad(Owner& owner) {
+        CMatrix3 identity;
+        identity.SetIdentity();
+        owner.Append(MeshPart(&mesh, owner, "quad", identity, CVector3{0.0f, 0.0f, 0.0f}, 1.0f, 0));
+    }
+    // The pass in a scene of its own; the quads drawn, told apart by their distance.
+    template <typename Pass> std::vector<int> Drawn(const std::vector<float>& distances, Pass pass) {
+        Zarngen::DirectXRegistry.device->ClearCalls();
+        Zarngen::VertexBatch.BeginScene();
+        Zarngen::RenderStateManager.ResetStates();
+        pass();
+        Zarngen::MeshRenderer.DrawDeferred();
+        Zarngen::VertexBatch.Flush();
+        EndDeviceScene();
+        Zarngen::RenderStateManager.BeginFrame();
+        return DrawnQuads(distances);
+    }
+    // An animated object of the kind in room AA whose quad stands at the distance.
+    ObjAnim& Object(int n, ObjAnimKind kind, float distance) {
+        ObjAnim& object = TabObjAnim[n];
+        object.used = 1;
+        object.kind = kind;
+        std::strcpy(object.room, "AA");
+        const CVector3 at{0.0f, 0.0f, distance - 10.0f};
+        object.meshes.SetPosition(*Zarngen::RootTransform, at);
+        object.bones.SetPosition(*Zarngen::RootTransform, at);
+        GiveQuad(object.meshes);
+        CMatrix3 identity;
+        identity.SetIdentity();
+        object.bones.Append(
+            Zarngen::BonePart(nullptr, object.bones, "Root", identity, CVector3{0.0f, 0.0f, 0.0f}, 1.0f, 0));
+        ObjAnimCount = std::max(ObjAnimCount, n + 1);
+        return object;
+    }
+};
+
+TEST_F(ScenePassesTest, DroppedItemsDrawnByStateRoomAndType) {
+    GiveQuad(TabItemDef[5].meshes);
+    struct Case {
+        std::int32_t state;
+        const char* room;
+        std::int32_t item;
+        bool drawn;
+    };
+    // Each item one quad further away: item n at 10 + 10 n.
+    const Case cases[] = {
+        {ITEM_FREE, "AA", 5, false}, {ITEM_FALLING, "AA", 5, true},
+        {2, "AA", 5, true},          {ITEM_PICKED_UP, "AA", 5, false},
+        {2, "AB", 5, false},         {2, "AA", -1, false},
+        {2, "AAXX", 5, true},
+    };
+    std::vector<float> distances;
+    std::vector<int> expected;
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        DroppedItem& item = TabItems[n];
+        item.state = cases[n].state;
+        std::memcpy(item.room, cases[n].room, 2);
+        item.item = cases[n].item;
+        const float distance = 10.0f + 10.0f * static_cast<float>(n);
+        item.position = CVector3{0.0f, 0.0f, distance - 10.0f};
+        item.floorY = 0.0f;
+        distances.push_back(distance);
+        if (cases[n].drawn) expected.push_back(static_cast<int>(n));
+    }
+    EXPECT_EQ(Drawn(distances, [] { DrawDroppedItems("AA"); }), expected);
+}
+
+TEST_F(ScenePassesTest, MirrorsOnlyInsideAMirrorViewAndOnlyOfTheRoom) {
+    Object(0, OBJ_ANIM_PLAIN, 10.0f);
+    Object(1, OBJ_ANIM_MIRROR, 20.0f);
+    Object(2, OBJ_ANIM_WATER, 40.0f);
+    std::strcpy(Object(3, OBJ_ANIM_PLAIN, 80.0f).room, "BB");
+    const std::vector<float> distances = {10.0f, 20.0f, 40.0f, 80.0f};
+    EXPECT_EQ(Drawn(distances, [] { DrawAnimatedObjects(0, "AA"); }), (std::vector<int>{0, 2}));
+    EXPECT_EQ(Drawn(distances, [] { DrawAnimatedObjects(1, "AA"); }), (std::vector<int>{0, 1, 2}));
+
+    // The walk lists the room's mirror with the rectangle it is seen through.
+    RenderCamera->SetViewport(test::Rect(100, 120, 500, 400));
+    CollectVisibleMirrors("BB");
+    EXPECT_EQ(MirrorSeen, 0);
+    CollectVisibleMirrors("AA");
+    ASSERT_EQ(MirrorList.size(), 1u);
+    EXPECT_EQ(MirrorList[0].object, &TabObjAnim[1]);
+    EXPECT_TRUE(test::Same(MirrorList[0].rect, test::Rect(100, 120, 500, 400)));
+    EXPECT_EQ(MirrorSeen, 1);
+}
+
+} // namespace
+} // namespace Brask
