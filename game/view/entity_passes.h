@@ -40,6 +40,9 @@ struct EntityPassCounts {
 };
 extern EntityPassCounts EntityCounts;
 
+// The counts and the mirror walk's list emptied (a new game).
+void ResetEntityPasses();
+
 // The transform the passes share for what they place (shadows, indicators, muzzle models).
 Zarngen::CTransform& EntityScratchTransform();
 

@@ -94,6 +94,11 @@ void DrawMirrorVisibleObject(const VisibleObject& entry) {
 
 } // namespace
 
+void ResetEntityPasses() {
+    EntityCounts = {};
+    MirrorVisibleObjects.clear();
+}
+
 ClipRect MirrorViewRect(const ClipRect& reference, const ClipRect& r) {
     const int m = reference.left + reference.right;
     ClipRect out;
