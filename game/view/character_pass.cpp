@@ -108,15 +108,16 @@ void DrawSpellIndicator(Perso& p) {
 
 void DrawHeroExtras(Perso& p) {
     SetFogModeFor(p.RenderFlags);
-    if (p.DefaultWeapon < 0 || p.DefaultWeapon >= MAX_WEAPON_DEFS) return;
-    DrawModelInstance(*RenderCamera, TabWeaponDef[p.DefaultWeapon].model);
-    if (p.DrawnWeapon == MUZZLE_WEAPON && GetInventoryCount(MUZZLE_ITEM) != 0) {
-        CTransform& scratch = EntityScratchTransform();
-        scratch.SetScale(*Zarngen::RootTransform, 1.0f);
-        PlaceAtHeroWeaponMuzzle(scratch);
-        const float rate = IsPersoStateGroupA(p) ? 75.0f : 2.0f;
-        scratch.Rotate(scratch, AxisAngle(CVector3{0.0f, 0.0f, 1.0f}, RunningTime * rate));
-        DrawMeshInstanceList(*RenderCamera, scratch, TabItemDef[MUZZLE_ITEM].meshes);
+    if (p.DefaultWeapon >= 0 && p.DefaultWeapon < MAX_WEAPON_DEFS) {
+        DrawModelInstance(*RenderCamera, TabWeaponDef[p.DefaultWeapon].model);
+        if (p.DrawnWeapon == MUZZLE_WEAPON && GetInventoryCount(MUZZLE_ITEM) != 0) {
+            CTransform& scratch = EntityScratchTransform();
+            scratch.SetScale(*Zarngen::RootTransform, 1.0f);
+            PlaceAtHeroWeaponMuzzle(scratch);
+            const float rate = IsPersoStateGroupA(p) ? 75.0f : 2.0f;
+            scratch.Rotate(scratch, AxisAngle(CVector3{0.0f, 0.0f, 1.0f}, RunningTime * rate));
+            DrawMeshInstanceList(*RenderCamera, scratch, TabItemDef[MUZZLE_ITEM].meshes);
+        }
     }
     if (DroneView == 1 && DroneSteered == 1) DrawModelInstance(*RenderCamera, TabItemDef[DRONE_ITEM].meshes);
 }
