@@ -10,7 +10,6 @@
 #include "engine/core/transform.h"
 #include "engine/core/vector3.h"
 #include "engine/image/clip_rect.h"
-#include "game/view/room_portals.h"
 
 namespace Zarngen {
 struct Material;
@@ -19,6 +18,7 @@ struct Material;
 namespace Brask {
 
 struct Perso;
+struct VisibleObject;
 struct SfxEmitter;
 
 // What the passes drew since the counts were last cleared (the frame statistics and tests read them).
