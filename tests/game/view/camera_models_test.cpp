@@ -21,7 +21,7 @@ class CameraModelsTest : public test::EntityPassTest {
         ReplayRunning = 0;
         ReplaySavedCamera = -1;
         Zarngen::CRenderMesh& mesh = meshes.emplace_back(Zarngen::test::QuadGridMesh(2, 2, 0.0f, {nullptr}));
-        mesh.boneVertexCounts = {mesh.vertexCount};
+        mesh.boneVertexCounts = {static_cast<std::uint16_t>(mesh.vertexCount)};
         Zarngen::CMatrix3 identity;
         identity.SetIdentity();
         for (int item : {RIGID, DRONE}) {

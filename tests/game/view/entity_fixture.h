@@ -57,7 +57,7 @@ class EntityPassTest : public DisplayTest {
     Perso& Character(int slot, const Zarngen::CVector3& position, int quadsX = 2, int quadsY = 1) {
         Zarngen::CRenderMesh& mesh =
             meshes.emplace_back(Zarngen::test::QuadGridMesh(quadsX, quadsY, 100.0f, {nullptr}));
-        mesh.boneVertexCounts = {mesh.vertexCount};
+        mesh.boneVertexCounts = {static_cast<std::uint16_t>(mesh.vertexCount)};
         Perso& p = TabPerso[slot];
         p.Life = 10;
         p.Flags |= F_VISIBLE;

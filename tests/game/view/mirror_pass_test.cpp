@@ -6,6 +6,7 @@
 
 #include "engine/core/quaternion.h"
 #include "game/data/obj_anims.h"
+#include "game/view/room_portals.h"
 #include "game/view/scene_passes.h"
 #include "tests/game/view/entity_fixture.h"
 
@@ -66,7 +67,7 @@ class MirrorPassTest : public test::EntityPassTest {
         ViewRect = Rect(0, 0, 639, 479);
         Zarngen::CRenderMesh& mesh =
             meshes.emplace_back(Zarngen::test::QuadGridMesh(4, 4, 100.0f, {nullptr}));
-        mesh.boneVertexCounts = {mesh.vertexCount};
+        mesh.boneVertexCounts = {static_cast<std::uint16_t>(mesh.vertexCount)};
         Zarngen::CMatrix3 identity;
         identity.SetIdentity();
         mirror.meshes.parts.emplace_back(&mesh, mirror.meshes, "ABMI01", identity, CVector3{}, 1.0f, 0u);
