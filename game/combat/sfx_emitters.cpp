@@ -346,7 +346,10 @@ int SpawnSfx(int sfxDef, int attachMode, int owner, const char* room, Zarngen::C
         break;
     case ATTACH_BULLET:
         if (Zarngen::CTransform* bulletNode = BulletDisplayNode(owner)) {
+            // Rides at the bullet itself, whatever pose the slot held before.
             e.node.SetParent(*bulletNode, false);
+            e.node.SetPosition(*bulletNode, Zarngen::CVector3{0.0f, 0.0f, 0.0f});
+            e.node.SetRotation(*bulletNode, Zarngen::CQuaternion{});
             SetBulletLink(owner, slot);
         } else {
             SetWorldPose(e.node, position, rotation);

@@ -4,6 +4,8 @@
 #include "frontend/inventory/inventory_screen.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
+#include "game/combat/bullets.h"
+#include "game/combat/damage.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
 #include "game/combat/hero_weapons.h"
@@ -50,6 +52,8 @@ void ResetGame() {
     ResetEffectTables();
     ResetHeroWeapons();
     ResetDoors();
+    ResetBullets();
+    ResetDamageState();
     ResetGameTables();
     ResetCameraCuts();
     ResetCameraman();

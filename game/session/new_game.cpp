@@ -4,6 +4,7 @@
 #include "engine/core/quaternion.h"
 #include "frontend/menu/option_flags.h"
 #include "game/combat/bullets.h"
+#include "game/combat/damage.h"
 #include "game/combat/dropped_items.h"
 #include "game/combat/effects.h"
 #include "game/combat/hero_weapons.h"
@@ -118,6 +119,8 @@ void ResetGameState() {
     ForwardTap.State = BackwardTap.State = 0;
     HeroGaugeTimer = 0.0f;
     ResetBullets();
+    HeroDeadFlag = 0;
+    GameOverPending = 1;
     ResetDroppedItems();
     ResetSouls();
     GamePaused = 0;

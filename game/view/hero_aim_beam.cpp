@@ -4,7 +4,7 @@
 
 #include "engine/core/quaternion.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/combat/bullets.h"
+#include "game/combat/bullet_impacts.h"
 #include "game/data/level_scene.h"
 #include "game/data/sfx_defs.h"
 #include "game/session/characters.h"
@@ -148,7 +148,7 @@ void DrawHeroAimBeam() {
         CVector3 normal;
         if (!HitNormal(normal)) return;
         const CVector3 d = Sub(RayHit.point, WorkingStart);
-        const CVector3 r = ReflectVector(d, Scaled(normal, -1.0f));
+        const CVector3 r = ReflectVector(Scaled(normal, -1.0f), d);
         WorkingStart = RayHit.point;
         CQuaternion look;
         look.LookAt(r, CVector3{0.0f, -1.0f, 0.0f});

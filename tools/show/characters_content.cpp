@@ -381,16 +381,16 @@ std::string GenOf(const CharacterSpec& c) {
         for (const Brask::AnimNameRow& row : Brask::AnimNameTable)
             gen.Key(row.name, folder + row.name);
     }
-    if (c.attacks == 1) Attack(gen, 0, "A_SHOOT", "GUN", "arme", "PLASMA", 8, 900.0, 40);
+    if (c.attacks == 1) Attack(gen, 0, "A_SHOOT", "GUN", "arme", "B_COLT", 8, 900.0, 40);
     if (c.attacks == 2) {
-        Attack(gen, 0, "A_SHOOT", "HAND", "Right Hand", "SLUG", 15, 120.0, 60);
-        Attack(gen, 1, "A_SHOOT_1", "SPELL", "Right Hand", "DART", 5, 700.0, 20);
+        Attack(gen, 0, "A_SHOOT", "HAND", "Right Hand", "B_GRENAILLE", 15, 120.0, 60);
+        Attack(gen, 1, "A_SHOOT_1", "SPELL", "Right Hand", "B_FLECHE1", 5, 700.0, 20);
     }
     if (c.attacks == 3) {
-        Attack(gen, 0, "A_SHOOT", "GUN", "arme", "PLASMA", 6, 900.0, 40);
-        Attack(gen, 1, "A_SHOOT", "GUN", "Right Hand", "PLASMA", 6, 900.0, 40);
+        Attack(gen, 0, "A_SHOOT", "GUN", "arme", "B_COLT", 6, 900.0, 40);
+        Attack(gen, 1, "A_SHOOT", "GUN", "Right Hand", "B_COLT", 6, 900.0, 40);
     }
-    if (c.attacks == 4) Attack(gen, 0, "A_SHOOT", "SPHERE", "Torse", "DART", 10, 60.0, 30);
+    if (c.attacks == 4) Attack(gen, 0, "A_SHOOT", "SPHERE", "Torse", "B_COLT_MATRIX", 10, 60.0, 30);
     // The nodes last: they are looked up in whichever section was read last.
     gen.Key("FRAME_TORSE", "Torse").Key("FRAME_HEAD", "Tete").Key("FRAME_RIGHTARM", "Bras D");
     gen.Key("FRAME_LEFTARM", "Bras G").Key("FRAME_SOURCIL", "Sourcil");

@@ -13,6 +13,7 @@
 #include "engine/scene/scene_db.h"
 #include "game/data/gen_writer.h"
 #include "game/data/light_templates.h"
+#include "tools/show/bullets_content.h"
 #include "tools/show/effects_content.h"
 #include "tools/show/mesh_builder.h"
 #include "tools/show/procedural_texture.h"
@@ -221,41 +222,7 @@ void AddBullets(DefinitionFiles& out) {
         .Box("SLUG", "", {-1, -1, -2}, {1, 1, 2}, "SLUG");
     slug.AddTo(out.objects);
 
-    Brask::GenWriter gen;
-    gen.Comment("Bullets: an additive plasma ball, a fading slug that falls, a bare dart");
-    gen.Key("MAX_BULLET", 3);
-    gen.Section("BULLET", 0)
-        .Key("B_NAME", "PLASMA")
-        .Key("B_FILENAME", ball.Path())
-        .Key("B_HIT", 25)
-        .Key("B_DIST", 50.0)
-        .Key("B_MAXDIST", 4000.0)
-        .Key("B_SPEED", 1800.0)
-        .Key("B_COL", 6.0)
-        .Key("B_REBOND", 0)
-        .Key("B_TRANSPARENCY", 0)
-        .Key("B_LIFETIME", 3.0)
-        .Key("B_PHYSIC", 0);
-    gen.Section("BULLET", 1)
-        .Key("B_NAME", "SLUG")
-        .Key("B_FILENAME", slug.Path())
-        .Key("B_HIT", 10)
-        .Key("B_DIST", 20.0)
-        .Key("B_MAXDIST", 3000.0)
-        .Key("B_SPEED", 2500.0)
-        .Key("B_COL", 2.0)
-        .Key("B_REBOND", 1)
-        .Key("B_TRANSPARENCY", 50)
-        .Key("B_LIFETIME", 2.0)
-        .Key("B_PHYSIC", 1)
-        .Key("B_GRAVITY", 980.0)
-        .Key("B_MASS", 0.05);
-    gen.Section("BULLET", 2)
-        .Key("B_NAME", "DART")
-        .Key("B_HIT", 5)
-        .Key("B_SPEED", 900.0)
-        .Key("B_LIFETIME", 4.0);
-    out.gens.push_back({"DATAS/GENs/BULLETS.GEN", ToBytes(gen.Text())});
+    out.gens.push_back({"DATAS/GENs/BULLETS.GEN", ToBytes(BulletsGenText(slug.Path(), ball.Path()))});
 }
 
 void AddWeapons(DefinitionFiles& out) {
@@ -287,15 +254,15 @@ void AddWeapons(DefinitionFiles& out) {
         double magic;
     };
     const ShowWeapon more[] = {
-        {2, "PUMPGUN", "SLUG", 0, 0.0},     {3, "DOUBLEPUMP", "SLUG", 0, 0.0},
-        {4, "ASSAULT", "PLASMA", 0, 0.0},   {5, "SILENTASSAULT", "PLASMA", 0, 0.0},
-        {6, "GRENADES", "SLUG", 0, 0.0},    {7, "CROSSBOW", "DART", 0, 0.0},
-        {8, "CROSSBOW2", "DART", 0, 0.0},   {9, "FLAMER", "PLASMA", 0, 0.0},
-        {10, "ELECTRIC", "PLASMA", 0, 0.0}, {11, "SANDER", "SLUG", 0, 0.0},
-        {18, "ROCKETS", "PLASMA", 0, 0.0},  {20, "SPELL1", "PLASMA", 2, 10.0},
-        {21, "SPELL2", "PLASMA", 2, 10.0},  {22, "SPELL3", "SLUG", 2, 15.0},
-        {23, "SPELL4", "PLASMA", 2, 20.0},  {24, "SPELL5", "DART", 2, 30.0},
-        {25, "SPELL6", "PLASMA", 2, 25.0},
+        {2, "PUMPGUN", "B_GRENAILLE", 0, 0.0},    {3, "DOUBLEPUMP", "B_GRENAILLE", 0, 0.0},
+        {4, "ASSAULT", "B_UZI", 0, 0.0},          {5, "SILENTASSAULT", "B_UZI", 0, 0.0},
+        {6, "GRENADES", "B_GRENADE", 0, 0.0},     {7, "CROSSBOW", "B_FLECHE", 0, 0.0},
+        {8, "CROSSBOW2", "B_FLECHE1", 0, 0.0},    {9, "FLAMER", "B_FIREGUN", 0, 0.0},
+        {10, "ELECTRIC", "B_COLT_LIGHT", 0, 0.0}, {11, "SANDER", "B_COLT", 0, 0.0},
+        {18, "ROCKETS", "B_ROCKET", 0, 0.0},      {20, "SPELL1", "B_SPELL_1", 2, 10.0},
+        {21, "SPELL2", "B_SPELL_2", 2, 10.0},     {22, "SPELL3", "B_SPELL_3", 2, 15.0},
+        {23, "SPELL4", "B_SPELL_4", 2, 20.0},     {24, "SPELL5", "B_SPELL_5", 2, 30.0},
+        {25, "SPELL6", "B_FIREBALL", 2, 25.0},
     };
     std::deque<Model> models;
     for (const ShowWeapon& w : more) {
@@ -319,7 +286,7 @@ void AddWeapons(DefinitionFiles& out) {
     gen.Section("WEAPON", 0)
         .Key("W_NAME", "PISTOL")
         .Key("W_WEAPON", pistol.Path())
-        .Key("W_BULLET", "SLUG")
+        .Key("W_BULLET", "B_COLT")
         .Key("W_NUMSFX", 2)
         .Key("W_MAXAMMO", 12)
         .Key("W_MAGIC", 0.0)
@@ -327,7 +294,7 @@ void AddWeapons(DefinitionFiles& out) {
     gen.Section("WEAPON", 1)
         .Key("W_NAME", "RIFLE")
         .Key("W_WEAPON", rifle.Path())
-        .Key("W_BULLET", "PLASMA")
+        .Key("W_BULLET", "B_UZI")
         .Key("W_NUMSFX", 0)
         .Key("W_MAXAMMO", 30)
         .Key("W_MAGIC", 5.0);

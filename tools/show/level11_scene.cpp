@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "tools/show/bullets_content.h"
 #include "tools/show/mesh_builder.h"
 #include "tools/show/movement_course.h"
 
@@ -259,6 +260,8 @@ LevelScene BuildLevel11Scene() {
     lamp.BevelledSlab({60.0f, -380.0f, -740.0f}, {140.0f, -340.0f, -660.0f}, 12.0f, metal, TILE);
     scene.Add(lamp);
 
+    MeshBuilder glass = BreakableGlass();
+    scene.Add(glass);
     for (MeshBuilder& course : BuildMovementCourse())
         scene.Add(course);
     LevelScene level = scene.Take();

@@ -4,6 +4,7 @@
 
 #include "platform/audio/audio_wave.h"
 #include "platform/system/game_random.h"
+#include "tools/show/bullets_content.h"
 
 namespace BraskShow {
 
@@ -117,6 +118,8 @@ std::vector<ShowSound> ShowSamples() {
     sounds.push_back(Make("Fx/EFS_MUSC_08_EFF_1", Tone(0.2, 22050, 1320.0), 1, 22050, WavEncoding::Pcm16));
     sounds.push_back(Make("Items/EFS_EFF_2_EFF_1", Tone(0.3, 22050, 990.0), 1, 22050, WavEncoding::Pcm16));
     sounds.push_back(Make("Fx/BIG_BADABOOM", Chirp(1.0, 22050, 3), 1, 22050, WavEncoding::Pcm16));
+    for (const std::string& name : BulletSampleNames())
+        sounds.push_back(Make(name, Chirp(0.3, 22050, 11), 1, 22050, WavEncoding::Pcm16));
     std::uint32_t seed = 7;
     for (const Encoding& e : ENCODINGS) {
         sounds.push_back(

@@ -59,7 +59,7 @@ TEST_F(ShowDefinitionsTest, EveryDefinitionLoadsInStartUpOrderAndGoesBackAtExit)
     EXPECT_NE(TabWeaponDef[pistol].target, nullptr);
     ASSERT_NE(TabWeaponDef[rifle].fire, nullptr);
     EXPECT_EQ(TabWeaponDef[rifle].fire->name, "FIRE1");
-    EXPECT_EQ(TabWeaponDef[pistol].bullet, FindBulletDef("SLUG"));
+    EXPECT_EQ(TabWeaponDef[pistol].bullet, FindBulletDef("B_COLT"));
     EXPECT_EQ(TabWeaponDef[pistol].reloadItem, FindItemDef("CLIP"));
     EXPECT_EQ(TabWeaponDef[rifle].reloadItem, NO_RELOAD_ITEM);
 

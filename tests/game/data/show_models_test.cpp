@@ -126,9 +126,9 @@ TEST_F(ShowModelsTest, EveryCharacterLoadsWithAnAnimationForEachOneItPlays) {
     const Perso& gazer = TabPerso[2];
     const Perso& scorcher = TabPerso[3];
     EXPECT_EQ(gazer.MaxAttack, 1);
-    EXPECT_EQ(gazer.Attacks[0].bullet, FindBulletDef("PLASMA"));
+    EXPECT_EQ(gazer.Attacks[0].bullet, FindBulletDef("B_COLT"));
     EXPECT_EQ(scorcher.MaxAttack, 2);
-    EXPECT_EQ(scorcher.Attacks[1].bullet, FindBulletDef("DART"));
+    EXPECT_EQ(scorcher.Attacks[1].bullet, FindBulletDef("B_FLECHE1"));
     EXPECT_EQ(scorcher.Attacks[1].anim, 44); // A_SHOOT_1
     for (const Perso* p : {&gazer, &scorcher})
         for (int i = 0; i < p->MaxAttack; ++i)

@@ -455,13 +455,20 @@ TEST_F(ShowFixture, EverySoundLoadsFromTheShowArchives) {
     CSoundSystem::Start();
     ASSERT_TRUE(CSoundSystem::Mixer);
     std::set<std::uint16_t> tags;
+    int loaded = 0;
     for (const BraskShow::ShowSound& sample : BraskShow::ShowSamples()) {
+        // The slots hold 20 samples in use at a time.
+        if (loaded++ == CSoundSystem::SAMPLE_SLOTS) {
+            CSoundSystem::Reset();
+            CSoundSystem::Start();
+            loaded = 1;
+        }
         const int slot = CSoundSystem::LoadSample(sample.name.c_str(), 0);
         ASSERT_GE(slot, 0) << sample.name;
         tags.insert(CSoundSystem::TabSamples[slot].wave->Format().formatTag);
     }
     EXPECT_EQ(tags.size(), 3u); // PCM, IMA and Microsoft ADPCM
-    const int wait = CSoundSystem::FindSample("menus/WaitADPCM");
+    const int wait = CSoundSystem::LoadSample("menus/WaitADPCM", 0);
     EXPECT_EQ(CSoundSystem::TabSamples[wait].wave->Format().formatTag, platform::WAVE_TAG_IMA_ADPCM);
     for (const BraskShow::ShowSound& voice : BraskShow::ShowVoices())
         EXPECT_GT(CSoundSystem::PlayVoice(voice.name.c_str(), 1), 0.0f) << voice.name;
