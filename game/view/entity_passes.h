@@ -36,6 +36,9 @@ struct EntityPassCounts {
     int laserSegments = 0;
     float lastLaserSpot = 0.0f;
     int mirrorsDrawn = 0;
+    int bulletsDrawn = 0;
+    int trailEmitters = 0;
+    int lastBulletAlpha = -1;
     Zarngen::ClipRect lastMirrorDepthClear{0, 0, 0, 0};
 };
 extern EntityPassCounts EntityCounts;
