@@ -1,13 +1,22 @@
 // Fuzzes the interpreter: the input is the code of slot 0 (a second slot
-// runs the same words), with a few variables and once flags. A step budget
-// stands in for the frames, since a script may loop without yielding.
+// runs the same words), with a few variables and once flags, the character,
+// hero-form, camera and view commands and three characters they can name. A
+// step budget stands in for the frames, since a script may loop without yielding.
 #include <cstring>
 #include <exception>
 #include <vector>
 
 #include "engine/core/debug_trace.h"
+#include "game/data/level_files.h"
+#include "game/data/script_commands.h"
 #include "game/data/script_interpreter.h"
+#include "game/session/characters.h"
 #include "game/session/game_session.h"
+#include "game/session/perso.h"
+#include "game/view/camera_cuts.h"
+#include "game/view/cameraman.h"
+#include "game/view/cameras.h"
+#include "game/view/view_rows.h"
 
 namespace {
 constexpr int STEP_BUDGET = 2000;
@@ -17,7 +26,21 @@ constexpr int FRAMES = 4;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Brask;
     Zarngen::SetTraceCallback([](const char*) {});
+    static const bool registered = (RegisterScriptCommands(), true);
+    (void)registered;
     ResetScripts();
+    // Three living characters the commands can find by name.
+    ResetCharacterTable();
+    ResetCameraTable();
+    ResetViewRows();
+    ResetCameraCuts();
+    ResetCameraman();
+    CharacterIndex = {"Ruze", "Vyra", "jack"};
+    for (int c = 0; c < 3; ++c) {
+        TabPerso[c].Life = 100;
+        std::strcpy(TabPerso[c].Name, CharacterIndex[static_cast<std::size_t>(c)].c_str());
+    }
+    CurrentHeroForm = 0;
     ScriptVars.assign(8, 0);
     OnceFlags.assign(4, 0);
     std::vector<std::int32_t> code(size / 4);

@@ -12,6 +12,7 @@
 #include "game/data/level_loading.h"
 #include "game/data/level_objects.h"
 #include "game/data/object_tables.h"
+#include "game/data/script_commands.h"
 #include "game/session/characters.h"
 #include "game/session/game_hotkeys.h"
 #include "game/session/game_input.h"
@@ -126,6 +127,7 @@ void OnGameStartup(Zarngen::Application&) {
     TraceStep("CSoundSystem::Start");
     CSoundSystem::Start();
     RegisterMusicCommands();
+    RegisterScriptCommands();
     CSoundSystem::Play2D("menus/Speaker_0102", 100, 1);
 
     StartTime = Zarngen::ClockNow();

@@ -52,7 +52,7 @@ std::string Upper(std::string text) {
 // --- the skeleton ------------------------------------------------------------------------------
 
 // Bones in model space: y points down, the root at the feet, the model
-// faces +z.
+// faces -z, the game's forward (its walk moves the root that way).
 struct Bone {
     const char* name;
     const char* parent;
@@ -63,14 +63,14 @@ const Bone BONES[] = {
     {"Bassin", "Bip01", {0, -95, 0}},
     {"Torse", "Bassin", {0, -130, 0}},
     {"Tete", "Torse", {0, -160, 0}},
-    {"oeil", "Tete", {0, -168, 9}},
-    {"Sourcil", "Tete", {0, -172, 9}},
+    {"oeil", "Tete", {0, -168, -9}},
+    {"Sourcil", "Tete", {0, -172, -9}},
     {"Bras G", "Torse", {20, -150, 0}},
     {"Bras D", "Torse", {-20, -150, 0}},
     {"Right Hand", "Bras D", {-20, -98, 0}},
-    {"arme", "Right Hand", {-20, -94, 12}},
+    {"arme", "Right Hand", {-20, -94, -12}},
     {"Left Hand", "Bras G", {20, -98, 0}},
-    {"attache colt", "Bassin", {-14, -95, 8}},
+    {"attache colt", "Bassin", {-14, -95, -8}},
     {"Cuisse G - 9", "Bassin", {9, -92, 0}},
     {"genou G - 10", "Cuisse G - 9", {9, -50, 0}},
     {"jambe G - 11", "genou G - 10", {9, -48, 0}},
@@ -103,7 +103,7 @@ std::vector<Bone> SkeletonBones() {
             probes.push_back("Right Foot " + std::to_string(i));
         }
     for (int i = 0; i < 5; ++i) {
-        const float z = -8.0f + 6.0f * static_cast<float>(i);
+        const float z = 8.0f - 6.0f * static_cast<float>(i);
         bones.push_back({probes[2 * i].c_str(), "pied G - 12", {9, 0, z}});
         bones.push_back({probes[2 * i + 1].c_str(), "Pied D - 6", {-9, 0, z}});
     }
@@ -121,8 +121,8 @@ const Limb LIMBS[] = {
     {"Bassin", {-14, -102, -8}, {14, -90, 8}},    {"Bras G", {17, -152, -4}, {23, -100, 4}},
     {"Bras D", {-23, -152, -4}, {-17, -100, 4}},  {"Right Hand", {-23, -98, -4}, {-17, -88, 4}},
     {"Cuisse G - 9", {4, -88, -5}, {14, -52, 5}}, {"jambe G - 11", {4, -50, -5}, {14, -7, 5}},
-    {"pied G - 12", {4, -5, -6}, {14, 0, 16}},    {"Cuisse D - 3", {-14, -88, -5}, {-4, -52, 5}},
-    {"Jambe D - 5", {-14, -50, -5}, {-4, -7, 5}}, {"Pied D - 6", {-14, -5, -6}, {-4, 0, 16}},
+    {"pied G - 12", {4, -5, -16}, {14, 0, 6}},    {"Cuisse D - 3", {-14, -88, -5}, {-4, -52, 5}},
+    {"Jambe D - 5", {-14, -50, -5}, {-4, -7, 5}}, {"Pied D - 6", {-14, -5, -16}, {-4, 0, 6}},
 };
 
 bool Inside(const CVector3& p, const Limb& limb) {
@@ -299,7 +299,7 @@ Zarngen::CSceneDb AnimationOf(const Brask::AnimNameRow& row) {
         for (int phase = 0; phase < 3; ++phase) {
             CVector3 at = rest;
             if (bone.name == std::string(SHOW_ROOT_BONE) && row.kind == Brask::ANIM_KIND_MOVE)
-                at.z += TravelOf(name) * static_cast<float>(times[phase]) / static_cast<float>(frames);
+                at.z -= TravelOf(name) * static_cast<float>(times[phase]) / static_cast<float>(frames);
             Key(anim, times[phase], at, PoseOf(name, row.kind, bone.name, phase));
         }
         if (bone.name == std::string(SHOW_ROOT_BONE)) {

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "tools/show/bullets_content.h"
+#include "tools/show/level11_doors.h"
+#include "tools/show/level11_opponents.h"
+#include "tools/show/level11_souls.h"
 #include "tools/show/mesh_builder.h"
 #include "tools/show/movement_course.h"
 
@@ -60,14 +63,7 @@ class SceneBuilder {
     }
 
     // The mesh, and a node of the same name at the origin under the scene root.
-    void Add(MeshBuilder& builder) {
-        Zarngen::DbMesh mesh = builder.Finish();
-        DbNode node;
-        node.name = mesh.name;
-        node.meshName = mesh.name;
-        m_scene.db.nodes[node.name] = node;
-        m_scene.db.meshes[mesh.name] = std::move(mesh);
-    }
+    void Add(MeshBuilder& builder) { AddMeshNode(m_scene.db, builder, {0.0f, 0.0f, 0.0f}); }
 
     void Light(const std::string& name, const CVector3& at, std::uint32_t colour) {
         DbLight light;
@@ -219,7 +215,7 @@ LevelScene BuildLevel11Scene() {
     scene.Material("AA_LIGHTMAP", "AA_Lightmap.tga", TexturePattern::Plaster, 0xFFF0D8);
 
     AddPortal(scene, "AA_ENC_BB", "AA_WALL", true, aa.x1, doorAB[0], doorAB[1]);
-    AddDoorFrame(scene, "AA_POR_BB", true, aa.x1, doorAB[0], doorAB[1]);
+    AddDoorFrame(scene, "AA_TRM1", true, aa.x1, doorAB[0], doorAB[1]);
     AddPortal(scene, "BB_MEU_CC", "BB_WALL", false, bb.z1, doorBC[0], doorBC[1]);
     AddPortal(scene, "CC_ENC_SU", "CC_WALL", false, cc.z1, doorCS[0], doorCS[1]);
 
@@ -265,6 +261,10 @@ LevelScene BuildLevel11Scene() {
     for (MeshBuilder& course : BuildMovementCourse())
         scene.Add(course);
     LevelScene level = scene.Take();
+    AddLevel11Doors(level.db);
+    AddLevel11OpponentWall(level.db);
+    AddLevel11SoulGate(level.db);
+    level.db.Rebuild(0);
     SetPlanarLightmap(level.db.nodes["AA_PART1"], level.db.meshes["AA_PART1"], "AA_LIGHTMAP");
     for (const char* name : {"CC_PART1", "CC_PART2"})
         SetVertexColourRamp(level.db.nodes[name], level.db.meshes[name], 0xFF6080C0, 0xFFFFE0A0);
@@ -326,12 +326,7 @@ void AddZoneBox(CSceneDb& db, const std::string& name, const Extent& room) {
     MeshBuilder zone(name);
     zone.Box({room.x0 + WALL, -HEIGHT, room.z0 + WALL}, {room.x1 - WALL, 0.0f, room.z1 - WALL},
              zone.Material("ZONE"), TILE);
-    Zarngen::DbMesh mesh = zone.Finish();
-    DbNode node;
-    node.name = name;
-    node.meshName = name;
-    db.nodes[name] = node;
-    db.meshes[name] = std::move(mesh);
+    AddMeshNode(db, zone, {0.0f, 0.0f, 0.0f});
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The scene of level 11, where a new game starts: four rooms joined by
-// portals, a door frame, an invisible wall, a display-only prop, a mirror, a
+// portals, a door frame and doors (level11_doors.h), an invisible wall, a display-only prop, a mirror, a
 // light per room and the textures the materials name.
 #pragma once
 

@@ -188,4 +188,14 @@ DbMesh MeshBuilder::Finish() {
     return mesh;
 }
 
+void AddMeshNode(Zarngen::CSceneDb& db, MeshBuilder& builder, const CVector3& at) {
+    DbMesh mesh = builder.Finish();
+    Zarngen::DbNode node;
+    node.name = mesh.name;
+    node.meshName = mesh.name;
+    node.position = at;
+    db.nodes[node.name] = node;
+    db.meshes[mesh.name] = std::move(mesh);
+}
+
 } // namespace BraskShow

@@ -6,6 +6,7 @@
 
 #include "engine/core/vector3.h"
 #include "engine/scene/db_mesh.h"
+#include "engine/scene/scene_db.h"
 
 namespace BraskShow {
 
@@ -40,5 +41,8 @@ class MeshBuilder {
   private:
     DbMesh m_mesh;
 };
+
+// The finished mesh into the scene, with a node of its name standing at the point.
+void AddMeshNode(Zarngen::CSceneDb& db, MeshBuilder& builder, const CVector3& at);
 
 } // namespace BraskShow

@@ -5,6 +5,7 @@
 #include "platform/audio/audio_wave.h"
 #include "platform/system/game_random.h"
 #include "tools/show/bullets_content.h"
+#include "tools/show/level11_doors.h"
 
 namespace BraskShow {
 
@@ -127,6 +128,11 @@ std::vector<ShowSound> ShowSamples() {
         sounds.push_back(
             Make(std::string("show/Chirp3D_") + e.suffix, Chirp(1.2, 22050, seed++), 2, 22050, e.encoding));
     }
+    // The damaged camera's noise loop.
+    sounds.push_back(Make("FX/Camera/WNCam", Chirp(1.0, 22050, seed++), 1, 22050, WavEncoding::Pcm16));
+    // The doors' creaks, slides and knocks, and the buzzers of a locked door.
+    for (const char* name : Level11DoorSamples())
+        sounds.push_back(Make(name, Chirp(0.5, 22050, seed++), 1, 22050, WavEncoding::Pcm16));
     return sounds;
 }
 

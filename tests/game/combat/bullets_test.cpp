@@ -170,8 +170,9 @@ TEST_F(BulletTest, AGrenadeBouncesFourTimesAtFortyPercentAndExplodesAtTheFifthCo
     EXPECT_EQ(debris, 20);
     EXPECT_EQ(UsedEmitters(35), 20);
     for (const Brask::Bullet& b : TabBullet)
-        if (b.state != Brask::BULLET_FREE && b.kind == Brask::B_FIREGUN_PHYS)
+        if (b.state != Brask::BULLET_FREE && b.kind == Brask::B_FIREGUN_PHYS) {
             EXPECT_EQ(b.linkKind, Brask::BULLET_LINK_EMITTER);
+        }
 }
 
 TEST_F(BulletTest, TheSecondSpellTurnsBackToVyraBeyondAThousandUnits) {

@@ -63,6 +63,7 @@ class ShowBulletsTest : public SessionTest {
 TEST_F(ShowBulletsTest, TheHeroShootsAnOpponentOfTheStudioDead) {
     Zarngen::Application app;
     OnGameStartup(app);
+    RunMenuPass();
     for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie)
         PlayVideo(&VideoTask);
     ASSERT_TRUE(GameTask.IsScheduled());
