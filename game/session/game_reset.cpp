@@ -30,6 +30,7 @@
 #include "game/view/hud.h"
 #include "game/view/mesh_drawing.h"
 #include "game/view/scene_drawing.h"
+#include "game/view/entity_passes.h"
 #include "game/view/views.h"
 #include "media/sound_system.h"
 #include "media/video_task.h"
@@ -68,6 +69,7 @@ void ResetGame() {
     FogOn = 0;
     ResetSceneDrawing();
     ResetHud();
+    ResetEntityPasses();
     ResetScreenshots();
     ResetCarriedItems();
     ResetHeroControl();

@@ -4,6 +4,8 @@
 // seen through a portal stays inside that portal's rectangle.
 #include <gtest/gtest.h>
 
+#include "game/session/perso.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -191,8 +193,10 @@ TEST_F(LevelPictureTest, AClosedPortalHidesTheRoomsBehindIt) {
         const std::vector<std::uint16_t> open = OnAir(pose, OPTION_GOURAUD, 0);
         EXPECT_GT(VisitedRooms.size(), 1u);
         EXPECT_GT(Differences(closed, open), c.shown) << "the room behind shows through the open portal";
-        // Open, with every node outside the room's lists hidden: the same picture as closed.
+        // Open, with every node outside the room's lists and the characters hidden: the same picture as closed.
         const auto saved = HideAllBut({c.room});
+        for (Brask::Perso& p : Brask::TabPerso)
+            p.Flags &= ~Brask::F_VISIBLE;
         EXPECT_EQ(Differences(closed, OnAir(pose, OPTION_GOURAUD, 0)), 0);
         Restore(saved);
     }
