@@ -193,7 +193,8 @@ TEST_F(LevelPictureTest, AClosedPortalHidesTheRoomsBehindIt) {
         const std::vector<std::uint16_t> open = OnAir(pose, OPTION_GOURAUD, 0);
         EXPECT_GT(VisitedRooms.size(), 1u);
         EXPECT_GT(Differences(closed, open), c.shown) << "the room behind shows through the open portal";
-        // Open, with every node outside the room's lists and the characters hidden: the same picture as closed.
+        // Open, with every node outside the room's lists and the characters hidden: the same picture as
+        // closed.
         const auto saved = HideAllBut({c.room});
         for (Brask::Perso& p : Brask::TabPerso)
             p.Flags &= ~Brask::F_VISIBLE;
