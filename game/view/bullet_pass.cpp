@@ -82,25 +82,10 @@ void ModelTrail(CTransform& stepping, const Bullet& b) {
     }
 }
 
-void StreakTriangle(const CVector3& a, const CVector3& b, const CVector3& start, std::uint32_t colour) {
-    MeshRenderer.SetPolygonFrame(*RenderCamera, *Zarngen::RootTransform);
-    MeshRenderer.BeginPolygon(((colour >> 24) & 0xFEu) << 23);
-    MeshRenderer.immediateVertex.diffuse = colour;
-    MeshRenderer.immediateVertex.u1 = 0.0f;
-    MeshRenderer.immediateVertex.v1 = 0.0f;
-    MeshRenderer.AddPolygonVertex(a);
-    MeshRenderer.immediateVertex.u1 = 1.0f;
-    MeshRenderer.AddPolygonVertex(b);
-    MeshRenderer.immediateVertex.v1 = 1.0f;
-    MeshRenderer.immediateVertex.diffuse = 0;
-    MeshRenderer.AddPolygonVertex(start);
-    MeshRenderer.EndPolygon();
-}
-
 void Streak(const Bullet& b) {
     const CVector3& p = b.last;
-    StreakTriangle(CVector3{p.x - 2.0f, p.y, p.z}, CVector3{p.x + 2.0f, p.y, p.z}, b.origin, BULLET_COLOUR);
-    StreakTriangle(CVector3{p.x, p.y - 2.0f, p.z}, CVector3{p.x, p.y + 2.0f, p.z}, b.origin, STREAK_COLOUR);
+    AddBeamTriangle(CVector3{p.x - 2.0f, p.y, p.z}, CVector3{p.x + 2.0f, p.y, p.z}, b.origin, BULLET_COLOUR);
+    AddBeamTriangle(CVector3{p.x, p.y - 2.0f, p.z}, CVector3{p.x, p.y + 2.0f, p.z}, b.origin, STREAK_COLOUR);
 }
 
 void Spinning(Bullet& b, BulletDef& def, const CVector3& axis, float rate) {
