@@ -63,16 +63,16 @@ class ShowWorldScriptTest : public SlotsTest {
     }
 };
 
-TEST_F(ShowWorldScriptTest, TheDoorOpensWithItsSoundModelAndTheMirrorComesBack) {
+TEST_F(ShowWorldScriptTest, TheGalleryDoorOpensWithItsSoundModelAndTheMirrorComesBack) {
     LoadLevelLists();
-    const int door = FindDoorByName("AA_POR_BB");
+    const int door = FindDoorByName("CC_PCL_CC");
     ASSERT_GE(door, 0);
     StartScript(LevelName(11), "World", 1);
     ASSERT_FALSE(TabScript[1].Code.empty());
     FrameTime = 0.02;
     RunScripts();
-    // The first turn: sound model 2 recorded, the door opening, then the wait.
-    EXPECT_EQ(DoorSampleType.SoundModelOf(door), 2);
+    // The first turn: sound model 9 recorded, the door opening, then the wait.
+    EXPECT_EQ(DoorSampleType.SoundModelOf(door), 9);
     EXPECT_NE(TabObjAction.doors[door].state, DOOR_CLOSED);
     for (int frame = 0; frame < 400 && TabScript[1].State == SCRIPT_RUNNING; ++frame)
         RunScripts();
