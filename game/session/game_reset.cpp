@@ -2,6 +2,7 @@
 #include "game/session/game_reset.h"
 
 #include "frontend/inventory/inventory_screen.h"
+#include "frontend/screens/book_viewer.h"
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
@@ -79,6 +80,7 @@ void ResetGame() {
     ResetMenuState();
     ResetMenuCallbacks();
     ResetInventoryScreen();
+    ResetBookViewer();
     ResetSaveFiles();
     SetDefaultSettings();
     ResetGameSession();
