@@ -536,7 +536,7 @@ void BookViewerTask(Zarngen::CTask*) {
     Book.angleX = std::clamp(Book.angleX, -ANGLE_LIMIT, ANGLE_LIMIT);
     Book.angleY = std::clamp(Book.angleY, -ANGLE_LIMIT, ANGLE_LIMIT);
 
-    ClearGameWindowBlack();
+    ClearGameWindowBlackAndDepth();
     if (!Book.closing) {
         BookViewerKeys();
     } else if (Book.type == 1) {
@@ -560,6 +560,9 @@ void BookViewerTask(Zarngen::CTask*) {
     Zarngen::VertexBatch.polygonStart = nullptr;
     WholeScreenViewport();
     Zarngen::MeshRenderer.ClearFaceLists();
+    // No light and no fog of the level reach the book.
+    EnableSceneLights(0);
+    Zarngen::MeshRenderer.fogMode = Zarngen::FOG_NONE;
     for (int n = 0; n < MAX_BOOK_OBJECTS; ++n) {
         BookObject& o = TabBookObject[n];
         if (o.current < 0) continue;

@@ -10,6 +10,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/dx_dispatch.h"
 #include "engine/core/key_tables.h"
+#include "engine/render/mesh_renderer.h"
 #include "frontend/inventory/inventory_camera.h"
 #include "frontend/inventory/inventory_screen.h"
 #include "frontend/screens/book_viewer.h"
@@ -48,6 +49,8 @@ class BookTest : public FrontendTest {
         Brask::ResetInventoryScreen();
         Brask::ResetBookViewer();
         Brask::ResetObjectSlots();
+        Zarngen::MeshRenderer.batch = &Zarngen::VertexBatch;
+        Zarngen::MeshRenderer.stateManager = &Zarngen::RenderStateManager;
         WriteScene("B/PAGE.DB", BoxScene("PAGE", "PAPER", "paper.tga", {"Page"}));
         WriteScene("B/TURN.DB", AnimScene(PAGE_FRAMES, {"Page"}));
     }
@@ -64,6 +67,8 @@ class BookTest : public FrontendTest {
         Zarngen::KeyDownHandler.Clear();
         Zarngen::KeyUpHandler.Clear();
         Zarngen::InitKeyTables();
+        Zarngen::MeshRenderer.batch = nullptr;
+        Zarngen::MeshRenderer.stateManager = nullptr;
         platform::SetTestClockStep(0);
         platform::UseMonotonicClock();
         Zarngen::ClockInit();
