@@ -2,10 +2,10 @@
 #include "game/session/game_reset.h"
 
 #include "frontend/inventory/inventory_screen.h"
-#include "frontend/screens/book_viewer.h"
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
+#include "frontend/screens/book_viewer.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
