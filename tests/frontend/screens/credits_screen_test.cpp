@@ -46,8 +46,9 @@ TEST(CreditsRollTest, BlurCountAndFadeDivisorByHeight) {
         float y;
         int count;
         float divisor;
-    } cases[] = {{0.95f, 10, 14.0f}, {0.5f, 0, 1.0f},   {0.9f, 0, 1.0f},   {0.1f, 0, 1.0f},
-                 {0.05f, 10, 14.0f}, {0.925f, 5, 7.5f}, {1.0f, 20, 27.0f}, {0.0f, 20, 27.0f}};
+    } cases[] = {{0.95f, 10, 14.0f}, {0.5f, 0, 1.0f},   {0.9f, 0, 1.0f},     {0.1f, 0, 1.0f},
+                 {0.05f, 10, 14.0f}, {0.925f, 5, 7.5f}, {0.9375f, 7, 10.1f}, {0.0625f, 7, 10.1f},
+                 {1.0f, 20, 27.0f},  {0.0f, 20, 27.0f}};
     for (const auto& c : cases) {
         const OverlayBlur blur = OverlayBlurAt(c.y);
         EXPECT_EQ(blur.count, c.count) << c.y;
