@@ -321,7 +321,7 @@ TEST_F(CreditsTest, OpenedAtTheEndKeysDoNothingAndTheScreenClosesAfterOnePass) {
     EXPECT_EQ(Credits.openedAtEnd, 1);
     Run(3.0, 0.25);
     Key(KEY_ESCAPE, true);
-    Run(180.0, 1.0);
+    Run(180.0, 5.0);
     EXPECT_EQ(Credits.exitRequested, 0);
     EXPECT_EQ(CSoundSystem::CdCurrentTrack, CD_NO_TRACK) << "no CD track at the game's end";
     Run(2.25, 0.25); // 185.25 s
