@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/screens/credits_screen.h"
 #include "game/data/game_settings.h"
 #include "game/data/script_commands.h"
 #include "game/data/script_interpreter.h"
@@ -18,6 +19,7 @@
 #include "platform/audio/audio_session.h"
 #include "platform/system/clock.h"
 #include "platform/system/file_system.h"
+#include "tests/engine/core/game_window_fixture.h"
 #include "tests/game/data/script_fixture.h"
 #include "tests/media/sound/sound_test_fixture.h"
 
@@ -39,6 +41,7 @@ class EndGameTest : public ScriptTest {
         RegisterMediaCommands();
     }
     void TearDown() override {
+        ResetCreditsScreen();
         GameTask.Stop();
         CSS::Reset();
         platform::SetAudioTestConfig({});
@@ -73,6 +76,12 @@ TEST_F(EndGameTest, StopsTheGameAndEverySoundThenPlaysTheVoiceAndKeepsTheVideos)
     Wave("datas/sound/fx/Hum");
     Wave("datas/voices/v/Host");
     Wave("datas/voices/JackT_331");
+    // The credits draw on a game window.
+    Zarngen::DirectXRegistryUse use;
+    Zarngen::CDirectDrawWindow window;
+    ASSERT_TRUE(Zarngen::test::SelectDevices("display", "Direct3D HAL"));
+    window.Open(640, 480, Zarngen::PixelFormatFromId(136), Zarngen::DDW_3D, Zarngen::test::BestDepthFormat(),
+                "Brask");
     CSS::Start();
     ASSERT_TRUE(CSS::Mixer);
     CSS::Mixer->SetManualTime(true);
@@ -88,6 +97,8 @@ TEST_F(EndGameTest, StopsTheGameAndEverySoundThenPlaysTheVoiceAndKeepsTheVideos)
     Run({213, 14, SCRIPT_KIND_VAR, 0, 0, SCRIPT_KIND_INT, 1, 66});
     EXPECT_EQ(ScriptVars[0], 0);
     EXPECT_FALSE(GameTask.IsScheduled());
+    EXPECT_TRUE(Credits.task.IsScheduled());
+    EXPECT_EQ(Credits.openedAtEnd, 1); // without their CD track
     std::vector<std::string> playing;
     for (const SoundChannel& ch : CSS::Channels)
         if (ch.inUse) {
@@ -98,6 +109,7 @@ TEST_F(EndGameTest, StopsTheGameAndEverySoundThenPlaysTheVoiceAndKeepsTheVideos)
     EXPECT_EQ(playing, std::vector<std::string>{"JackT_331"});
     EXPECT_EQ(GameSettings.VideosUnlocked, 1);
     EXPECT_NE(ConfigAtExit().find("[VIDEOS]\r\n"), std::string::npos);
+    ResetCreditsScreen();
 }
 
 } // namespace
