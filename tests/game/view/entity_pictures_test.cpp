@@ -117,6 +117,9 @@ TEST_F(EntityPictureTest, TheMirrorShowsTheRoomInsideItsRectangleOnly) {
     EXPECT_GT(Changed(plain, mirrored, left, top, right, bottom), area * 8 / 10);
     EXPECT_EQ(Changed(plain, mirrored, 0, 0, 639, 479), Changed(plain, mirrored, left, top, right, bottom))
         << "the reflection stays inside the glass's rectangle";
+    // Drawn again over the last picture's depth, and with the other frame parity: the same reflection.
+    EXPECT_EQ(Changed(mirrored, OnAir(kFacingMirror), 0, 0, 639, 479), 0);
+    EXPECT_EQ(Changed(mirrored, OnAir(kFacingMirror, 1), 0, 0, 639, 479), 0);
 }
 
 } // namespace
