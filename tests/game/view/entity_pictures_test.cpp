@@ -10,9 +10,7 @@
 #include "game/data/level_scene.h"
 #include "game/data/obj_anims.h"
 #include "game/data/object_slots.h"
-#include "game/session/characters.h"
 #include "game/session/game_session.h"
-#include "game/session/perso.h"
 #include "game/view/cameras.h"
 #include "game/view/entity_passes.h"
 #include "game/view/room_geometry.h"
@@ -69,6 +67,8 @@ class EntityPictureTest : public ::testing::Test {
         OptionFlags = (OptionFlags & ~(OPTION_LIGHTMAPS | OPTION_GOURAUD)) | OPTION_GOURAUD;
         FrameCounter = frame;
         EntityCounts = {};
+        // The views clear colour only: start each picture from a clean depth buffer.
+        ClearGameWindowBlackAndDepth();
         RenderCameraView(0);
         return Frame();
     }
