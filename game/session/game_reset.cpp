@@ -5,6 +5,8 @@
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
+#include "frontend/screens/book_viewer.h"
+#include "frontend/screens/credits_screen.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -79,6 +81,8 @@ void ResetGame() {
     ResetMenuState();
     ResetMenuCallbacks();
     ResetInventoryScreen();
+    ResetBookViewer();
+    ResetCreditsScreen();
     ResetSaveFiles();
     SetDefaultSettings();
     ResetGameSession();
