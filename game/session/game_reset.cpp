@@ -5,6 +5,7 @@
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
+#include "frontend/menu/save_load_screen.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -78,6 +79,7 @@ void ResetGame() {
     ResetMenuTask();
     ResetMenuState();
     ResetMenuCallbacks();
+    ResetSaveLoadScreen();
     ResetInventoryScreen();
     ResetSaveFiles();
     SetDefaultSettings();
