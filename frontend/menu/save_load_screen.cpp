@@ -706,7 +706,8 @@ void SaveLoadScreen::ToggleEditing() {
 void SaveLoadScreen::OnLetterKey(int keyCode) {
     if (!editing || !selectedLine) return;
     char ch = KeyCodeToLetter(keyCode);
-    if (ch >= 'a' && ch <= 'z' && (IsMenuKeyDown(KEY_LEFT_SHIFT) || IsMenuKeyDown(KEY_RIGHT_SHIFT)))
+    if (ch >= 'a' && ch <= 'z' &&
+        (IsMenuKeyDown(KEY_SHIFT) || IsMenuKeyDown(KEY_LEFT_SHIFT) || IsMenuKeyDown(KEY_RIGHT_SHIFT)))
         ch = static_cast<char>(ch - 'a' + 'A');
     selectedLine->AppendNameChar(ch);
 }
