@@ -490,7 +490,7 @@ void SaveLoadScreen::StartOpenAnimation() {
         s->fade = 0.0f;
         s->FadeTo(1.0f, SCREEN_OPEN_TIME);
     }
-    for (Sprite* s : {&rail, &upArrow, &downArrow, &upArrowLit, &downArrowLit}) {
+    for (Sprite* s : {&rail, &upArrow, &downArrow}) {
         const float y = s->centerY;
         s->centerX = 1.0f + s->width / 2.0f;
         s->MoveTo(RAIL_X, y, SCREEN_OPEN_TIME);
@@ -532,7 +532,7 @@ void SaveLoadScreen::StartCloseAnimation(float t) {
         l->StartCloseAnimation(t);
     for (Sprite* s : {&tvFrame, &tvWindow})
         s->FadeTo(0.0f, t);
-    for (Sprite* s : {&rail, &upArrow, &downArrow, &upArrowLit, &downArrowLit, &railKnob}) {
+    for (Sprite* s : {&rail, &upArrow, &downArrow, &railKnob}) {
         s->MoveTo(1.0f + s->width / 2.0f + (s == &railKnob ? KNOB_OFFSET_X : 0.0f), s->centerY, t);
         s->FadeTo(0.0f, t);
     }
@@ -578,16 +578,15 @@ void SaveLoadScreen::Draw() {
     glass.fade = tvFrame.fade;
     glass.Draw(SPRITE_ADDITIVE, 1.0f, 1.0f, 1.0f);
     tvFrame.Draw(SPRITE_TEXTURE_ALPHA, 1.0f, 1.0f, 1.0f);
+    // A lit arrow is its lit picture drawn over it at its place.
     auto drawArrow = [](Sprite& arrow, Sprite& lit, bool on) {
-        if (on) {
-            lit.centerX = arrow.centerX;
-            lit.centerY = arrow.centerY;
-            lit.fade = arrow.fade;
-            lit.Draw(SPRITE_TEXTURE_ALPHA, 1.0f, 1.0f, 1.0f);
-            arrow.Draw(SPRITE_TEXTURE_ALPHA, 0.0f, 0.0f, 0.0f); // advances its move unseen
-        } else {
-            arrow.Draw(SPRITE_TEXTURE_ALPHA, 1.0f, 1.0f, 1.0f);
-        }
+        arrow.Draw(SPRITE_TEXTURE_ALPHA, 1.0f, 1.0f, 1.0f);
+        if (!on) return;
+        lit.centerX = arrow.centerX;
+        lit.centerY = arrow.centerY;
+        lit.fade = arrow.fade;
+        lit.moveTime = lit.fadeTime = 0.0f;
+        lit.Draw(SPRITE_TEXTURE_ALPHA, 1.0f, 1.0f, 1.0f);
     };
     drawArrow(upArrow, upArrowLit, litArrow == 1);
     drawArrow(downArrow, downArrowLit, litArrow == 2);
