@@ -52,7 +52,8 @@ TEST(SaveLoadScreenPlay, SavesSlotOneAndLoadsItBack) {
     EXPECT_EQ(CheckSaveFile("Slot1.kvx"), "");
     EXPECT_EQ(GameLoadedFlag, 1);
     save->Leave();
-    ASSERT_TRUE(game.RunFrames(60)) << game.Result();
+    game.SetStep(0.1);
+    ASSERT_TRUE(game.RunUntil([] { return !MenuTaskObject.IsScheduled(); }, 40)) << game.Result();
     EXPECT_FALSE(MenuTaskObject.IsScheduled());
     EXPECT_EQ(Menu.currentScreen, nullptr);
 
@@ -62,7 +63,7 @@ TEST(SaveLoadScreenPlay, SavesSlotOneAndLoadsItBack) {
     load->SelectLine(0, 1);
     load->Activate();
     EXPECT_EQ(PendingLoadName, "Slot1.kvx");
-    ASSERT_TRUE(game.RunFrames(60)) << game.Result();
+    ASSERT_TRUE(game.RunUntil([] { return !MenuTaskObject.IsScheduled(); }, 40)) << game.Result();
     EXPECT_FALSE(MenuTaskObject.IsScheduled());
     EXPECT_EQ(GameTable[5], 77);
     EXPECT_EQ(CurrentLevel, 11);
