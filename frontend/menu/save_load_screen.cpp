@@ -305,7 +305,6 @@ void SaveSlotLine::Update() {
     numberLabel.SetBrightness(brightness);
     timeLabel.SetBrightness(brightness);
     infoLabel.SetBrightness(brightness);
-    nameField.brightness = std::min(nameField.brightness, 1.0f);
     nameField.colourFactor = brightness;
     numberLabel.Draw();
     nameField.Draw();

@@ -414,6 +414,8 @@ TEST_F(SaveLoadScreenTest, LeavingTowardsAPageShowsThePage) {
     page->AddEntry("Load Show", ENTRY_PLAIN);
     page->Layout(0);
     SaveLoadScreen* screen = NewScreen(0);
+    page->SetEntryAction(screen, ACTION_SAVE_SCREEN);
+    EXPECT_EQ(screen->mode, 1);
     page->SetEntryAction(screen, ACTION_LOAD_SCREEN);
     EXPECT_EQ(screen->returnPage, page);
     EXPECT_EQ(screen->mode, 0);
