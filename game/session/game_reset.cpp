@@ -7,6 +7,7 @@
 #include "frontend/menu/menu_task.h"
 #include "frontend/menu/save_load_screen.h"
 #include "frontend/screens/book_viewer.h"
+#include "frontend/screens/credits_screen.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -83,6 +84,7 @@ void ResetGame() {
     ResetSaveLoadScreen();
     ResetInventoryScreen();
     ResetBookViewer();
+    ResetCreditsScreen();
     ResetSaveFiles();
     SetDefaultSettings();
     ResetGameSession();
