@@ -694,12 +694,14 @@ void SerializePtCameraman(CArchiveStream& stream) {
 
 // --- the stream --------------------------------------------------------------------------------
 
+void (*LevelTablesProgress)(int percent) = SetLoadingProgress;
+
 void SerializeLevelTables(CArchiveStream& stream, int from, int to) {
     const bool progress = from < to && !IsCheckWalk();
     const int step = (to - from) / 5;
     int p = from;
     auto show = [&](int value) {
-        if (progress) SetLoadingProgress(value);
+        if (progress) LevelTablesProgress(value);
     };
     if (IsCheckWalk())
         CheckLevelStateRecord(stream);
@@ -841,6 +843,8 @@ CTransform* ParentFor(int mode, int owner, const char* nodeName) {
         return owner >= 0 && owner < MAX_CAMERAS ? &TabCamera[owner].Frame() : nullptr;
     case 2:
         if (owner < 0 || owner >= MAX_PERSO || TabPerso[owner].Life == 0) return nullptr;
+        // The model's named nodes: its bones, then its parts.
+        if (CTransform* n = FindNamed(TabPerso[owner].Root, nodeName)) return n;
         if (CTransform* n = FindNamed(TabPerso[owner].Second, nodeName)) return n;
         return TabPerso[owner].Torso;
     case 3: {
@@ -895,8 +899,10 @@ void ReattachRealTimeLights() {
 void ReattachBullets() {
     for (int i = 0; i < MAX_BULLETS; ++i) {
         Bullet& b = TabBullet[i];
-        if (b.state == 0 || (b.hitKind != 2 && b.hitKind != 3)) continue;
-        if (CTransform* parent = ParentFor(b.hitKind, b.hitIndex, b.stuckNode))
+        // The link word is the bullet's attach mode, the link index its owner.
+        if (b.state == 0 || (b.linkKind != BULLET_LINK_CHARACTER && b.linkKind != BULLET_LINK_OBJECT))
+            continue;
+        if (CTransform* parent = ParentFor(b.linkKind, b.linkIndex, b.stuckNode))
             b.node.SetParent(*parent, true);
     }
 }
