@@ -738,11 +738,60 @@ void StoreLevelState(CArchiveStream& stream) {
     SerializeLevelTables(stream, 0, 0);
 }
 
+namespace {
+
+// The bullets stuck in scene objects when a level is built: only a loaded
+// save leaves any (a level change frees every bullet first), and they belong
+// to the level about to be built, whose release would free them.
+struct KeptBullet {
+    int slot;
+    std::uint8_t image[BULLET_IMAGE_SIZE];
+    CVector3 position[2];
+    CQuaternion rotation[2];
+};
+
+std::vector<KeptBullet> SetAsideSceneBullets() {
+    std::vector<KeptBullet> kept;
+    for (int i = 0; i < MAX_BULLETS; ++i) {
+        Bullet& b = TabBullet[i];
+        if (b.state != BULLET_STUCK || b.linkKind != BULLET_LINK_OBJECT) continue;
+        KeptBullet& k = kept.emplace_back();
+        k.slot = i;
+        WriteBulletImage(b, k.image);
+        CTransform* nodes[2] = {&b.node, &b.display};
+        for (int n = 0; n < 2; ++n) {
+            nodes[n]->GetPosition(k.position[n], *Zarngen::RootTransform);
+            nodes[n]->GetRotation(k.rotation[n], *Zarngen::RootTransform);
+            nodes[n]->Detach(true);
+        }
+        b.state = BULLET_FREE;
+        b.linkKind = BULLET_LINK_NONE;
+        b.linkIndex = -1;
+    }
+    return kept;
+}
+
+void PutBackSceneBullets(const std::vector<KeptBullet>& kept) {
+    for (const KeptBullet& k : kept) {
+        if (!ReadBulletImage(k.slot, k.image)) continue;
+        Bullet& b = TabBullet[k.slot];
+        CTransform* nodes[2] = {&b.node, &b.display};
+        for (int n = 0; n < 2; ++n) {
+            nodes[n]->SetPosition(*Zarngen::RootTransform, k.position[n]);
+            nodes[n]->SetRotation(*Zarngen::RootTransform, k.rotation[n]);
+        }
+    }
+}
+
+} // namespace
+
 void LoadLevelState(CArchiveStream& stream) {
     BeginLoading(false);
     SetLoadingProgress(0);
     SerializePartialGlobals(stream);
+    const std::vector<KeptBullet> kept = SetAsideSceneBullets();
     LoadLevelScene(CurrentLevel, 0, 40);
+    PutBackSceneBullets(kept);
     InitAllObjAnims(CurrentLevel);
     SetLoadingProgress(50);
     SetLoadingProgress(60);

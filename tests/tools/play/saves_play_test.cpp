@@ -18,6 +18,7 @@
 #include "game/combat/bullets.h"
 #include "game/data/game_tables.h"
 #include "game/data/level_change.h"
+#include "game/data/level_scene.h"
 #include "game/data/level_state_stream.h"
 #include "game/data/save_files.h"
 #include "game/data/script_interpreter.h"
@@ -268,6 +269,25 @@ TEST_F(SavesPlay, AStuckBulletHangsOnTheSameCharacterNodeAfterALoad) {
     const Zarngen::BonePart* again = Zarngen::FindSubObject(TabPerso[victim].Root, boneName);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(TabBullet[bullet].node.parent, again) << "stuck to " << boneName;
+    ASSERT_TRUE(game.RunFrames(3)) << game.Result();
+}
+
+TEST_F(SavesPlay, ABulletStuckInALevelObjectHangsOnItAfterALoad) {
+    int object = -1;
+    for (std::size_t i = 0; i < LevelRenderRoot.Count() && object < 0; ++i)
+        if (LevelRenderRoot.parts[i].mesh) object = static_cast<int>(i);
+    ASSERT_GE(object, 0);
+    const int bullet = StickBullet(RAY_LEVEL, object, nullptr, -1);
+    ASSERT_GE(bullet, 0);
+    ASSERT_EQ(TabBullet[bullet].state, BULLET_STUCK);
+    ASSERT_EQ(TabBullet[bullet].linkKind, BULLET_LINK_OBJECT);
+    ASSERT_EQ(TabBullet[bullet].node.parent, LevelRenderRoot.GetNode(static_cast<std::size_t>(object)));
+
+    ASSERT_EQ(SaveGameFile("Slot8.kvx"), 1);
+    ASSERT_TRUE(game.LoadGame(8)) << game.Result();
+    ASSERT_EQ(TabBullet[bullet].state, BULLET_STUCK);
+    EXPECT_EQ(TabBullet[bullet].linkIndex, object);
+    EXPECT_EQ(TabBullet[bullet].node.parent, LevelRenderRoot.GetNode(static_cast<std::size_t>(object)));
     ASSERT_TRUE(game.RunFrames(3)) << game.Result();
 }
 
