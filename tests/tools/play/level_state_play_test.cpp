@@ -13,9 +13,11 @@
 #include "game/combat/real_time_lights.h"
 #include "game/combat/sfx_emitters.h"
 #include "game/data/level_objects.h"
+#include "game/data/level_scene.h"
 #include "game/data/level_state_stream.h"
 #include "game/data/loading_progress.h"
 #include "game/data/sfx_defs.h"
+#include "game/session/followers.h"
 #include "game/session/game_session.h"
 #include "game/session/perso.h"
 #include "game/view/camera_noise.h"
@@ -209,6 +211,78 @@ TEST_F(LevelStatePlay, EmittersAndLightsHangUnderTheSameNodesAndModeFourNeverSur
     EXPECT_NE(TabRealTimeLight[lightOnBone].state, 0);
     EXPECT_EQ(TabRealTimeLight[lightOnBone].light.frame.parent, again);
     EXPECT_EQ(TabRealTimeLight[lightOnNode].state, 0) << "mode 4 is freed";
+    ASSERT_TRUE(game.RunFrames(3)) << game.Result();
+}
+
+// The level as stored, laid again and stored once more, gives the same bytes:
+// cameras, doors, followers, emitters, lights and characters all come back.
+TEST_F(LevelStatePlay, ALevelStoredAndLaidAgainStoresTheSameBytes) {
+    ASSERT_GE(level_fixture::AddCharacter(), 2);
+    ASSERT_TRUE(game.RunFrames(2)) << game.Result();
+    // The camera reader gives heads left at zero its default lens.
+    for (CameraRecord& c : TabCamera) {
+        if (!(c.fieldOfView > 0.0f && c.fieldOfView < 180.0f)) c.fieldOfView = 76.0f;
+        if (!(c.nearPlane >= 1.0f) || !(c.farPlane > c.nearPlane)) {
+            c.nearPlane = 3.0f;
+            c.farPlane = 3000.0f;
+        }
+    }
+    const Bytes first = StoreLevel();
+    ReloadLevel(first);
+    const Bytes second = StoreLevel();
+    ASSERT_EQ(second.size(), first.size());
+    std::size_t at = 0;
+    while (at < first.size() && first[at] == second[at])
+        ++at;
+    EXPECT_EQ(at, first.size()) << "first difference at byte " << at;
+    ASSERT_TRUE(game.RunFrames(3)) << game.Result();
+}
+
+std::size_t TagBackgroundSize() {
+    Zarngen::CMemoryDevice device;
+    {
+        Zarngen::CArchiveStream stream(device, Zarngen::CArchiveStream::Mode::Store);
+        SerializeTagBackground(stream);
+        stream.Close();
+    }
+    return device.Bytes().size();
+}
+
+// Only an instance a follower moved stores its placement; the others come
+// back where the level data puts them.
+TEST_F(LevelStatePlay, OnlyAFollowedRenderInstanceStoresItsPlacement) {
+    std::vector<Zarngen::MeshPart*> meshes;
+    for (Zarngen::MeshPart& part : LevelRenderRoot.parts)
+        if (part.mesh) meshes.push_back(&part);
+    ASSERT_GE(meshes.size(), 2u);
+    for (Zarngen::MeshPart* part : meshes)
+        ASSERT_EQ(part->flags & TAG_FOLLOWED, 0u);
+    const std::size_t plain = TagBackgroundSize();
+    EXPECT_EQ(plain, std::string("TagBackground").size() + 1 + 4 * meshes.size());
+
+    const std::size_t movedIndex = 0, followedIndex = meshes.size() - 1;
+    Zarngen::CVector3 home{}, moved{}, followed{};
+    meshes[movedIndex]->GetPosition(home, *Zarngen::RootTransform);
+    moved = home;
+    moved.y += 50.0f;
+    meshes[movedIndex]->SetPosition(*Zarngen::RootTransform, moved);
+    meshes[followedIndex]->GetPosition(followed, *Zarngen::RootTransform);
+    followed.y += 70.0f;
+    meshes[followedIndex]->SetPosition(*Zarngen::RootTransform, followed);
+    meshes[followedIndex]->flags |= TAG_FOLLOWED;
+    EXPECT_EQ(TagBackgroundSize(), plain + 32) << "one transform: 3, 4 and 1 floats";
+
+    ReloadLevel(StoreLevel());
+    std::vector<Zarngen::MeshPart*> again;
+    for (Zarngen::MeshPart& part : LevelRenderRoot.parts)
+        if (part.mesh) again.push_back(&part);
+    ASSERT_EQ(again.size(), meshes.size());
+    Zarngen::CVector3 p{};
+    again[movedIndex]->GetPosition(p, *Zarngen::RootTransform);
+    EXPECT_FLOAT_EQ(p.y, home.y);
+    again[followedIndex]->GetPosition(p, *Zarngen::RootTransform);
+    EXPECT_FLOAT_EQ(p.y, followed.y);
+    EXPECT_NE(again[followedIndex]->flags & TAG_FOLLOWED, 0u);
     ASSERT_TRUE(game.RunFrames(3)) << game.Result();
 }
 
