@@ -217,8 +217,14 @@ TEST_F(LevelStatePlay, EmittersAndLightsHangUnderTheSameNodesAndModeFourNeverSur
 // The level as stored, laid again and stored once more, gives the same bytes:
 // cameras, doors, followers, emitters, lights and characters all come back.
 TEST_F(LevelStatePlay, ALevelStoredAndLaidAgainStoresTheSameBytes) {
-    ASSERT_GE(level_fixture::AddCharacter(), 2);
+    const int owner = level_fixture::AddCharacter();
+    ASSERT_GE(owner, 2);
     ASSERT_TRUE(game.RunFrames(2)) << game.Result();
+    // A light with a colour of its own, which only the saved words give back.
+    const int light = SpawnRealTimeLight(0, ATTACH_CHARACTER, owner, TabPerso[owner].Torso, 0.0f, 1.0f, "");
+    ASSERT_GE(light, 0);
+    const float colour[4] = {0.125f, 0.25f, 0.375f, 0.5f};
+    std::memcpy(&TabRealTimeLight[light].light.diffuse, colour, sizeof colour);
     // The camera reader gives heads left at zero its default lens.
     for (CameraRecord& c : TabCamera) {
         if (!(c.fieldOfView > 0.0f && c.fieldOfView < 180.0f)) c.fieldOfView = 76.0f;
