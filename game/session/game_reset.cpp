@@ -5,6 +5,9 @@
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
+#include "frontend/menu/save_load_screen.h"
+#include "frontend/screens/book_viewer.h"
+#include "frontend/screens/credits_screen.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -78,7 +81,10 @@ void ResetGame() {
     ResetMenuTask();
     ResetMenuState();
     ResetMenuCallbacks();
+    ResetSaveLoadScreen();
     ResetInventoryScreen();
+    ResetBookViewer();
+    ResetCreditsScreen();
     ResetSaveFiles();
     SetDefaultSettings();
     ResetGameSession();

@@ -19,7 +19,9 @@
 #include "media/movie/sample_movies.h"
 #include "platform/audio/audio_wave.h"
 #include "platform/system/file_system.h"
+#include "tools/show/book_content.h"
 #include "tools/show/characters_content.h"
+#include "tools/show/credits_pictures.h"
 #include "tools/show/definitions_content.h"
 #include "tools/show/hud_content.h"
 #include "tools/show/inventory_content.h"
@@ -264,14 +266,23 @@ void BuildShow(const ShowOptions& options) {
         sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
     for (ShowFile& file : ShowInventoryPictures())
         menus.Add(file.path, std::move(file.bytes));
+    for (ShowFile& file : ShowCreditsPictures())
+        menus.Add(file.path, std::move(file.bytes));
     for (ShowSound& effect : ShowInventorySounds())
         sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
     // The characters, and level 11's animated objects and global trajectories.
     ArchiveContent persos;
     AddModelContent(gens, persos, level11, trajects);
 
-    const ArchiveContent none;
-    WriteArchive(datas, "Books", none, true);
+    ArchiveContent books;
+    BookFiles bookFiles = BuildBookFiles();
+    for (ShowFile& file : bookFiles.gens)
+        gens.Add(file.path, std::move(file.bytes));
+    for (ShowFile& file : bookFiles.books)
+        books.Add(file.path, std::move(file.bytes));
+    for (ShowSound& effect : bookFiles.sounds)
+        sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
+    WriteArchive(datas, "Books", books, true);
     WriteArchive(datas, "Level11", level11, false);
     WriteArchive(datas, "Level12", level12, false);
     WriteArchive(datas, "persos", persos, true);
