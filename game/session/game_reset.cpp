@@ -2,8 +2,10 @@
 #include "game/session/game_reset.h"
 
 #include "frontend/inventory/inventory_screen.h"
+#include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
+#include "frontend/menu/menu_tree.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
 #include "game/combat/hero_weapons.h"
@@ -69,6 +71,8 @@ void ResetGame() {
     ResetWings();
     ResetMenuTask();
     ResetMenuState();
+    ResetMenuCallbacks();
+    MenuTreeFirstCall = 1;
     ResetInventoryScreen();
     SetDefaultSettings();
     ResetGameSession();
