@@ -7,6 +7,7 @@
 #include "frontend/menu/menu_task.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
+#include "frontend/menu/menu_tree.h"
 #include "game/combat/doors.h"
 #include "game/combat/effects.h"
 #include "game/combat/hero_weapons.h"
@@ -78,6 +79,7 @@ void ResetGame() {
     ResetMenuTask();
     ResetMenuState();
     ResetMenuCallbacks();
+    MenuTreeFirstCall = 1;
     ResetInventoryScreen();
     ResetSaveFiles();
     SetDefaultSettings();

@@ -13,6 +13,8 @@
 #include "engine/core/key_tables.h"
 #include "engine/core/task.h"
 #include "engine/scene/scene_db.h"
+#include "frontend/menu/menu_callbacks.h"
+#include "frontend/menu/menu_task.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
 #include "game/data/level_change.h"
@@ -91,11 +93,14 @@ class SessionTest : public ::testing::Test {
         platform::SetRootFolder(platform::PathRoot::Data, {});
     }
 
-    // One scheduler pass a millisecond later: the menu task's first frame,
-    // which ends the stand-in menu and starts a new show.
+    // One scheduler pass a millisecond later, then a new show in place of
+    // the start page the menu shows.
     static void RunMenuPass() {
         platform::AdvanceTestClockSeconds(0.001);
         Zarngen::TaskTick();
+        if (!Brask::MenuTaskObject.IsScheduled()) return;
+        Brask::MenuTaskObject.Stop();
+        Brask::BeginNewShowAction(0);
     }
 
     // One frame after `seconds` of engine time, traced.
