@@ -394,9 +394,6 @@ void ExitShow(MenuEntry*, double) {
     SetMenuExitAction(nullptr);
 }
 
-void OnSaveConfirmed(MenuEntry*, double) {}
-void OnDeleteConfirmed(MenuEntry*, double) {}
-
 void ResetMenuCallbacks() {
     GammaLock = 1;
     NewPasswordBuffer.clear();

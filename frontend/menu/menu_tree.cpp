@@ -13,6 +13,7 @@
 #include "frontend/menu/menu_page.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/option_flags.h"
+#include "frontend/menu/save_load_screen.h"
 #include "frontend/text/text_manager.h"
 #include "game/data/game_settings.h"
 #include "game/session/game_session.h"
@@ -122,6 +123,11 @@ void AddCall(MenuPage* page, int textId, MenuCallback callback) {
     page->SetEntryAction(callback);
 }
 
+void AddLoadLink(MenuPage* page, int textId, SaveLoadScreen* screen) {
+    Add(page, textId, ENTRY_PLAIN);
+    page->SetEntryAction(screen, ACTION_LOAD_SCREEN);
+}
+
 void AddDialogLink(MenuPage* page, int textId, const char* dialog) {
     Add(page, textId, ENTRY_PLAIN);
     page->SetEntryAction(FindDialog(dialog));
@@ -143,6 +149,7 @@ int SpeakerIndex(int placement) {
 struct Pages {
     MenuPage *start, *inGame, *options, *display, *details, *sound, *volumes, *management, *game, *controls,
         *parental, *mouse, *keyboard;
+    SaveLoadScreen* screen;
 };
 
 MenuPage* NewPage(int titleId, int logo) {
@@ -156,7 +163,7 @@ void FillStartPages(const Pages& p) {
     AddCall(p.start, 1800006, &ShowCredits);
     AddCall(p.start, 1800005, &ViewIntro);
     AddPageLink(p.start, 1800004, p.options);
-    Add(p.start, 1800002, ENTRY_PLAIN); // "Load Show": the save/load screen
+    AddLoadLink(p.start, 1800002, p.screen);
     if (GameSettings.VideosUnlocked) AddCall(p.start, 1800015, &StartBonusShow);
     AddDialogLink(p.start, 1800001, "difficult");
     p.start->escapeDialog = FindDialog("leave");
@@ -164,7 +171,7 @@ void FillStartPages(const Pages& p) {
 
     AddDialogLink(p.inGame, 1814006, "leaveIG");
     AddPageLink(p.inGame, 1814005, p.options);
-    Add(p.inGame, 1814003, ENTRY_PLAIN); // "Load Show": the save/load screen
+    AddLoadLink(p.inGame, 1814003, p.screen);
     AddCall(p.inGame, 1814002, &ResumeShow);
     p.inGame->parent = p.start;
     p.inGame->escapeDialog = FindDialog("leaveIG");
@@ -277,16 +284,25 @@ void BuildMenuTree(int mode) {
         {1860001, 0}, {1870001, 0}, {1890001, 0}, {1811001, 0}, {1812001, 0}, {1813001, 0}};
     for (int i = 0; i < 13; ++i)
         *order[i] = NewPage(titles[i].first, titles[i].second);
+    p.screen = new SaveLoadScreen(Text(1814004), Text(1814003), 0);
+    RegisterSaveLoadScreen(p.screen);
 
-    if (mode != MENU_MODE_SAVE) FillStartPages(p);
-    if (mode != MENU_MODE_SAVE) FillOtherPages(p, resolutionIndex);
+    // A save request leaves the pages empty, unless the start page shows
+    // first: an empty one could only be left by quitting.
+    const bool screenOnly = mode == MENU_MODE_SAVE && !MenuTreeFirstCall;
+    if (!screenOnly) FillStartPages(p);
+    ReadSaveSlotList(p.screen, FindDialog("deleteSV"), FindDialog("saveSV"));
+    if (!screenOnly) FillOtherPages(p, resolutionIndex);
 
-    if (MenuTreeFirstCall || mode == MENU_MODE_START)
+    if (MenuTreeFirstCall || mode == MENU_MODE_START) {
         ShowMenuPage(p.start);
-    else if (mode == MENU_MODE_SAVE)
-        CloseMenu(); // no save screen yet: the preset action resumes the game
-    else
+    } else if (mode == MENU_MODE_SAVE) {
+        // Save mode with no return page: leaving the screen closes the menu.
+        if (SaveLoadHooks.prepare) SaveLoadHooks.prepare(p.screen, 1, nullptr);
+        ShowSaveLoadScreen(p.screen);
+    } else {
         ShowMenuPage(p.inGame);
+    }
     MenuTreeFirstCall = 0;
 }
 

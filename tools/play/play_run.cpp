@@ -73,11 +73,12 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
     if (!options.out.empty()) std::filesystem::create_directories(options.out);
 
     bool running = harness.Start();
-    if (h.realClock) harness.StartRecording();
     if (running) {
         if (script.start == PlayScript::NewGame) running = harness.StartNewGame();
         if (script.start == PlayScript::Load) running = harness.LoadGame(script.loadSlot);
     }
+    // The start is the script's own: only the frames after it are recorded.
+    if (h.realClock) harness.StartRecording();
     std::size_t next = 0;
     for (int frame = 1; running && frame <= script.frames; ++frame) {
         while (next < script.events.size() && script.events[next].frame <= frame)
@@ -97,7 +98,7 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
         outcome.error = harness.Result();
         outcome.log += "stopped: " + outcome.error + "\n";
     }
-    int framesRun = harness.Passes();
+    int framesRun = harness.RecordedPasses();
     harness.Finish();
     if (!options.record.empty()) {
         PlayScript recorded = script;

@@ -6,6 +6,7 @@
 #include "frontend/menu/choice_field.h"
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_tree.h"
+#include "frontend/menu/save_load_screen.h"
 #include "game/session/game_session.h"
 #include "menu_fixture.h"
 
@@ -50,6 +51,8 @@ class MenuTreeTest : public MenuFixture {
         return nullptr;
     }
     static MenuPage* Page(int textId) { return FindMenuPage(TextManager::GetText(textId)); }
+    // The start and in-game pages share their title; the registry finds the newer one.
+    static MenuPage* InGamePage() { return Page(1800007); }
 };
 
 TEST_F(MenuTreeTest, TheStartPageOffersTheBonusShowOnlyWhileUnlocked) {
@@ -69,26 +72,81 @@ TEST_F(MenuTreeTest, TheStartPageOffersTheBonusShowOnlyWhileUnlocked) {
     }
 }
 
-TEST_F(MenuTreeTest, TheFirstCallShowsTheStartPageThenModeZeroTheInGamePage) {
-    BuildMenuTree(MENU_MODE_GAME);
-    MenuPage* start = Menu.currentPage;
-    ASSERT_NE(start, nullptr);
-    EXPECT_NE(Entry(*start, 1800001), nullptr);
+TEST_F(MenuTreeTest, TheFirstCallShowsTheStartPageInAnyMode) {
+    for (int mode : {MENU_MODE_GAME, MENU_MODE_START, MENU_MODE_SAVE}) {
+        ResetMenuTask();
+        MenuTreeFirstCall = 1;
+        BuildMenuTree(mode);
+        ASSERT_NE(Menu.currentPage, nullptr) << mode;
+        EXPECT_NE(Entry(*Menu.currentPage, 1800001), nullptr) << mode;
+        EXPECT_EQ(Menu.currentScreen, nullptr) << mode;
+        EXPECT_EQ(Menu.exitAction, nullptr) << mode;
+        EXPECT_EQ(MenuTreeFirstCall, 0) << mode;
+    }
+}
+
+TEST_F(MenuTreeTest, LaterCallsShowThePageOfTheMode) {
+    BuildMenuTree(MENU_MODE_START);
     ResetMenuTask();
     BuildMenuTree(MENU_MODE_GAME);
+    MenuPage* inGame = Menu.currentPage;
+    ASSERT_NE(inGame, nullptr);
+    EXPECT_EQ(Captions(*inGame), (std::vector<std::string>{TextManager::GetText(1814002),
+                                                           TextManager::GetText(1814003),
+                                                           TextManager::GetText(1814005),
+                                                           TextManager::GetText(1814006)}));
+    EXPECT_EQ(inGame->escapeDialog, FindDialog("leaveIG"));
+    ASSERT_NE(inGame->parent, nullptr);
+    EXPECT_NE(Entry(*inGame->parent, 1800001), nullptr);
+    EXPECT_EQ(inGame, InGamePage());
+    EXPECT_EQ(Menu.exitAction, &ResumeGameAction);
+
+    ResetMenuTask();
+    BuildMenuTree(MENU_MODE_START);
     ASSERT_NE(Menu.currentPage, nullptr);
-    EXPECT_NE(Entry(*Menu.currentPage, 1814002), nullptr);
-    EXPECT_EQ(Menu.currentPage->escapeDialog, FindDialog("leaveIG"));
+    EXPECT_NE(Entry(*Menu.currentPage, 1800001), nullptr);
     EXPECT_EQ(Menu.exitAction, &ResumeGameAction);
 }
 
-TEST_F(MenuTreeTest, SaveModeLeavesThePagesEmpty) {
+TEST_F(MenuTreeTest, SaveModeShowsTheScreenInSaveModeOverEmptyPages) {
     BuildMenuTree(MENU_MODE_START);
     ResetMenuTask();
     BuildMenuTree(MENU_MODE_SAVE);
-    ASSERT_NE(Page(1810001), nullptr);
-    EXPECT_EQ(Page(1810001)->firstEntry, nullptr);
+    EXPECT_EQ(Menu.currentPage, nullptr);
+    SaveLoadScreen* screen = Menu.currentScreen;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen, Menu.screens);
+    EXPECT_EQ(screen->mode, 1);
+    EXPECT_EQ(screen->returnPage, nullptr);
+    EXPECT_EQ(screen->deleteDialog, FindDialog("deleteSV"));
+    EXPECT_EQ(screen->saveDialog, FindDialog("saveSV"));
+    int pages = 0;
+    for (MenuPage* page = Menu.pages; page; page = page->next, ++pages)
+        EXPECT_EQ(page->firstEntry, nullptr) << page->title;
+    EXPECT_EQ(pages, 13);
     EXPECT_EQ(Menu.exitAction, &ResumeGameAction);
+}
+
+TEST_F(MenuTreeTest, LoadShowOpensTheScreenInLoadModeFromEitherPage) {
+    BuildMenuTree(MENU_MODE_START);
+    SaveLoadScreen* screen = Menu.screens;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->next, nullptr);
+    MenuPage* start = Menu.currentPage;
+    MenuPage* inGame = InGamePage();
+    for (auto [page, textId] : {std::pair{start, 1800002}, std::pair{inGame, 1814003}}) {
+        MenuEntry* load = Entry(*page, textId);
+        ASSERT_NE(load, nullptr) << textId;
+        EXPECT_EQ(load->action, ACTION_LOAD_SCREEN);
+        EXPECT_EQ(load->target.screen, screen);
+        ShowMenuPage(page);
+        screen->mode = 1;
+        load->Activate(page);
+        EXPECT_EQ(Menu.currentScreen, screen) << textId;
+        EXPECT_EQ(Menu.currentPage, nullptr) << textId;
+        EXPECT_EQ(screen->mode, 0) << textId;
+        EXPECT_EQ(screen->returnPage, page) << textId;
+    }
 }
 
 TEST_F(MenuTreeTest, EntriesStartAtTheSettings) {
@@ -106,6 +164,97 @@ TEST_F(MenuTreeTest, EntriesStartAtTheSettings) {
     EXPECT_EQ(RedGammaSlider, Entry(*Page(1820001), 1820003));
     EXPECT_EQ(Entry(*Page(1813001), 1813004)->binding, static_cast<KeyBinding>(GameSettings.LeftTurn));
     EXPECT_EQ(Page(1811001)->parent, Page(1810001));
+}
+
+TEST_F(MenuTreeTest, PagesListTheirEntriesTopFirstUnderABackButton) {
+    BuildMenuTree(MENU_MODE_START);
+    const std::vector<std::pair<int, std::vector<int>>> pages = {
+        {1810001, {1810002, 1810003, 1810004, 1810005, 1810006, 1810007}},
+        {1820001, {1820002, 1820003, 1820005, 1820004, 1820006, 1820007}},
+        {1830001, {1830002, 1830003, 1830004, 1830005}},
+        {1840001, {1840002, 1840003}},
+        {1850001, {1850002, 1850003, 1850004, 1850005}},
+        {1860001, {1860002, 1860003, 1860004, 1860005, 1860006}},
+        {1870001, {1870002, 1870003, 1870005}},
+        {1890001, {1890002, 1890003}},
+        {1811001, {1811002, 1811003}},
+        {1812001, {1812003, 1812002, 1812004, 1812005, 1812006}},
+        {1813001, {1813002, 1813003, 1813004, 1813005, 1813015, 1813014, 1813006, 1813007, 1813008, 1813009,
+                   1813010, 1813011, 1813012, 1813013}},
+    };
+    for (const auto& [title, ids] : pages) {
+        MenuPage* page = Page(title);
+        ASSERT_NE(page, nullptr) << title;
+        std::vector<std::string> expected;
+        for (int id : ids)
+            expected.push_back(TextManager::GetText(id));
+        EXPECT_EQ(Captions(*page), expected) << title;
+        EXPECT_NE(page->backButton, nullptr) << title;
+        EXPECT_EQ(page->escapeDialog, nullptr) << title;
+    }
+    EXPECT_EQ(Page(1800007)->backButton, nullptr);
+
+    // Links open their pages, the options page's last entry the password dialog.
+    MenuPage* options = Page(1810001);
+    EXPECT_EQ(Entry(*options, 1810002)->target.page, Page(1820001));
+    EXPECT_EQ(Entry(*options, 1810006)->target.page, Page(1890001));
+    EXPECT_EQ(Entry(*options, 1810007)->target.dialog, FindDialog("plock"));
+    EXPECT_EQ(Entry(*Page(1890001), 1890003)->target.page, Page(1812001));
+    EXPECT_EQ(Entry(*Page(1811001), 1811003)->target.dialog, FindDialog("Newpass"));
+    EXPECT_EQ(Entry(*Page(1820001), 1820002)->target.callback, &SetResolution);
+    EXPECT_EQ(Entry(*Page(1812001), 1812006)->target.callback, &SetMouseRightButton);
+    MenuPage* volumes = Page(1850001);
+    EXPECT_EQ(Entry(*volumes, 1850003)->focusCallback, &TestSfxVolume);
+    EXPECT_EQ(Entry(*volumes, 1850005)->focusCallback, &TestMusicVolume);
+    EXPECT_EQ(Entry(*volumes, 1850005)->focusCallbackKind, FOCUS_CALLBACK_USED);
+    EXPECT_EQ(Entry(*volumes, 1850002)->target.callback, &SetGeneralVolume);
+}
+
+TEST_F(MenuTreeTest, DialogsListTheirButtonsInDisplayOrderWithTheirActions) {
+    BuildMenuTree(MENU_MODE_START);
+    struct Row {
+        const char* name;
+        std::vector<std::pair<int, MenuCallback>> buttons;
+        int input;
+    };
+    const Row rows[] = {
+        {"leave", {{1880013, &ExitGame}, {1880014, nullptr}}, 0},
+        {"leaveIG", {{1880013, &ExitShow}, {1880014, nullptr}}, 0},
+        {"plock", {}, 1},
+        {"errorPL", {{1880013, nullptr}}, 0},
+        {"Newpass", {}, 1},
+        {"Confirmpass", {}, 1},
+        {"Warningpass", {{1880013, nullptr}}, 0},
+        {"deleteSV", {{1880013, &OnDeleteConfirmed}, {1880014, nullptr}}, 0},
+        {"saveSV", {{1880013, &OnSaveConfirmed}, {1880014, nullptr}}, 0},
+        {"difficult",
+         {{1815011, &ChooseEasy}, {1815012, &ChooseNormal}, {1815013, &ChooseHard}, {1815014, &ChooseHell}},
+         0},
+    };
+    for (const Row& row : rows) {
+        DialogBox* dialog = FindDialog(row.name);
+        ASSERT_NE(dialog, nullptr) << row.name;
+        EXPECT_EQ(dialog->textInput, row.input) << row.name;
+        std::vector<std::pair<std::string, MenuCallback>> buttons, expected;
+        for (MenuEntry* b = dialog->firstButton; b; b = b->next)
+            buttons.emplace_back(b->caption, b->action == ACTION_CALLBACK ? b->target.callback : nullptr);
+        for (const auto& [id, callback] : row.buttons)
+            expected.emplace_back(TextManager::GetText(id), callback);
+        EXPECT_EQ(buttons, expected) << row.name;
+    }
+    EXPECT_EQ(FindDialog("plock")->textCallback, &CheckParentalPassword);
+    EXPECT_EQ(FindDialog("Confirmpass")->textCallback, &OnConfirmPassword);
+    EXPECT_EQ(FindDialog("difficult")->vertical, 1);
+}
+
+TEST_F(MenuTreeTest, ExitAndEscapeOnTheStartPageBothAskToLeave) {
+    BuildMenuTree(MENU_MODE_START);
+    MenuPage* start = Menu.currentPage;
+    start->OnEscape();
+    EXPECT_EQ(Menu.currentDialog, FindDialog("leave"));
+    ShowDialog(nullptr);
+    Entry(*start, 1800008)->Activate(start);
+    EXPECT_EQ(Menu.currentDialog, FindDialog("leave"));
 }
 
 } // namespace
