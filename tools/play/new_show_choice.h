@@ -5,20 +5,20 @@
 #include "frontend/menu/dialog_box.h"
 #include "frontend/menu/menu_page.h"
 #include "frontend/menu/menu_task.h"
-#include "frontend/text/text_manager.h"
 
 namespace brask_play {
 
-constexpr int NEW_SHOW_TEXT = 1800001;
-
-// Enter on the start page's "New Show", then in the difficulty dialog Down
+// Enter on the start page's "New Show" (its top entry, which opens the
+// difficulty dialog), then in the difficulty dialog Down
 // `difficulty` times (0 "Easy" to 3 "Hell") and Enter: the menu closes and
 // its exit action starts the show. False when the current page offers no
-// "New Show" or the dialog did not open.
+// "New Show" at the focus or the dialog did not open.
 inline bool ChooseNewShow(int difficulty) {
     Brask::MenuPage* page = Brask::Menu.currentPage;
     if (!page || Brask::Menu.currentDialog || Brask::Menu.closing) return false;
-    if (!page->focusedEntry || page->focusedEntry->caption != Brask::TextManager::GetText(NEW_SHOW_TEXT))
+    const Brask::MenuEntry* entry = page->focusedEntry;
+    if (!entry || entry->action != Brask::ACTION_DIALOG || !entry->target.dialog ||
+        entry->target.dialog->name != "difficult")
         return false;
     page->OnEnter();
     Brask::DialogBox* dialog = Brask::Menu.currentDialog;
