@@ -103,9 +103,9 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
     if (!options.record.empty()) {
         PlayScript recorded = script;
         recorded.frames = framesRun;
+        // The script's own step stays for the start; the recorded steps
+        // take over from frame 1.
         recorded.events = harness.Recording();
-        for (const ScriptEvent& e : recorded.events)
-            if (e.kind == ScriptEvent::Step && e.frame == 1) recorded.step = e.seconds;
         WriteText(options.record, "# recorded play\n" + WritePlayScript(recorded));
     }
     if (!options.out.empty()) WriteText(options.out / "state.log", outcome.log);
