@@ -5,6 +5,7 @@
 #include "engine/core/dx_registry.h"
 #include "frontend/menu/choice_field.h"
 #include "frontend/menu/menu_callbacks.h"
+#include "frontend/menu/menu_title.h"
 #include "frontend/menu/menu_tree.h"
 #include "frontend/menu/save_load_screen.h"
 #include "game/session/game_session.h"
@@ -33,6 +34,7 @@ class MenuTreeTest : public MenuFixture {
         }
     }
     void TearDown() override {
+        BandScroll = 0.0f;
         ResetMenuTask();
         ResetMenuCallbacks();
         MenuTreeFirstCall = 1;
@@ -255,6 +257,18 @@ TEST_F(MenuTreeTest, ExitAndEscapeOnTheStartPageBothAskToLeave) {
     ShowDialog(nullptr);
     Entry(*start, 1800008)->Activate(start);
     EXPECT_EQ(Menu.currentDialog, FindDialog("leave"));
+}
+
+TEST_F(MenuTreeTest, TheStartPageOverTheBackgroundPicture) {
+    BuildMenuTree(MENU_MODE_START);
+    ASSERT_NE(Menu.background, nullptr);
+    Menu.pointer->lastSparkCheck = 1e9;
+    OpenMenu();
+    Mouse(0.02f, 0.02f);
+    for (int i = 0; i < 60; ++i) // the background's opening and the page's
+        RunFrame(0.05);
+    ASSERT_EQ(Menu.currentDialog, nullptr);
+    Zarngen::test::ReferenceImage::Check(Frame(), "menu_start_page.tga", {WIDTH, HEIGHT, "tests/frontend/menu/data"});
 }
 
 } // namespace
