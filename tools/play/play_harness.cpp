@@ -62,8 +62,10 @@ Zarngen::Application g_application;
 
 // The run's game window, when the display set-up opened none: without it
 // no input reaches the game and no picture is drawn.
-std::unique_ptr<Zarngen::CDirectDrawWindow> g_window;
-std::unique_ptr<Zarngen::DirectXRegistryUse> g_registryUse;
+// Both outlive the process's exit: the game's normal end (Exit, OK) leaves
+// through std::exit in the middle of a run, after the engine's own globals.
+std::unique_ptr<Zarngen::CDirectDrawWindow>& g_window = *new std::unique_ptr<Zarngen::CDirectDrawWindow>;
+std::unique_ptr<Zarngen::DirectXRegistryUse>& g_registryUse = *new std::unique_ptr<Zarngen::DirectXRegistryUse>;
 
 // The error hook's quit: the exit hook runs once, the process goes on.
 bool g_exitHookRan = false;
