@@ -65,7 +65,8 @@ Zarngen::Application g_application;
 // Both outlive the process's exit: the game's normal end (Exit, OK) leaves
 // through std::exit in the middle of a run, after the engine's own globals.
 std::unique_ptr<Zarngen::CDirectDrawWindow>& g_window = *new std::unique_ptr<Zarngen::CDirectDrawWindow>;
-std::unique_ptr<Zarngen::DirectXRegistryUse>& g_registryUse = *new std::unique_ptr<Zarngen::DirectXRegistryUse>;
+std::unique_ptr<Zarngen::DirectXRegistryUse>& g_registryUse =
+    *new std::unique_ptr<Zarngen::DirectXRegistryUse>;
 
 // The error hook's quit: the exit hook runs once, the process goes on.
 bool g_exitHookRan = false;

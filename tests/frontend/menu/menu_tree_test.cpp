@@ -93,10 +93,9 @@ TEST_F(MenuTreeTest, LaterCallsShowThePageOfTheMode) {
     BuildMenuTree(MENU_MODE_GAME);
     MenuPage* inGame = Menu.currentPage;
     ASSERT_NE(inGame, nullptr);
-    EXPECT_EQ(Captions(*inGame), (std::vector<std::string>{TextManager::GetText(1814002),
-                                                           TextManager::GetText(1814003),
-                                                           TextManager::GetText(1814005),
-                                                           TextManager::GetText(1814006)}));
+    EXPECT_EQ(Captions(*inGame),
+              (std::vector<std::string>{TextManager::GetText(1814002), TextManager::GetText(1814003),
+                                        TextManager::GetText(1814005), TextManager::GetText(1814006)}));
     EXPECT_EQ(inGame->escapeDialog, FindDialog("leaveIG"));
     ASSERT_NE(inGame->parent, nullptr);
     EXPECT_NE(Entry(*inGame->parent, 1800001), nullptr);
@@ -181,8 +180,9 @@ TEST_F(MenuTreeTest, PagesListTheirEntriesTopFirstUnderABackButton) {
         {1890001, {1890002, 1890003}},
         {1811001, {1811002, 1811003}},
         {1812001, {1812003, 1812002, 1812004, 1812005, 1812006}},
-        {1813001, {1813002, 1813003, 1813004, 1813005, 1813015, 1813014, 1813006, 1813007, 1813008, 1813009,
-                   1813010, 1813011, 1813012, 1813013}},
+        {1813001,
+         {1813002, 1813003, 1813004, 1813005, 1813015, 1813014, 1813006, 1813007, 1813008, 1813009, 1813010,
+          1813011, 1813012, 1813013}},
     };
     for (const auto& [title, ids] : pages) {
         MenuPage* page = Page(title);
@@ -268,7 +268,8 @@ TEST_F(MenuTreeTest, TheStartPageOverTheBackgroundPicture) {
     for (int i = 0; i < 60; ++i) // the background's opening and the page's
         RunFrame(0.05);
     ASSERT_EQ(Menu.currentDialog, nullptr);
-    Zarngen::test::ReferenceImage::Check(Frame(), "menu_start_page.tga", {WIDTH, HEIGHT, "tests/frontend/menu/data"});
+    Zarngen::test::ReferenceImage::Check(Frame(), "menu_start_page.tga",
+                                         {WIDTH, HEIGHT, "tests/frontend/menu/data"});
 }
 
 } // namespace

@@ -56,8 +56,7 @@ class GameTickTest : public SessionTest {
         Zarngen::EngineStartup();
         ASSERT_TRUE(Zarngen::test::SelectDevices("display", "Direct3D HAL"));
         window = std::make_unique<Zarngen::CDirectDrawWindow>();
-        window->Open(640, 480, Zarngen::PixelFormatFromId(136), 0, Zarngen::test::BestDepthFormat(),
-                     "Brask");
+        window->Open(640, 480, Zarngen::PixelFormatFromId(136), 0, Zarngen::test::BestDepthFormat(), "Brask");
         Brask::GameWindow = window.get();
     }
     void PressEscape() {
