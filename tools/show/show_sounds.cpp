@@ -133,6 +133,9 @@ std::vector<ShowSound> ShowSamples() {
     // The doors' creaks, slides and knocks, and the buzzers of a locked door.
     for (const char* name : Level11DoorSamples())
         sounds.push_back(Make(name, Chirp(0.5, 22050, seed++), 1, 22050, WavEncoding::Pcm16));
+    // A camera's scratch as its noise changes, and its explosion.
+    for (const char* name : {"FX/Camera/WNScratch", "FX/Camera/CamExpl"})
+        sounds.push_back(Make(name, Chirp(0.4, 22050, seed++), 1, 22050, WavEncoding::Pcm16));
     return sounds;
 }
 
