@@ -6,6 +6,7 @@
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
 #include "frontend/menu/menu_tree.h"
+#include "frontend/screens/book_viewer.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -81,6 +82,7 @@ void ResetGame() {
     ResetMenuCallbacks();
     MenuTreeFirstCall = 1;
     ResetInventoryScreen();
+    ResetBookViewer();
     ResetSaveFiles();
     SetDefaultSettings();
     ResetGameSession();
