@@ -6,7 +6,9 @@
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
 #include "frontend/menu/menu_tree.h"
+#include "frontend/menu/save_load_screen.h"
 #include "frontend/screens/book_viewer.h"
+#include "frontend/screens/credits_screen.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -81,8 +83,10 @@ void ResetGame() {
     ResetMenuState();
     ResetMenuCallbacks();
     MenuTreeFirstCall = 1;
+    ResetSaveLoadScreen();
     ResetInventoryScreen();
     ResetBookViewer();
+    ResetCreditsScreen();
     ResetSaveFiles();
     SetDefaultSettings();
     ResetGameSession();
