@@ -102,6 +102,9 @@ void MenuTask(Zarngen::CTask* task) {
         return;
     }
     (task ? task : &MenuTaskObject)->Stop();
+    // What follows starts on a black window with its depth cleared: the
+    // menu's pictures leave their depth behind.
+    ClearGameWindowBlackAndDepth();
     if (Menu.exitAction)
         Menu.exitAction(0);
     else

@@ -30,6 +30,8 @@ void EndLoading() {
     CurrentLoadingScreen->FadeOut(1.0f);
     LoadingProgressLoop();
     CurrentLoadingScreen.reset();
+    // The views clear colour only: the screen's pictures leave no depth behind.
+    ClearGameWindowBlackAndDepth();
 }
 
 void LoadingProgressLoop() {

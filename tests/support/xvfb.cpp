@@ -44,7 +44,7 @@ std::string RunUnderXvfb(const std::string& filter) {
     const std::string cmd =
         std::string(
             "flock /tmp/brask_xvfb.lock xvfb-run -a -s '-screen 0 1024x768x24' env BRASK_PLATFORM=sdl "
-            "BRASK_XVFB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 '") +
+            "BRASK_XVFB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '") +
         self + "' '--gtest_filter=" + filter + "' > " + log + " 2>&1";
     const int rc = std::system(cmd.c_str());
     const std::string out = ReadAll(log);

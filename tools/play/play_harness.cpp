@@ -44,6 +44,7 @@
 #include "platform/system/file_system.h"
 #include "platform/system/game_random.h"
 #include "platform/window/window.h"
+#include "tools/play/new_show_choice.h"
 
 namespace brask_play {
 
@@ -54,6 +55,7 @@ namespace {
 constexpr std::uint32_t JOYSTICK_SERIAL = 1;
 constexpr std::uint64_t RUN_START_TICKS = platform::MONOTONIC_COUNTER_FREQUENCY; // one second
 constexpr int MOVIE_LIMIT = 8;                    // chained movies skipped before a frame
+constexpr int MENU_FRAME_LIMIT = 600;             // menu frames until a chosen show starts
 constexpr std::uint32_t GAME_WINDOW_FORMAT = 136; // the 16-bit back buffer of the display set-up
 
 PlayHarness* g_current = nullptr;
@@ -61,8 +63,11 @@ Zarngen::Application g_application;
 
 // The run's game window, when the display set-up opened none: without it
 // no input reaches the game and no picture is drawn.
-std::unique_ptr<Zarngen::CDirectDrawWindow> g_window;
-std::unique_ptr<Zarngen::DirectXRegistryUse> g_registryUse;
+// Both outlive the process's exit: the game's normal end (Exit, OK) leaves
+// through std::exit in the middle of a run, after the engine's own globals.
+std::unique_ptr<Zarngen::CDirectDrawWindow>& g_window = *new std::unique_ptr<Zarngen::CDirectDrawWindow>;
+std::unique_ptr<Zarngen::DirectXRegistryUse>& g_registryUse =
+    *new std::unique_ptr<Zarngen::DirectXRegistryUse>;
 
 // The error hook's quit: the exit hook runs once, the process goes on.
 bool g_exitHookRan = false;
@@ -76,6 +81,11 @@ void RunExitHookOnce() {
 }
 void QuitWithoutExit(int) {
     RunExitHookOnce();
+}
+
+// The game or one of its movies runs.
+bool ShowRunning() {
+    return Brask::GameTask.IsScheduled() || Brask::VideoTask.IsScheduled();
 }
 
 std::filesystem::path FreshFolder() {
@@ -321,15 +331,20 @@ bool PlayHarness::Start() {
 bool PlayHarness::StartNewGame() {
     if (!Start()) return false;
     // The menu may already have started one.
-    if (Brask::GameTask.IsScheduled() || Brask::VideoTask.IsScheduled()) return true;
-    return Guard([] {
-        // The new show replaces the menu the start-up opened.
-        if (Brask::MenuTaskObject.IsScheduled()) {
-            Brask::MenuTaskObject.Stop();
-            Brask::CSoundSystem::StopSample(Brask::MENU_LOOP_SOUND);
-        }
-        Brask::BeginNewGame();
-    });
+    if (ShowRunning()) return true;
+    bool chosen = false;
+    if (!Guard([&chosen] { chosen = ChooseNewShow(Brask::Difficulty); })) return false;
+    if (!chosen) {
+        Fail("the menu's start page offers no New Show");
+        return false;
+    }
+    // The menu closes on the step's clock, then its exit action starts the show.
+    m_fixedClock = true;
+    const bool started = RunUntil([] { return ShowRunning(); }, MENU_FRAME_LIMIT);
+    m_fixedClock = false;
+    m_monotonicStart = platform::ReadMonotonicCounter() - (m_ticks - RUN_START_TICKS);
+    if (!started && !m_stopped) Fail("the menu did not start the new show");
+    return started;
 }
 
 bool PlayHarness::LoadGame(int slot) {
@@ -371,7 +386,7 @@ bool PlayHarness::RunFrame() {
 
     // The clock in whole ticks, so that a recorded step replays exactly.
     const std::uint64_t before = m_ticks;
-    if (m_options.realClock)
+    if (m_options.realClock && !m_fixedClock)
         m_ticks = std::max(m_ticks, RUN_START_TICKS + (platform::ReadMonotonicCounter() - m_monotonicStart));
     else
         m_ticks +=
@@ -583,6 +598,7 @@ std::string PlayHarness::StateLine() const {
 void PlayHarness::StartRecording() {
     if (m_recordingOn) return;
     m_recordingOn = true;
+    m_recordingBase = m_passes;
     m_recordedStep = 0.0;
     g_inputListener = platform::CurrentRawInputListener();
     platform::SetRawInputListener(&RecordRawInput);
@@ -594,7 +610,7 @@ void PlayHarness::StartRecording() {
 void PlayHarness::Record(const ScriptEvent& event) {
     if (!m_recordingOn) return;
     ScriptEvent e = event;
-    e.frame = m_passes + (m_inPass && e.kind != ScriptEvent::Focus ? 2 : 1);
+    e.frame = m_passes - m_recordingBase + (m_inPass && e.kind != ScriptEvent::Focus ? 2 : 1);
     m_recording.push_back(e);
 }
 

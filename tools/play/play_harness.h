@@ -42,7 +42,9 @@ class PlayHarness {
     // Copies the data, resets every module, runs the engine start-up and the
     // init hook (which opens the menu). False when the run stopped.
     bool Start();
-    // The menu's actions.
+    // The menu's actions: "New Show" chosen on the start page at the current
+    // difficulty, then the menu's frames on the step's clock until the show
+    // runs.
     bool StartNewGame();
     bool LoadGame(int slot);
     // Saves the game in the slot as the save page does.
@@ -79,6 +81,8 @@ class PlayHarness {
     const std::string& Result() const { return m_result; }
 
     int Passes() const { return m_passes; }
+    // Passes since recording started.
+    int RecordedPasses() const { return m_passes - m_recordingBase; }
     // The game's step trace: on starts it afresh, off keeps what it holds.
     void TraceSteps(bool on);
     const std::vector<std::string>& Steps() const;
@@ -123,6 +127,8 @@ class PlayHarness {
     bool m_hadBackend = false;
     bool m_inPass = false;
     bool m_recordingOn = false;
+    int m_recordingBase = 0;
+    bool m_fixedClock = false; // realClock runs: the menu's frames before a new show
     double m_recordedStep = 0.0;
     std::vector<ScriptEvent> m_recording;
     std::vector<std::uint32_t> m_releases; // scan codes of taps to release

@@ -86,11 +86,12 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
     if (!options.out.empty()) std::filesystem::create_directories(options.out);
 
     bool running = harness.Start();
-    if (h.realClock) harness.StartRecording();
     if (running) {
         if (script.start == PlayScript::NewGame) running = harness.StartNewGame();
         if (script.start == PlayScript::Load) running = harness.LoadGame(script.loadSlot);
     }
+    // The start is the script's own: only the frames after it are recorded.
+    if (h.realClock) harness.StartRecording();
     std::size_t next = 0;
     for (int frame = 1; running && frame <= script.frames; ++frame) {
         while (running && next < script.events.size() && script.events[next].frame <= frame)
@@ -111,14 +112,14 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
         outcome.error = harness.Result();
         outcome.log += "stopped: " + outcome.error + "\n";
     }
-    int framesRun = harness.Passes();
+    int framesRun = harness.RecordedPasses();
     harness.Finish();
     if (!options.record.empty()) {
         PlayScript recorded = script;
         recorded.frames = framesRun;
+        // The script's own step stays for the start; the recorded steps
+        // take over from frame 1.
         recorded.events = harness.Recording();
-        for (const ScriptEvent& e : recorded.events)
-            if (e.kind == ScriptEvent::Step && e.frame == 1) recorded.step = e.seconds;
         WriteText(options.record, "# recorded play\n" + WritePlayScript(recorded));
     }
     if (!options.out.empty()) WriteText(options.out / "state.log", outcome.log);

@@ -74,8 +74,9 @@ class GameHooksTest : public SessionTest {
         std::filesystem::create_directories(folder.Path() / "datas/sound/menus");
         platform::WriteWav(folder.Path() / "datas/sound/menus/Speaker_0102.wav", tone, 1, 22050,
                            platform::WavEncoding::Pcm16);
-        // The menu's opening sounds.
-        for (const char* name : {"WaitADPCM", "MENU_EFF_DtoG_05"})
+        // The menu's sounds from its opening to "New Show" chosen and the menu closed.
+        for (const char* name : {"WaitADPCM", "MENU_EFF_DtoG_05", "Select", "MENU_EFF_HORR_04", "Woosh",
+                                 "Disp", "MENU_EFF_DtoG_11"})
             platform::WriteWav(folder.Path() / "datas/sound/menus" / (std::string(name) + ".wav"), tone, 1,
                                22050, platform::WavEncoding::Pcm16);
     }

@@ -4,6 +4,7 @@
 #include "game/view/cameras.h"
 #include "media/video_task.h"
 #include "session_fixture.h"
+#include "tests/engine/core/game_window_fixture.h"
 
 namespace brask_test {
 namespace {
@@ -37,10 +38,32 @@ Trace Join(std::initializer_list<Trace> parts) {
 
 class GameTickTest : public SessionTest {
   protected:
+    void TearDown() override {
+        Brask::ResetMenuTask();
+        Brask::ResetMenuState();
+        Brask::GameWindow = nullptr;
+        if (window) {
+            window.reset();
+            Zarngen::DirectXRegistryUse use;
+            Zarngen::ReleaseAllDirectX();
+        }
+        SessionTest::TearDown();
+    }
+    // The game window the running game has open, as a 2D window: the menu
+    // the frame opens renders its texts into display surfaces, and no view
+    // is set up for a 3D device to draw.
+    void OpenGameWindow() {
+        Zarngen::EngineStartup();
+        ASSERT_TRUE(Zarngen::test::SelectDevices("display", "Direct3D HAL"));
+        window = std::make_unique<Zarngen::CDirectDrawWindow>();
+        window->Open(640, 480, Zarngen::PixelFormatFromId(136), 0, Zarngen::test::BestDepthFormat(), "Brask");
+        Brask::GameWindow = window.get();
+    }
     void PressEscape() {
         Zarngen::LastKey = Zarngen::TabKeyToScanCode[1];
         HandleGameHotkeys(nullptr);
     }
+    std::unique_ptr<Zarngen::CDirectDrawWindow> window;
 };
 
 TEST_F(GameTickTest, TheTraceIsOffByDefault) {
@@ -166,6 +189,7 @@ TEST_F(GameTickTest, APendingLevelChangeFreezesChangesAndResumes) {
 }
 
 TEST_F(GameTickTest, TheSaveScreenEndsTheFrameAfterTheThumbnail) {
+    OpenGameWindow();
     InstallGameTasks();
     TimeScaleLevel = 3;
     SaveScreenPending = 1;
@@ -200,6 +224,7 @@ TEST_F(GameTickTest, EscapeEndsASkippableWaitAndTheFrameGoesOn) {
 }
 
 TEST_F(GameTickTest, EscapeOpensTheMenuOnceAndEndsTheFrame) {
+    OpenGameWindow();
     InstallGameTasks();
     TimeScaleLevel = 2;
     PressEscape();

@@ -13,6 +13,9 @@
 #include "engine/core/key_tables.h"
 #include "engine/core/task.h"
 #include "engine/scene/scene_db.h"
+#include "frontend/menu/menu_state.h"
+#include "frontend/menu/menu_task.h"
+#include "frontend/menu/menu_tree.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
 #include "game/data/level_change.h"
@@ -24,6 +27,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/file_system.h"
 #include "tests/game/data/data_fixture.h"
+#include "tools/play/new_show_choice.h"
 
 namespace brask_test {
 
@@ -81,9 +85,11 @@ class SessionTest : public ::testing::Test {
         Brask::SetDefaultSettings();
         Brask::LevelChangePending = 0;
         Brask::ResumeGameClock();
+        ResetMenu();
         platform::SetRootFolder(platform::PathRoot::Data, SessionDataFolder().Path());
     }
     void TearDown() override {
+        ResetMenu();
         Brask::ResetGameSession();
         Zarngen::ResetTasks(0.0);
         Zarngen::ResetInputState();
@@ -91,12 +97,28 @@ class SessionTest : public ::testing::Test {
         platform::SetRootFolder(platform::PathRoot::Data, {});
     }
 
-    // One scheduler pass a millisecond later: the menu task's first frame,
-    // which ends the stand-in menu and starts a new show.
+    // No menu built, the next build the run's first.
+    static void ResetMenu() {
+        Brask::ResetMenuTask();
+        Brask::ResetMenuState();
+        Brask::MenuTreeFirstCall = 1;
+    }
+
+    // One scheduler pass a millisecond later: the menu's first frame. Then
+    // "New Show" chosen on its start page at the current difficulty and the
+    // menu's frames until it closes and its exit action starts the show.
     static void RunMenuPass() {
         platform::AdvanceTestClockSeconds(0.001);
         Zarngen::TaskTick();
+        if (!Brask::MenuTaskObject.IsScheduled()) return;
+        ASSERT_TRUE(brask_play::ChooseNewShow(Brask::Difficulty));
+        for (int pass = 0; pass < kMenuPassLimit && Brask::MenuTaskObject.IsScheduled(); ++pass) {
+            platform::AdvanceTestClockSeconds(Brask::MENU_MAX_STEP);
+            Zarngen::TaskTick();
+        }
+        ASSERT_FALSE(Brask::MenuTaskObject.IsScheduled());
     }
+    static constexpr int kMenuPassLimit = 8;
 
     // One frame after `seconds` of engine time, traced.
     std::vector<std::string> Frame(double seconds = 0.01) {

@@ -95,13 +95,14 @@ TEST_F(ShowSessionTest, StartsANewGameAndPlaysFrames) {
     for (int movie = 0; movie < 3 && VideoTask.IsScheduled(); ++movie)
         PlayVideo(&VideoTask);
     ASSERT_TRUE(GameTask.IsScheduled());
+    const double started = GameClockNow(); // after the menu's closing
     for (int pass = 0; pass < 400; ++pass) {
         platform::AdvanceTestClockSeconds(0.005);
         Zarngen::TaskTick();
     }
     EXPECT_GE(FrameCounter, 150);
     EXPECT_EQ(LevelJustLoaded, 0);
-    EXPECT_NEAR(GameClockNow(), 2.0, 0.05);
+    EXPECT_NEAR(GameClockNow() - started, 2.0, 0.05);
     EXPECT_GT(RunningTime, 1.5f);
     // The new game's level built its animated objects and trajectories.
     EXPECT_EQ(ObjAnimCount, 3);
