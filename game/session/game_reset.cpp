@@ -5,6 +5,7 @@
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
+#include "frontend/screens/book_viewer.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -79,6 +80,7 @@ void ResetGame() {
     ResetMenuState();
     ResetMenuCallbacks();
     ResetInventoryScreen();
+    ResetBookViewer();
     ResetSaveFiles();
     SetDefaultSettings();
     ResetGameSession();

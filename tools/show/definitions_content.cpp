@@ -359,14 +359,23 @@ void AddItems(DefinitionFiles& out) {
     // 77 the drone remote, 81 wings, 82 save, 83 form switch, 84 seduction,
     // 89 the drone spell).
     std::vector<ShowItem> items = {
-        {0, "PISTOL", "WEAPON", &pickup, 1100, 1, 0},    {20, "FIREBALL", "SPELL", &pickup, 1101, 1, 30},
-        {40, "CLIP", "RELOAD", &pickup, 1102, 12, 0},    {46, "CAMERA", "CAMERA", &camera, 1103, 1, 0},
-        {70, "DOLL", "DUMMY", &doll, 1104, 1, 0},        {93, "SHADOW", "SHADOW", &shadow, -1, 1, 0},
-        {63, "MEDIKIT", "MEDIKIT", &pickup, 1105, 1, 0}, {91, "BOOK", "BOOK", &pickup, 1106, 1, 0},
-        {92, "PAGE", "PAGE", &pickup, 1107, 1, 0},       {77, "REMOTE", "DUMMY", &pickup, -1, 1, 0},
-        {81, "WINGS", "SPELL", &pickup, -1, 1, 0},       {82, "SAVE", "DUMMY", &pickup, -1, 1, 0},
-        {83, "TRANSFORM", "DUMMY", &pickup, -1, 1, 0},   {84, "SEDUCTION", "SPELL", &pickup, -1, 1, 0},
+        {0, "PISTOL", "WEAPON", &pickup, 1100, 1, 0},
+        {20, "FIREBALL", "SPELL", &pickup, 1101, 1, 30},
+        {40, "CLIP", "RELOAD", &pickup, 1102, 12, 0},
+        {46, "CAMERA", "CAMERA", &camera, 1103, 1, 0},
+        {70, "DOLL", "DUMMY", &doll, 1104, 1, 0},
+        {93, "SHADOW", "SHADOW", &shadow, -1, 1, 0},
+        {63, "MEDIKIT", "MEDIKIT", &pickup, 1105, 1, 0},
+        {91, "JOURNAL_FAIRFAX", "BOOK", &pickup, 1106, 1, 0},
+        {92, "PAGE", "PAGE", &pickup, 1107, 1, 0},
+        {77, "REMOTE", "DUMMY", &pickup, -1, 1, 0},
+        {81, "WINGS", "SPELL", &pickup, -1, 1, 0},
+        {82, "SAVE", "DUMMY", &pickup, -1, 1, 0},
+        {83, "TRANSFORM", "DUMMY", &pickup, -1, 1, 0},
+        {84, "SEDUCTION", "SPELL", &pickup, -1, 1, 0},
         {89, "DRONE", "SPELL", &pickup, -1, 1, 0},
+        {94, "POEME", "BOOK", &pickup, 1108, 1, 0},
+        {95, "PLAN_GRENIER", "BOOK", &pickup, 1109, 1, 0},
     };
     for (int i = 1; i <= 11; ++i)
         items.push_back({i, nullptr, "WEAPON", &pickup, -1, 1, 0});

@@ -19,6 +19,7 @@
 #include "media/movie/sample_movies.h"
 #include "platform/audio/audio_wave.h"
 #include "platform/system/file_system.h"
+#include "tools/show/book_content.h"
 #include "tools/show/characters_content.h"
 #include "tools/show/definitions_content.h"
 #include "tools/show/hud_content.h"
@@ -270,8 +271,15 @@ void BuildShow(const ShowOptions& options) {
     ArchiveContent persos;
     AddModelContent(gens, persos, level11, trajects);
 
-    const ArchiveContent none;
-    WriteArchive(datas, "Books", none, true);
+    ArchiveContent books;
+    BookFiles bookFiles = BuildBookFiles();
+    for (ShowFile& file : bookFiles.gens)
+        gens.Add(file.path, std::move(file.bytes));
+    for (ShowFile& file : bookFiles.books)
+        books.Add(file.path, std::move(file.bytes));
+    for (ShowSound& effect : bookFiles.sounds)
+        sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
+    WriteArchive(datas, "Books", books, true);
     WriteArchive(datas, "Level11", level11, false);
     WriteArchive(datas, "Level12", level12, false);
     WriteArchive(datas, "persos", persos, true);

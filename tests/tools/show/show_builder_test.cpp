@@ -159,7 +159,7 @@ TEST_F(ShowFixture, EveryArchiveOfTheSetExists) {
         bool empty;
     };
     const Case cases[] = {
-        {"Books", true, true},     {"Level11", false, false},  {"persos", true, false},
+        {"Books", true, false},    {"Level11", false, false},  {"persos", true, false},
         {"objects", false, false}, {"Trajects", false, false}, {"Gens", false, false},
         {"sound", true, false},    {"Us", true, false},        {"UsTxt", false, false},
         {"Menus", false, false},
@@ -484,9 +484,10 @@ TEST_F(ShowFixture, EverySoundLoadsFromTheShowArchives) {
 TEST_F(ShowFixture, TheCdFolderHoldsTheMusicTracks) {
     platform::SetRootFolder(platform::PathRoot::Cd, s_folder->Path() / BraskShow::SHOW_CD_FOLDER);
     platform::CdTrackPlayer player;
-    EXPECT_EQ(player.TrackCount(), 3u);
+    EXPECT_EQ(player.TrackCount(), 12u);
     EXPECT_EQ(player.TrackLength(1), 0u);
     EXPECT_EQ(player.TrackLength(2), 6u * 75);
+    EXPECT_EQ(player.TrackLength(12), 6u * 75);        // while a book loads
     EXPECT_NEAR(player.TrackLength(3), 8.0 * 75, 2.0); // whole ADPCM blocks
     const Bytes track3 = ReadBytes(s_folder->Path() / BraskShow::SHOW_CD_FOLDER / "Music" / "Track03.wav");
     platform::WaveFormatInfo format;
