@@ -6,6 +6,7 @@
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/menu_task.h"
 #include "frontend/screens/book_viewer.h"
+#include "frontend/screens/credits_screen.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -81,6 +82,7 @@ void ResetGame() {
     ResetMenuCallbacks();
     ResetInventoryScreen();
     ResetBookViewer();
+    ResetCreditsScreen();
     ResetSaveFiles();
     SetDefaultSettings();
     ResetGameSession();

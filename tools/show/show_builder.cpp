@@ -21,6 +21,7 @@
 #include "platform/system/file_system.h"
 #include "tools/show/book_content.h"
 #include "tools/show/characters_content.h"
+#include "tools/show/credits_pictures.h"
 #include "tools/show/definitions_content.h"
 #include "tools/show/hud_content.h"
 #include "tools/show/inventory_content.h"
@@ -264,6 +265,8 @@ void BuildShow(const ShowOptions& options) {
     for (ShowSound& effect : ShowMenuSounds())
         sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));
     for (ShowFile& file : ShowInventoryPictures())
+        menus.Add(file.path, std::move(file.bytes));
+    for (ShowFile& file : ShowCreditsPictures())
         menus.Add(file.path, std::move(file.bytes));
     for (ShowSound& effect : ShowInventorySounds())
         sound.Add("datas/sound/" + effect.name + ".wav", std::move(effect.bytes));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/screens/credits_screen.h"
 #include "game/combat/bullets.h"
 #include "game/combat/doors.h"
 #include "game/combat/souls.h"
@@ -21,6 +22,7 @@
 #include "game/session/followers.h"
 #include "game/session/game_session.h"
 #include "game/session/hero_record.h"
+#include "tests/engine/core/game_window_fixture.h"
 #include "tests/game/data/script_fixture.h"
 
 namespace {
@@ -242,11 +244,20 @@ TEST_F(ScriptMediaTest, SaveScreenYieldsAndTheLoadedFlagReadsBack) {
     GameLoadedFlag = 0;
 }
 
-TEST_F(ScriptMediaTest, EndGameUnlocksTheVideosAndYields) {
+TEST_F(ScriptMediaTest, EndGameOpensTheCreditsUnlocksTheVideosAndYields) {
+    // The credits draw on a game window.
+    Zarngen::DirectXRegistryUse use;
+    Zarngen::CDirectDrawWindow window;
+    ASSERT_TRUE(Zarngen::test::SelectDevices("display", "Direct3D HAL"));
+    window.Open(640, 480, Zarngen::PixelFormatFromId(136), Zarngen::DDW_3D, Zarngen::test::BestDepthFormat(),
+                "Brask");
     GameSettings.VideosUnlocked = 0;
     Run({213, 14, VAR, 0, 0, INT, 1, 66});
     EXPECT_EQ(GameSettings.VideosUnlocked, 1);
     EXPECT_EQ(ScriptVars[0], 0);
+    EXPECT_TRUE(Credits.task.IsScheduled());
+    EXPECT_EQ(Credits.openedAtEnd, 1);
+    ResetCreditsScreen();
     GameSettings.VideosUnlocked = 0;
 }
 

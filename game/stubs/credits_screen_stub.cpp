@@ -1,8 +1,0 @@
-// Stand-in until the credits screen lands: opening it does nothing.
-#include "frontend/screens/credits_screen.h"
-
-namespace Brask {
-
-void OpenCreditsScreen(int) {}
-
-} // namespace Brask
