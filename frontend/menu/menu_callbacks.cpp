@@ -10,6 +10,7 @@
 #include "frontend/menu/menu_page.h"
 #include "frontend/menu/menu_task.h"
 #include "frontend/menu/option_flags.h"
+#include "frontend/menu/save_load_screen.h"
 #include "frontend/screens/credits_screen.h"
 #include "frontend/text/text_manager.h"
 #include "game/data/game_settings.h"
@@ -392,6 +393,14 @@ void ExitShow(MenuEntry*, double) {
     FreeLevelData();
     if (Menu.currentPage) Menu.currentPage->Close();
     SetMenuExitAction(nullptr);
+}
+
+void OnSaveConfirmed(MenuEntry*, double) {
+    if (Menu.currentScreen) Menu.currentScreen->SaveSelected();
+}
+
+void OnDeleteConfirmed(MenuEntry*, double) {
+    if (Menu.currentScreen) Menu.currentScreen->DeleteSelected();
 }
 
 void ResetMenuCallbacks() {

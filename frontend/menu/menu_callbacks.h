@@ -87,6 +87,10 @@ void ExitGame(MenuEntry* entry, double value);
 // Frees the level and leaves the in-game page backwards; the menu stays.
 void ExitShow(MenuEntry* entry, double value);
 
+// OK of "saveSV" and "deleteSV": nothing without a current save/load screen.
+void OnSaveConfirmed(MenuEntry* entry, double value);
+void OnDeleteConfirmed(MenuEntry* entry, double value);
+
 // Exit actions.
 void BeginNewShowAction(int value);
 void ResumeGameAction(int value);

@@ -187,6 +187,9 @@ void DrawMirrorPass() {
             depthClear.Set(reflected.left, inside.top, reflected.right + 1, inside.bottom + 1);
             RenderCamera->scaleX = -saved.scaleX;
             RenderCamera->scaleY = saved.scaleY;
+            // The views clear colour only: the last picture's depth (the glass itself) would hide the
+            // reflection.
+            ClearViewportDepth(depthClear);
             BeginMirrorScene();
             EnableSceneLights(0);
             DrawHeroAimBeam();

@@ -11,6 +11,7 @@
 #include "game/data/trajectory_writer.h"
 #include "game/session/character_anim.h"
 #include "tools/show/cameraman_content.h"
+#include "tools/show/level11_mirror.h"
 #include "tools/show/mesh_builder.h"
 #include "tools/show/procedural_texture.h"
 
@@ -409,7 +410,11 @@ struct ObjectSpec {
     float bob; // how far the shared animation lifts it
 };
 const ObjectSpec OBJECTS[] = {
-    {"AA_MIR2", {-1900, -320, -1790}, {-1700, -120, -1786}, 0xC8D2DC, 2.0f},
+    {"AA_MIR2",
+     {-1350, -300, -1710},
+     {-1150, 0, -1706},
+     0xC8D2DC,
+     2.0f}, // fills an opening of AA's north wall
     {"BB_WAT1", {400, -4, -2800}, {700, 0, -2500}, 0x3C78B4, 4.0f},
     {"CC_MAC1", {160, -120, -1160}, {260, 0, -1060}, 0x8C8C96, 10.0f},
 };
@@ -497,7 +502,10 @@ LevelObjectFiles BuildLevelObjectFiles() {
         const bool machine = std::string(o.name) == "CC_MAC1";
         gen.Key("NbAnim", machine ? 2 : 1).Key("Anim_0", "BOB");
         if (machine) gen.Key("Anim_1", "SPIN");
-        files.level.push_back({std::string(OBJANIM_FOLDER) + o.name + ".DB", SceneBytes(ObjectModel(o))});
+        const bool glass = std::string(o.name) == "AA_MIR2";
+        files.level.push_back(
+            {std::string(OBJANIM_FOLDER) + o.name + ".DB",
+             SceneBytes(glass ? Level11MirrorModel(o.name, o.lo, o.hi, o.colour) : ObjectModel(o))});
     }
     files.gens.push_back({"DATAS/GENs/Level11OBJANIMS.GEN", TextBytes(gen.Text())});
     files.level.push_back({std::string(OBJANIM_FOLDER) + "BOB.DB", SceneBytes(BobAnimation())});

@@ -345,6 +345,28 @@ void AddItems(DefinitionFiles& out) {
         .Box("BALL", "", {-10, -30, -10}, {10, -10, 10}, "BALL_env")
         .Box("STAND", "", {-2, -10, -2}, {2, 0, 2}, "BALL_STAND");
     ball.AddTo(out.objects);
+    // What the entity passes draw: the spell mark over a head, a unit shadow disc scaled by the body,
+    // the flash turning at the sander's muzzle and the floating drone camera.
+    Model spellMark("ITEMS", "SPELLMARK");
+    spellMark.Material("SPELLMARK", "", TexturePattern::Plaster, 0xFFFFFF)
+        .Box("MARK", "", {-3, -6, -3}, {3, 0, 3}, "SPELLMARK")
+        .Box("TIP", "MARK", {-1.5f, -10, -1.5f}, {1.5f, -6, 1.5f}, "SPELLMARK");
+    spellMark.AddTo(out.objects);
+    Model shadowDisc("ITEMS", "SHADOWDISC");
+    shadowDisc.Material("SHADOW", "@SHADOW.TGA", TexturePattern::Plaster, 0x202020)
+        .Box("DISC", "", {-1, -0.02f, -1}, {1, 0, 1}, "SHADOW");
+    shadowDisc.AddTo(out.objects);
+    Model muzzle("ITEMS", "MUZZLE");
+    muzzle.Material("MUZZLE", "", TexturePattern::Plaster, 0xFFD060)
+        .Box("BLADE_X", "", {-6, -0.5f, -0.5f}, {6, 0.5f, 0.5f}, "MUZZLE")
+        .Box("BLADE_Y", "", {-0.5f, -6, -0.5f}, {0.5f, 6, 0.5f}, "MUZZLE");
+    muzzle.AddTo(out.objects);
+    Model drone("ITEMS", "DRONECAM");
+    drone.Material("DRONECAM", "DRONECAM.TGA", TexturePattern::Metal, 0xE0E0E0)
+        .Box("BODY", "", {-8, -5, -12}, {8, 5, 12}, "DRONECAM")
+        .Box("1: axe rotore - 1", "BODY", {-0.5f, -12, -0.5f}, {0.5f, -5, 0.5f}, "DRONECAM")
+        .Box("2: h\xE9lice - 2", "1: axe rotore - 1", {-20, -13, -1}, {20, -12, 1}, "DRONECAM");
+    drone.AddTo(out.objects);
 
     struct ShowItem {
         int index;
@@ -385,15 +407,20 @@ void AddItems(DefinitionFiles& out) {
         items.push_back({i, nullptr, "RELOAD", &pickup, -1, 12, 0});
     for (int i : {69, 71, 72, 74, 75, 76})
         items.push_back({i, nullptr, "DUMMY", &pickup, -1, 1, 0});
-    for (int i : {78, 79})
-        items.push_back({i, nullptr, "RELOAD", &pickup, -1, 12, 0});
+    items.push_back({78, nullptr, "RELOAD", &pickup, -1, 12, 0});
+    items.push_back({79, nullptr, "RELOAD", &muzzle, -1, 12, 0});
+    items.push_back({48, "SHADOWDISC", "DUMMY", &shadowDisc, -1, 1, 0});
+    for (ShowItem& item : items)
+        if (item.index == 23) item.model = &spellMark;
     std::sort(items.begin(), items.end(),
               [](const ShowItem& a, const ShowItem& b) { return a.index < b.index; });
     constexpr int envItem = 115;
+    constexpr int droneItem = 117;
     Brask::GenWriter gen;
-    gen.Comment(
-        "Items: every type, the hero's items at their numbers; item 115 carries the environment material");
-    gen.Key("MAX_ITEMS", envItem + 1);
+    gen.Comment("Items: every type, the hero's items at their numbers; item 115 carries the environment "
+                "material, 117 is "
+                "the drone camera");
+    gen.Key("MAX_ITEMS", droneItem + 1);
     std::size_t next = 0;
     // Every section up to item 115 is written: a missing one reads from the top.
     for (int i = 0; i < envItem; ++i) {
@@ -415,6 +442,11 @@ void AddItems(DefinitionFiles& out) {
         .Key("I_NAME", "MIRRORBALL")
         .Key("I_TYPE", "DUMMY")
         .Key("I_FILENAME", ball.Path());
+    gen.Section("ITEM", envItem + 1);
+    gen.Section("ITEM", droneItem)
+        .Key("I_NAME", "DRONECAM")
+        .Key("I_TYPE", "DUMMY")
+        .Key("I_FILENAME", drone.Path());
     out.gens.push_back({"DATAS/GENs/ITEMS.GEN", ToBytes(gen.Text())});
 }
 

@@ -7,6 +7,7 @@ const std::vector<ShowEffectRow>& ShowEffectRows() {
     static const std::vector<ShowEffectRow> rows = {
         {17, "QUAKE_DUST", 7, M::Smoke, 50, 0, 2.0, 1.0, 4.0},
         {22, "FIREBALL_AURA", 10, M::Flash, 70, 70, 1.0, 2.0, 2.0},
+        {24, "SOUL", 8, M::Flash, 90, 90, 1.0, 1.0, 1.0},
         {25, "FLESH", 6, M::Spark, 100, 0, 1.0, 1.0, 1.0},
         {26, "FOOT_SMOKE", 7, M::Smoke, 40, 0, 1.0, 1.0, 2.0},
         {28, "BLOOD_HIT", 1, M::Spark, 100, 0, 0.8, 1.0, 1.5},
@@ -34,6 +35,7 @@ const std::vector<ShowEffectRow>& ShowEffectRows() {
         {83, "SPELL2_SMOKE", 7, M::Smoke, 60, 0, 1.0, 1.0, 3.0},
         {87, "SPELL_HALO", 11, M::Flash, 50, 0, 1.0, 0.0, 100.0},
         {89, "SPELL_SPARKS", 6, M::Spark, 100, 0, 0.5, 1.0, 0.5},
+        {90, "SPELL2_TRAIL", 7, M::Flash, 90, 0, 0.4, 1.0, 0.2},
         {95, "WING_DUST", 7, M::Smoke, 50, 0, 1.0, 1.0, 2.0},
         {108, "SPELL1_IMPACT", 7, M::Flash, 100, 0, 0.5, 1.0, 3.0},
     };

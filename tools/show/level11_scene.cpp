@@ -201,8 +201,10 @@ LevelScene BuildLevel11Scene() {
     const Extent su{-1000.0f, 400.0f, -300.0f, 500.0f};
     const float doorCS[2] = {0.0f, 200.0f};
 
-    AddRoom(scene, "AA", aa, {{Side::East, doorAB[0], doorAB[1]}}, TexturePattern::Panels, 0x6E8CB4, 0xB0A890,
-            0xFFE8C8);
+    // The opening in AA's north wall holds the reflecting object AA_MIR2 (level11_mirror.h).
+    const float mirrorAA[2] = {-1350.0f, -1150.0f};
+    AddRoom(scene, "AA", aa, {{Side::East, doorAB[0], doorAB[1]}, {Side::North, mirrorAA[0], mirrorAA[1]}},
+            TexturePattern::Panels, 0x6E8CB4, 0xB0A890, 0xFFE8C8);
     AddRoom(scene, "BB", bb, {{Side::West, doorAB[0], doorAB[1]}, {Side::North, doorBC[0], doorBC[1]}},
             TexturePattern::Bricks, 0xA05A46, 0x8C8C8C, 0xFFFFFF);
     AddRoom(scene, "CC", cc, {{Side::South, doorBC[0], doorBC[1]}, {Side::North, doorCS[0], doorCS[1]}},
@@ -229,6 +231,12 @@ LevelScene BuildLevel11Scene() {
     mirror.Box({-1800.0f, -350.0f, aa.z1 - WALL - 2.0f}, {-1400.0f, -100.0f, aa.z1 - WALL},
                mirror.Material("MIRROR"), 400.0f);
     scene.Add(mirror);
+
+    // Keeps the hero from walking through the glass.
+    MeshBuilder glassBarrier("AA_CCC3");
+    glassBarrier.Box({mirrorAA[0], DOOR_TOP, aa.z1 - WALL + 4.0f}, {mirrorAA[1], 0.0f, aa.z1},
+                     glassBarrier.Material("INVISIBLE"), TILE);
+    scene.Add(glassBarrier);
 
     MeshBuilder stage("BB_DEC1");
     stage.BevelledSlab({-200.0f, -40.0f, -2800.0f}, {300.0f, 0.0f, -2400.0f}, 10.0f, stage.Material("STAGE"),

@@ -62,7 +62,8 @@ TEST_F(ShowModelsTest, Level11LoadsItsObjectsAndTrajectoriesAfterItsScene) {
         EXPECT_EQ(TabObjAnim[i].name, objects[i].first);
         EXPECT_EQ(TabObjAnim[i].kind, objects[i].second);
         EXPECT_EQ(TabObjAnim[i].used, 1);
-        EXPECT_EQ(TabObjAnim[i].meshes.Count(), 1u);
+        // The mirror's second node names its room.
+        EXPECT_EQ(TabObjAnim[i].meshes.Count(), i == 0 ? 2u : 1u);
         EXPECT_EQ(TabObjAnim[i].anims[0], TabObjAnim[0].anims[0]);
     }
     EXPECT_EQ(TabObjAnim[2].animCount, 2);

@@ -73,6 +73,30 @@ TEST_F(BulletPassTest, TrailsSpawnOneEmitterPerStepAndAtMost64) {
     }
 }
 
+TEST_F(BulletPassTest, AFiredBulletFliesInStateTwo) {
+    // State 2 is the combat module's flying state: a flying kind-1 bullet draws the model trail (no
+    // emitters), a flying kind-13 bullet draws nothing; stuck (state 1) they spawn emitter trails.
+    Zarngen::CTransform muzzle;
+    muzzle.SetPosition(*Zarngen::RootTransform, CVector3{0.0f, 0.0f, 100.0f});
+    struct Case {
+        int kind;
+        int drawn;
+    };
+    for (const Case& c : {Case{1, 1}, Case{13, 0}}) {
+        ResetBullets();
+        ResetAllSfxEmitters();
+        EntityCounts = {};
+        const int slot = SpawnBullet(-1, c.kind, 0, muzzle);
+        ASSERT_GE(slot, 0);
+        Bullet& b = TabBullet[slot];
+        ASSERT_EQ(b.state, BULLET_FLYING);
+        b.position = CVector3{0.0f, 0.0f, 160.0f}; // a frame of flight, four trail steps of kind 1
+        DrawBullets();
+        EXPECT_EQ(EntityCounts.bulletsDrawn, c.drawn) << "kind " << c.kind;
+        EXPECT_EQ(EntityCounts.trailEmitters, 0) << "kind " << c.kind;
+    }
+}
+
 TEST_F(BulletPassTest, SpinningModelOfAnOpaqueObjectIsDrawnAtFullAlpha) {
     TabBulletDef[7].modelSlot = 5;
     TabObject3D[5].transparency = 0.0f;
