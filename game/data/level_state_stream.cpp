@@ -694,12 +694,14 @@ void SerializePtCameraman(CArchiveStream& stream) {
 
 // --- the stream --------------------------------------------------------------------------------
 
+void (*LevelTablesProgress)(int percent) = SetLoadingProgress;
+
 void SerializeLevelTables(CArchiveStream& stream, int from, int to) {
     const bool progress = from < to && !IsCheckWalk();
     const int step = (to - from) / 5;
     int p = from;
     auto show = [&](int value) {
-        if (progress) SetLoadingProgress(value);
+        if (progress) LevelTablesProgress(value);
     };
     if (IsCheckWalk())
         CheckLevelStateRecord(stream);
@@ -736,11 +738,60 @@ void StoreLevelState(CArchiveStream& stream) {
     SerializeLevelTables(stream, 0, 0);
 }
 
+namespace {
+
+// The bullets stuck in scene objects when a level is built: only a loaded
+// save leaves any (a level change frees every bullet first), and they belong
+// to the level about to be built, whose release would free them.
+struct KeptBullet {
+    int slot;
+    std::uint8_t image[BULLET_IMAGE_SIZE];
+    CVector3 position[2];
+    CQuaternion rotation[2];
+};
+
+std::vector<KeptBullet> SetAsideSceneBullets() {
+    std::vector<KeptBullet> kept;
+    for (int i = 0; i < MAX_BULLETS; ++i) {
+        Bullet& b = TabBullet[i];
+        if (b.state != BULLET_STUCK || b.linkKind != BULLET_LINK_OBJECT) continue;
+        KeptBullet& k = kept.emplace_back();
+        k.slot = i;
+        WriteBulletImage(b, k.image);
+        CTransform* nodes[2] = {&b.node, &b.display};
+        for (int n = 0; n < 2; ++n) {
+            nodes[n]->GetPosition(k.position[n], *Zarngen::RootTransform);
+            nodes[n]->GetRotation(k.rotation[n], *Zarngen::RootTransform);
+            nodes[n]->Detach(true);
+        }
+        b.state = BULLET_FREE;
+        b.linkKind = BULLET_LINK_NONE;
+        b.linkIndex = -1;
+    }
+    return kept;
+}
+
+void PutBackSceneBullets(const std::vector<KeptBullet>& kept) {
+    for (const KeptBullet& k : kept) {
+        if (!ReadBulletImage(k.slot, k.image)) continue;
+        Bullet& b = TabBullet[k.slot];
+        CTransform* nodes[2] = {&b.node, &b.display};
+        for (int n = 0; n < 2; ++n) {
+            nodes[n]->SetPosition(*Zarngen::RootTransform, k.position[n]);
+            nodes[n]->SetRotation(*Zarngen::RootTransform, k.rotation[n]);
+        }
+    }
+}
+
+} // namespace
+
 void LoadLevelState(CArchiveStream& stream) {
     BeginLoading(false);
     SetLoadingProgress(0);
     SerializePartialGlobals(stream);
+    const std::vector<KeptBullet> kept = SetAsideSceneBullets();
     LoadLevelScene(CurrentLevel, 0, 40);
+    PutBackSceneBullets(kept);
     InitAllObjAnims(CurrentLevel);
     SetLoadingProgress(50);
     SetLoadingProgress(60);
@@ -841,6 +892,8 @@ CTransform* ParentFor(int mode, int owner, const char* nodeName) {
         return owner >= 0 && owner < MAX_CAMERAS ? &TabCamera[owner].Frame() : nullptr;
     case 2:
         if (owner < 0 || owner >= MAX_PERSO || TabPerso[owner].Life == 0) return nullptr;
+        // The model's named nodes: its bones, then its parts.
+        if (CTransform* n = FindNamed(TabPerso[owner].Root, nodeName)) return n;
         if (CTransform* n = FindNamed(TabPerso[owner].Second, nodeName)) return n;
         return TabPerso[owner].Torso;
     case 3: {
@@ -895,8 +948,10 @@ void ReattachRealTimeLights() {
 void ReattachBullets() {
     for (int i = 0; i < MAX_BULLETS; ++i) {
         Bullet& b = TabBullet[i];
-        if (b.state == 0 || (b.hitKind != 2 && b.hitKind != 3)) continue;
-        if (CTransform* parent = ParentFor(b.hitKind, b.hitIndex, b.stuckNode))
+        // The link word is the bullet's attach mode, the link index its owner.
+        if (b.state == 0 || (b.linkKind != BULLET_LINK_CHARACTER && b.linkKind != BULLET_LINK_OBJECT))
+            continue;
+        if (CTransform* parent = ParentFor(b.linkKind, b.linkIndex, b.stuckNode))
             b.node.SetParent(*parent, true);
     }
 }

@@ -76,6 +76,9 @@ void ReattachSfxEmitters();
 void ReattachRealTimeLights();
 void ReattachBullets();
 
+// Where SerializeLevelTables sends its progress points: SetLoadingProgress.
+extern void (*LevelTablesProgress)(int percent);
+
 // The number of render instances with a mesh in a level's scene file, as the
 // "TagBackground" table walks them; -1 when the level cannot be counted. The
 // check walk uses it for levels other than the built one.

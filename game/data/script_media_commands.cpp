@@ -157,39 +157,71 @@ Zarngen::CVector3 RootPosition(const Zarngen::CTransform& node) {
     return position;
 }
 
+// The node's forward axis (0, 0, 10000) in the root's frame, scaled to length
+// 1; a zero vector stays zero.
+Zarngen::CVector3 NodeDirection(const Zarngen::CTransform& node) {
+    Zarngen::CVector3 direction;
+    Zarngen::CTransform::RotateBetween(direction, *Zarngen::RootTransform, node,
+                                       Zarngen::CVector3{0.0f, 0.0f, 10000.0f});
+    return Zarngen::geometry::Unit(direction);
+}
+
+// The level object's down axis (0, -1, 0) in the root's frame, as it stands.
+Zarngen::CVector3 ObjectDirection(const Zarngen::CTransform& node) {
+    Zarngen::CVector3 direction;
+    Zarngen::CTransform::RotateBetween(direction, *Zarngen::RootTransform, node,
+                                       Zarngen::CVector3{0.0f, -1.0f, 0.0f});
+    return direction;
+}
+
+void Give(Zarngen::CVector3* out, const Zarngen::CVector3& value) {
+    if (out) *out = value;
+}
+
 } // namespace
 
-bool GetEntityPosition(int kind, int id, Zarngen::CVector3* position) {
+bool GetEntityPosition(int kind, int id, Zarngen::CVector3* position, Zarngen::CVector3* direction) {
     switch (kind) {
     case SOUND_OWNER_CAMERA:
         if (id < 0 || id >= MAX_CAMERAS || !TabCamera[id].active) return false;
-        *position = TabCamera[id].position;
+        Give(position, TabCamera[id].position);
+        if (direction) *direction = NodeDirection(TabCamera[id].Frame());
         return true;
-    case SOUND_OWNER_CHARACTER:
+    case SOUND_OWNER_CHARACTER: {
         if (!IsCharacterSlot(id) || !IsCharacterActive(TabPerso[id])) return false;
-        *position = TabPerso[id].Pos;
+        const Perso& p = TabPerso[id];
+        Give(position, p.Pos);
+        // A model without a torso node has no direction to give.
+        if (direction) *direction = p.Torso ? NodeDirection(*p.Torso) : Zarngen::CVector3{0.0f, 0.0f, 0.0f};
         return true;
-    case SOUND_OWNER_LEVEL_OBJECT:
+    }
+    case SOUND_OWNER_LEVEL_OBJECT: {
         if (id < 0 || static_cast<std::size_t>(id) >= LevelCollisionRoot.parts.size()) {
             Zarngen::TraceMessage("Sound owner: level object %d outside the object list\n", id);
             return false;
         }
-        *position = RootPosition(LevelCollisionRoot.parts[static_cast<std::size_t>(id)]);
+        const Zarngen::CTransform& node = LevelCollisionRoot.parts[static_cast<std::size_t>(id)];
+        Give(position, RootPosition(node));
+        if (direction) *direction = ObjectDirection(node);
         return true;
-    case SOUND_OWNER_EMITTER:
+    }
+    case SOUND_OWNER_EMITTER: {
         if (id < 0 || id >= MAX_SFX_EMITTERS || TabSfx[id].kind == 0) return false;
-        if (Zarngen::CTransform* node = SfxEmitterNode(id)) {
-            *position = RootPosition(*node);
-            return true;
-        }
-        return false;
+        const Zarngen::CTransform* node = SfxEmitterNode(id);
+        if (!node) return false;
+        Give(position, RootPosition(*node));
+        if (direction) *direction = NodeDirection(*node);
+        return true;
+    }
     case SOUND_OWNER_BULLET:
         if (id < 0 || id >= MAX_BULLETS || TabBullet[id].state == 0) return false;
-        *position = TabBullet[id].position;
+        Give(position, TabBullet[id].position);
+        if (direction) *direction = NodeDirection(TabBullet[id].node);
         return true;
     case SOUND_OWNER_SOUL:
         if (id < 0 || id >= MAX_SOULS || TabSoul[id].state == 0) return false;
-        *position = TabSoul[id].position;
+        Give(position, TabSoul[id].position);
+        if (direction) *direction = NodeDirection(TabSoul[id].node);
         return true;
     default:
         return false;

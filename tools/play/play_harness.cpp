@@ -30,6 +30,7 @@
 #include "frontend/menu/menu_task.h"
 #include "game/data/game_tables.h"
 #include "game/data/save_files.h"
+#include "game/data/script_interpreter.h"
 #include "game/session/game_reset.h"
 #include "game/session/game_session.h"
 #include "game/session/hero_record.h"
@@ -337,6 +338,22 @@ bool PlayHarness::LoadGame(int slot) {
         Brask::PendingLoadName = "Slot" + std::to_string(slot) + ".kvx";
         Brask::RunPendingGameLoad();
     });
+}
+
+bool PlayHarness::SaveGame(int slot) {
+    if (!Start()) return false;
+    return Guard([slot] { Brask::SaveGameFile(Brask::SaveSlotFileName(slot)); });
+}
+
+bool PlayHarness::Signal(const std::string& script, int event) {
+    if (event < 0 || event > 63) return false;
+    bool found = false;
+    for (Brask::ScriptSlot& slot : Brask::TabScript)
+        if (slot.Name[0] != '\0' && script == slot.Name) {
+            slot.EventMask |= std::uint64_t{1} << event;
+            found = true;
+        }
+    return found;
 }
 
 void PlayHarness::SkipMovies() {

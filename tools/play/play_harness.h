@@ -45,6 +45,11 @@ class PlayHarness {
     // The menu's actions.
     bool StartNewGame();
     bool LoadGame(int slot);
+    // Saves the game in the slot as the save page does.
+    bool SaveGame(int slot);
+    // Raises the event (0 to 63) in the running script of the name; false
+    // when none runs.
+    bool Signal(const std::string& script, int event);
 
     // One frame: the input queued for it, the clock moved by the step, one
     // pass of the task loop. False once the run stopped.

@@ -12,7 +12,9 @@ namespace brask_play {
 
 namespace {
 
-void Deliver(PlayHarness& harness, const ScriptEvent& e) {
+// False when a save or a load stopped the run. Both log the state they
+// leave, so that a load shows the state of its save.
+bool Deliver(PlayHarness& harness, const ScriptEvent& e, std::string& log) {
     switch (e.kind) {
     case ScriptEvent::KeyDown:
         harness.KeyDown(e.key);
@@ -41,7 +43,18 @@ void Deliver(PlayHarness& harness, const ScriptEvent& e) {
     case ScriptEvent::Step:
         harness.SetStep(e.seconds);
         break;
+    case ScriptEvent::Save:
+    case ScriptEvent::Load: {
+        const bool save = e.kind == ScriptEvent::Save;
+        if (!(save ? harness.SaveGame(e.a) : harness.LoadGame(e.a))) return false;
+        log += (save ? "save " : "load ") + std::to_string(e.a) + ": " + harness.StateLine() + "\n";
+        break;
     }
+    case ScriptEvent::Signal:
+        harness.Signal(e.key, e.a);
+        break;
+    }
+    return true;
 }
 
 bool WriteText(const std::filesystem::path& file, const std::string& text) {
@@ -80,8 +93,9 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
     }
     std::size_t next = 0;
     for (int frame = 1; running && frame <= script.frames; ++frame) {
-        while (next < script.events.size() && script.events[next].frame <= frame)
-            Deliver(harness, script.events[next++]);
+        while (running && next < script.events.size() && script.events[next].frame <= frame)
+            running = Deliver(harness, script.events[next++], outcome.log);
+        if (!running) break;
         running = harness.RunFrame();
         if (!running && !harness.Result().empty()) break;
         if (frame % script.logEvery == 0 || frame == script.frames)

@@ -123,6 +123,19 @@ std::string ParseEvent(const std::vector<std::string>& w, ScriptEvent* e) {
             return "expected \"focus lost|gained\"";
         return {};
     }
+    if (what == "save" || what == "load") {
+        e->kind = what == "save" ? ScriptEvent::Save : ScriptEvent::Load;
+        if (w.size() != 4 || !Int(w[3], &e->a, 1, 15))
+            return "expected \"" + what + " SLOT\" with a slot 1 to 15";
+        return {};
+    }
+    if (what == "signal") {
+        e->kind = ScriptEvent::Signal;
+        if (w.size() != 5 || !Int(w[4], &e->a, 0, 63))
+            return "expected \"signal SCRIPT EVENT\" with an event 0 to 63";
+        e->key = w[3];
+        return {};
+    }
     if (what == "dt") {
         e->kind = ScriptEvent::Step;
         if (w.size() != 4 || !Seconds(w[3], &e->seconds))
@@ -261,6 +274,15 @@ std::string WritePlayScript(const PlayScript& s) {
             break;
         case ScriptEvent::Step:
             out += "dt " + Number(e.seconds);
+            break;
+        case ScriptEvent::Save:
+            out += "save " + std::to_string(e.a);
+            break;
+        case ScriptEvent::Load:
+            out += "load " + std::to_string(e.a);
+            break;
+        case ScriptEvent::Signal:
+            out += "signal " + e.key + " " + std::to_string(e.a);
             break;
         }
         out += "\n";

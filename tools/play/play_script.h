@@ -11,11 +11,24 @@
 namespace brask_play {
 
 struct ScriptEvent {
-    enum Kind { KeyDown, KeyUp, Tap, MouseMove, MouseButton, JoystickAxis, JoystickButton, Focus, Step };
+    enum Kind {
+        KeyDown,
+        KeyUp,
+        Tap,
+        MouseMove,
+        MouseButton,
+        JoystickAxis,
+        JoystickButton,
+        Focus,
+        Step,
+        Save,  // the game saved to slot a
+        Load,  // slot a loaded
+        Signal // event a sent to the running script named key
+    };
     int frame = 1; // delivered before this frame (frames count from 1)
     Kind kind = Tap;
-    std::string key;      // KeyDown, KeyUp, Tap
-    int a = 0;            // dx; button; axis 0 x, 1 y; Focus 1 gained
+    std::string key;      // KeyDown, KeyUp, Tap; Signal: the script's name
+    int a = 0;            // dx; button; axis 0 x, 1 y; Focus 1 gained; slot; event
     int b = 0;            // dy; 1 down; the axis value
     double seconds = 0.0; // Step
 };

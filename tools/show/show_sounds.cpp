@@ -130,6 +130,8 @@ std::vector<ShowSound> ShowSamples() {
     }
     // The damaged camera's noise loop.
     sounds.push_back(Make("FX/Camera/WNCam", Chirp(1.0, 22050, seed++), 1, 22050, WavEncoding::Pcm16));
+    // The scratch a camera's noise starts with.
+    sounds.push_back(Make("FX/Camera/WNScratch", Chirp(0.2, 22050, 13), 1, 22050, WavEncoding::Pcm16));
     // The doors' creaks, slides and knocks, and the buzzers of a locked door.
     for (const char* name : Level11DoorSamples())
         sounds.push_back(Make(name, Chirp(0.5, 22050, seed++), 1, 22050, WavEncoding::Pcm16));

@@ -10,6 +10,7 @@
 #include "frontend/screens/credits_screen.h"
 #include "game/combat/bullets.h"
 #include "game/combat/doors.h"
+#include "game/combat/sfx_emitters.h"
 #include "game/combat/souls.h"
 #include "game/data/game_settings.h"
 #include "game/data/game_tables.h"
@@ -22,6 +23,8 @@
 #include "game/session/followers.h"
 #include "game/session/game_session.h"
 #include "game/session/hero_record.h"
+#include "game/session/perso.h"
+#include "game/view/cameras.h"
 #include "tests/engine/core/game_window_fixture.h"
 #include "tests/game/data/script_fixture.h"
 
@@ -229,6 +232,88 @@ TEST_F(ScriptMediaTest, EntityPositionOfEachOwnerKind) {
     }
     TabBullet[3] = Bullet{};
     TabSoul[2] = Soul{};
+}
+
+Zarngen::CQuaternion Turn(float x, float y, float z, float degrees) {
+    Zarngen::CQuaternion q;
+    q.SetAxisAngle(Zarngen::CVector3{x, y, z}, degrees * 3.14159265f / 180.0f);
+    return q;
+}
+
+TEST_F(ScriptMediaTest, EntityDirectionOfEachOwnerKind) {
+    const Zarngen::CTransform& root = *Zarngen::RootTransform;
+    ResetCameraTable();
+    TabCamera[4].active = 1;
+    TabCamera[4].Frame().SetRotation(root, Turn(0, 1, 0, 90));
+    Zarngen::ModelPart torso(nullptr, *Zarngen::RootTransform, "FRAME_TORSE",
+                             Zarngen::CMatrix3{}.SetIdentity(), Zarngen::CVector3{}, 1.0f, 0);
+    torso.SetRotation(root, Turn(1, 0, 0, 90));
+    TabPerso[5].Life = 100;
+    TabPerso[5].Flags = 0;
+    TabPerso[5].Torso = &torso;
+    TabPerso[6].Life = 100;
+    TabPerso[6].Flags = 0;
+    TabPerso[6].Torso = nullptr;
+    // The object's frame is scaled: the direction keeps the rotation only.
+    LevelCollisionRoot.parts[1].SetRotation(root, Turn(0, 0, 1, 90));
+    LevelCollisionRoot.parts[1].SetScale(root, 3.0f);
+    TabSfx[2].kind = 1;
+    TabSfx[2].node.SetRotation(root, Turn(0, 1, 0, -90));
+    TabBullet[3].state = 1;
+    TabBullet[3].node.SetRotation(root, Turn(0, 1, 0, 180));
+    TabBullet[3].node.SetScale(root, 5.0f);
+    TabSoul[2].state = 1;
+    TabSoul[2].node.localRotation = Zarngen::CQuaternion{0.0f, 0.0f, 0.0f, 0.0f}; // no direction at all
+    TabSoul[2].node.InvalidateSubtree();
+
+    struct Case {
+        int kind, id;
+        bool present;
+        Zarngen::CVector3 expected;
+    };
+    const Case cases[] = {
+        {1, 4, true, {1.0f, 0.0f, 0.0f}},  // camera: forward axis turned about y
+        {1, 5, false, {}},                 // inactive camera
+        {2, 5, true, {0.0f, -1.0f, 0.0f}}, // character: its torso node, not its record
+        {2, 6, true, {0.0f, 0.0f, 0.0f}},  // a model without a torso
+        {2, 7, false, {}},                 // empty slot
+        {3, 0, true, {0.0f, -1.0f, 0.0f}}, // level object: (0, -1, 0) as it stands
+        {3, 1, true, {1.0f, 0.0f, 0.0f}},  // turned about z, scale left out
+        {3, 2, false, {}},                 // outside the object list
+        {5, 2, true, {-1.0f, 0.0f, 0.0f}}, // emitter
+        {5, 3, false, {}},                 // emitter not in use
+        {6, 3, true, {0.0f, 0.0f, -1.0f}}, // bullet: unit length despite its scale
+        {8, 2, true, {0.0f, 0.0f, 0.0f}},  // soul with a zero rotation: zero stays zero
+        {4, 0, false, {}},
+        {7, 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        const Zarngen::CVector3 untouched{-7.0f, -7.0f, -7.0f};
+        Zarngen::CVector3 position = untouched, direction = untouched;
+        EXPECT_EQ(GetEntityPosition(c.kind, c.id, &position, &direction), c.present) << c.kind << " " << c.id;
+        const Zarngen::CVector3 want = c.present ? c.expected : untouched;
+        EXPECT_NEAR(direction.x, want.x, 1e-5f) << c.kind << " " << c.id;
+        EXPECT_NEAR(direction.y, want.y, 1e-5f) << c.kind << " " << c.id;
+        EXPECT_NEAR(direction.z, want.z, 1e-5f) << c.kind << " " << c.id;
+        if (!c.present) {
+            EXPECT_EQ(position.x, untouched.x) << c.kind << " " << c.id;
+        }
+    }
+    // The position alone still answers.
+    EXPECT_TRUE(GetEntityPosition(2, 5, nullptr, nullptr));
+
+    for (int slot : {5, 6}) {
+        TabPerso[slot].Life = 0;
+        TabPerso[slot].Torso = nullptr;
+    }
+    ResetCameraTable();
+    ResetAllSfxEmitters();
+    ResetBullets();
+    ResetSouls();
+    TabBullet[3].node.SetRotation(root, Zarngen::CQuaternion{});
+    TabBullet[3].node.SetScale(root, 1.0f);
+    TabSfx[2].node.SetRotation(root, Zarngen::CQuaternion{});
+    TabSoul[2].node.SetRotation(root, Zarngen::CQuaternion{});
 }
 
 TEST_F(ScriptMediaTest, SaveScreenYieldsAndTheLoadedFlagReadsBack) {

@@ -3,23 +3,33 @@
 // left as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/archive_stream.h"
 #include "engine/core/stream_device.h"
+#include "game/combat/bullets.h"
 #include "game/data/game_tables.h"
 #include "game/data/level_change.h"
+#include "game/data/level_scene.h"
 #include "game/data/level_state_stream.h"
 #include "game/data/save_files.h"
 #include "game/data/script_interpreter.h"
 #include "game/session/game_session.h"
 #include "game/session/perso.h"
+#include "game/session/ray_queries.h"
 #include "platform/system/file_system.h"
+#include "tests/tools/play/level_fixture.h"
 #include "tools/play/play_harness.h"
+#include "tools/play/play_run.h"
+#include "tools/play/play_script.h"
 
 namespace {
 
@@ -215,6 +225,72 @@ TEST_F(SavesPlay, AnInterruptedSaveLeavesTheSlotLoadable) {
     EXPECT_EQ(GameTable[7], 5);
 }
 
+// A bullet hit recorded as the game records one, with a fuse so that it
+// stays stuck.
+int StickBullet(int kind, int object, Zarngen::BonePart* bone, int boneIndex) {
+    Zarngen::CTransform origin;
+    const int slot = SpawnBullet(0, B_GRENADE, 0, origin);
+    if (slot < 0) return slot;
+    TabBullet[slot].fuse = 100.0f;
+    RayHit = RayHitRecord{};
+    RayHit.kind = kind;
+    RayHit.object = object;
+    RayHit.node = bone;
+    RayHit.nodeIndex = boneIndex;
+    if (bone) {
+        RayHit.nodeName = bone->name;
+        bone->GetPosition(RayHit.point, *Zarngen::RootTransform);
+    }
+    RecordBulletHit(slot);
+    return slot;
+}
+
+TEST_F(SavesPlay, AStuckBulletHangsOnTheSameCharacterNodeAfterALoad) {
+    const int victim = level_fixture::AddCharacter();
+    ASSERT_GE(victim, 2);
+    Perso& p = TabPerso[victim];
+    Zarngen::BonePart* bone = level_fixture::NamedBone(p);
+    ASSERT_NE(bone, nullptr);
+    const std::string boneName = bone->name;
+    int boneIndex = 0;
+    while (&p.Root.parts[static_cast<std::size_t>(boneIndex)] != bone)
+        ++boneIndex;
+    const int bullet = StickBullet(RAY_CHARACTER, victim, bone, boneIndex);
+    ASSERT_GE(bullet, 0);
+    ASSERT_EQ(TabBullet[bullet].state, BULLET_STUCK);
+    ASSERT_EQ(TabBullet[bullet].node.parent, bone);
+
+    ASSERT_EQ(SaveGameFile("Slot7.kvx"), 1);
+    ASSERT_TRUE(game.LoadGame(7)) << game.Result();
+    ASSERT_NE(TabPerso[victim].Life, 0);
+    ASSERT_EQ(TabBullet[bullet].state, BULLET_STUCK);
+    EXPECT_EQ(TabBullet[bullet].linkKind, BULLET_LINK_CHARACTER);
+    EXPECT_EQ(TabBullet[bullet].linkIndex, victim);
+    const Zarngen::BonePart* again = Zarngen::FindSubObject(TabPerso[victim].Root, boneName);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(TabBullet[bullet].node.parent, again) << "stuck to " << boneName;
+    ASSERT_TRUE(game.RunFrames(3)) << game.Result();
+}
+
+TEST_F(SavesPlay, ABulletStuckInALevelObjectHangsOnItAfterALoad) {
+    int object = -1;
+    for (std::size_t i = 0; i < LevelRenderRoot.Count() && object < 0; ++i)
+        if (LevelRenderRoot.parts[i].mesh) object = static_cast<int>(i);
+    ASSERT_GE(object, 0);
+    const int bullet = StickBullet(RAY_LEVEL, object, nullptr, -1);
+    ASSERT_GE(bullet, 0);
+    ASSERT_EQ(TabBullet[bullet].state, BULLET_STUCK);
+    ASSERT_EQ(TabBullet[bullet].linkKind, BULLET_LINK_OBJECT);
+    ASSERT_EQ(TabBullet[bullet].node.parent, LevelRenderRoot.GetNode(static_cast<std::size_t>(object)));
+
+    ASSERT_EQ(SaveGameFile("Slot8.kvx"), 1);
+    ASSERT_TRUE(game.LoadGame(8)) << game.Result();
+    ASSERT_EQ(TabBullet[bullet].state, BULLET_STUCK);
+    EXPECT_EQ(TabBullet[bullet].linkIndex, object);
+    EXPECT_EQ(TabBullet[bullet].node.parent, LevelRenderRoot.GetNode(static_cast<std::size_t>(object)));
+    ASSERT_TRUE(game.RunFrames(3)) << game.Result();
+}
+
 // Slot 63 signals the script of the name: the show's level links wait for it.
 void SignalScript(const char* name) {
     for (ScriptSlot& slot : TabScript)
@@ -268,6 +344,69 @@ TEST_F(SavesPlay, LevelTemporaryFilesAreDeletedByName) {
     DeleteLevelTempFiles();
     EXPECT_FALSE(std::filesystem::exists(Working("~Level11.qj~")));
     EXPECT_TRUE(std::filesystem::exists(Working("keep.qj~")));
+}
+
+// The state a log line holds without the clock and the picture, which a load
+// does not bring back.
+std::string WithoutClock(const std::string& line) {
+    static const std::regex clock("t=[0-9.]+ dt=[0-9.]+ |picture=[0-9a-f]+");
+    return std::regex_replace(line.substr(line.find(": ") + 2), clock, "");
+}
+
+TEST(SavesScenario, LevelChangeSaveAndLoadMatchItsGoldenLog) {
+    const std::filesystem::path source = BRASK_SOURCE_DIR;
+    const auto text = platform::ReadWholeFile(source / "tools/play/scenarios/level_change_save_load.play");
+    ASSERT_TRUE(text);
+    std::string error;
+    const auto script = brask_play::ParsePlayScript(*text, &error);
+    ASSERT_TRUE(script) << error;
+    const brask_play::RunOutcome run = brask_play::RunPlayScript(*script, {});
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+
+    std::vector<std::string> lines;
+    std::istringstream in(run.log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    auto find = [&](const std::string& start) {
+        for (const std::string& line : lines)
+            if (line.rfind(start, 0) == 0) return line;
+        return std::string();
+    };
+    EXPECT_NE(find("frame 40: ").find(" level=12 "), std::string::npos) << run.log;
+    EXPECT_NE(find("frame 70: ").find(" level=11 "), std::string::npos) << run.log;
+    const std::string saved = find("save 1: "), loaded = find("load 1: ");
+    ASSERT_FALSE(saved.empty());
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_NE(WithoutClock(find("frame 150: ")), WithoutClock(saved)) << "the hero walked on";
+    EXPECT_EQ(WithoutClock(loaded), WithoutClock(saved));
+
+    const std::filesystem::path golden = source / "tests/tools/play/golden/level_change_save_load.log";
+    if (const char* write = std::getenv("BRASK_WRITE_REFERENCES"); write && std::string(write) == "1") {
+        std::ofstream(golden, std::ios::binary) << run.log;
+        return;
+    }
+    const auto expected = platform::ReadWholeFile(golden);
+    ASSERT_TRUE(expected) << "no golden log " << golden << "; run with BRASK_WRITE_REFERENCES=1";
+    EXPECT_EQ(run.log, *expected);
+}
+
+TEST(SavesScenario, SaveLoadAndSignalLinesReadAndWriteBack) {
+    std::string error;
+    const auto script =
+        brask_play::ParsePlayScript("frames 9\nat 2 save 15\nat 3 load 1\nat 4 signal Main 63\n", &error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->events.size(), 3u);
+    EXPECT_EQ(script->events[0].kind, brask_play::ScriptEvent::Save);
+    EXPECT_EQ(script->events[1].kind, brask_play::ScriptEvent::Load);
+    EXPECT_EQ(script->events[2].kind, brask_play::ScriptEvent::Signal);
+    EXPECT_EQ(script->events[2].key, "Main");
+    EXPECT_EQ(script->events[2].a, 63);
+    const auto again = brask_play::ParsePlayScript(brask_play::WritePlayScript(*script), &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(brask_play::WritePlayScript(*again), brask_play::WritePlayScript(*script));
+    for (const char* bad :
+         {"at 2 save 0\n", "at 2 save 16\n", "at 2 load x\n", "at 2 signal Main 64\n", "at 2 signal Main\n"})
+        EXPECT_FALSE(brask_play::ParsePlayScript(bad, &error)) << bad;
 }
 
 } // namespace
