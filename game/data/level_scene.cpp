@@ -220,6 +220,7 @@ void NamingAndRoomPasses() {
             const std::uint32_t tag = TagOfName(pieces) & ~TAG_2R;
             part.name = name;
             part.mesh->name = name;
+            part.drawState = part.flags & (NODE_LIGHTMAPPED | NODE_LIGHT_LIT);
             part.flags = tag;
             if (twin) {
                 twin->name = name;

@@ -37,6 +37,11 @@ constexpr std::uint32_t TAG_MIR = 0x80; // mirror
 // Part code "NFZ": drawn with the second fog mode while the view has fog.
 constexpr std::uint32_t TAG_NFZ = 0x200;
 
+// Bits of a scene node's own flag word that the room geometry reads: the node carries a
+// lightmap, or the lights light it in place of one. A render instance keeps them in drawState.
+constexpr std::uint32_t NODE_LIGHTMAPPED = 0x2;
+constexpr std::uint32_t NODE_LIGHT_LIT = 0x4;
+
 // Faces per leaf of the box trees built here.
 constexpr int LEVEL_TREE_LEAF = 4;
 

@@ -206,6 +206,21 @@ void StepGlideCamera(int camera) {
     UpdateGlideCamera(camera, c.targetPoint);
 }
 
+namespace {
+
+// Inside its band an axis of the glide slows down by this factor per update, so that a speed v
+// still carries it v x SLOW / (1 - SLOW), about 40 v.
+constexpr float GLIDE_SLOW = 0.9756098f;
+constexpr float GLIDE_BAND_XZ = 150.0f;
+constexpr float GLIDE_BAND_Y = 100.0f;
+constexpr float GLIDE_REST_DRIFT = 1.0f;
+
+bool InGlideBand(float delta, float band) {
+    return std::fabs(std::trunc(delta)) < band;
+}
+
+} // namespace
+
 void UpdateGlideCamera(int camera, const CVector3& destination) {
     CameraRecord& c = TabCamera[camera];
     CVector3 p = WorldPosition(c.Frame());
@@ -213,15 +228,15 @@ void UpdateGlideCamera(int camera, const CVector3& destination) {
     CVector3& v = c.glideVelocity;
     auto axis = [](float delta, float& velocity, float threshold, float limit) {
         const float accel = delta >= 0.0f ? 0.05f : -0.05f;
-        if (std::fabs(std::trunc(delta)) < threshold)
-            velocity *= 0.9756098f;
+        if (InGlideBand(delta, threshold))
+            velocity *= GLIDE_SLOW;
         else
             velocity += accel;
         velocity = std::clamp(velocity, -limit, limit);
     };
-    axis(d.x, v.x, 150.0f, 5.0f);
-    axis(d.y, v.y, 100.0f, 2.0f);
-    axis(d.z, v.z, 150.0f, 5.0f);
+    axis(d.x, v.x, GLIDE_BAND_XZ, 5.0f);
+    axis(d.y, v.y, GLIDE_BAND_Y, 2.0f);
+    axis(d.z, v.z, GLIDE_BAND_XZ, 5.0f);
     p = Plus(p, v);
     c.currentPoint = p;
     c.Frame().SetPosition(*Zarngen::RootTransform, p);
@@ -229,6 +244,18 @@ void UpdateGlideCamera(int camera, const CVector3& destination) {
     CQuaternion tilt;
     tilt.FromEuler(v.y * 0.2f, 0.0f, c.glideRoll);
     c.Frame().Rotate(c.Frame(), tilt);
+}
+
+bool GlideHasSettled(int camera) {
+    const CameraRecord& c = TabCamera[camera];
+    if (c.type != CT_GLIDE) return false;
+    const CVector3 d = Minus(c.targetPoint, c.currentPoint);
+    const CVector3& v = c.glideVelocity;
+    const float drift = GLIDE_SLOW / (1.0f - GLIDE_SLOW);
+    auto rests = [drift](float delta, float velocity, float band) {
+        return InGlideBand(delta, band) && std::fabs(velocity) * drift < GLIDE_REST_DRIFT;
+    };
+    return rests(d.x, v.x, GLIDE_BAND_XZ) && rests(d.y, v.y, GLIDE_BAND_Y) && rests(d.z, v.z, GLIDE_BAND_XZ);
 }
 
 void UpdateFollowCamera(int camera) {

@@ -21,6 +21,9 @@ void UpdateTurretCamera(int camera);
 void StepGlideCamera(int camera);
 // One update of the glide toward the destination: speeds per update, not per second.
 void UpdateGlideCamera(int camera, const Zarngen::CVector3& destination);
+// True when a glide camera has come to rest short of or past its target: every axis inside its
+// slowing band and slow enough that what is left of the glide moves it less than a unit.
+bool GlideHasSettled(int camera);
 void UpdateFollowCamera(int camera);
 void UpdateKeepSightCamera(int camera);
 // FollowFrame at the head node of the character; untouched when it has none.

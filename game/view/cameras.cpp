@@ -433,12 +433,13 @@ void AimGlideCameraAtTarget(int camera) {
     c.glideRotation = LookRotation(Zarngen::geometry::Minus(look, c.currentPoint));
 }
 
+// A glide slows down inside a band around its target and never snaps onto it, so it also counts
+// as arrived once it has come to rest there.
 int HasCameraArrived(int camera) {
     const CameraRecord& c = TabCamera[camera];
-    return c.currentPoint.x == c.targetPoint.x && c.currentPoint.y == c.targetPoint.y &&
-                   c.currentPoint.z == c.targetPoint.z
-               ? 1
-               : 0;
+    const bool exact = c.currentPoint.x == c.targetPoint.x && c.currentPoint.y == c.targetPoint.y &&
+                       c.currentPoint.z == c.targetPoint.z;
+    return exact || GlideHasSettled(camera) ? 1 : 0;
 }
 
 void ResetCameraTable() {

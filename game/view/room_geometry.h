@@ -9,10 +9,6 @@
 
 namespace Brask {
 
-// Second flag word bits of a scene node.
-constexpr std::uint32_t NODE_LIGHTMAPPED = 0x2;
-constexpr std::uint32_t NODE_LIGHT_LIT = 0x4;
-
 // Lighting options.
 constexpr std::uint32_t OPTION_LIGHTMAPS = 0x2;
 constexpr std::uint32_t OPTION_GOURAUD = 0x4;

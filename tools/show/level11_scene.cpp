@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/render/material.h"
+#include "game/data/level_scene.h"
 #include "tools/show/bullets_content.h"
 #include "tools/show/level11_doors.h"
 #include "tools/show/level11_opponents.h"
@@ -61,6 +63,8 @@ class SceneBuilder {
         }
         m_scene.db.materials[name] = material;
     }
+
+    void Flags(const std::string& name, std::uint32_t flags) { m_scene.db.materials[name].flags |= flags; }
 
     // The mesh, and a node of the same name at the origin under the scene root.
     void Add(MeshBuilder& builder) { AddMeshNode(m_scene.db, builder, {0.0f, 0.0f, 0.0f}); }
@@ -214,7 +218,9 @@ LevelScene BuildLevel11Scene() {
     scene.Material("METAL", "Metal.tga", TexturePattern::Metal, 0x9098A0);
     scene.Material("STAGE", "Stage.tga", TexturePattern::Wood, 0x64463C);
     scene.Material("INVISIBLE", "", TexturePattern::Plaster, 0x000000, 1.0f);
-    scene.Material("AA_LIGHTMAP", "AA_Lightmap.tga", TexturePattern::Plaster, 0xFFF0D8);
+    // A lightmap is a second texture modulating the surface's own.
+    scene.Material("AA_LIGHTMAP", "AA_Lightmap.tga", TexturePattern::LightPool, 0xFFF0D8);
+    scene.Flags("AA_LIGHTMAP", Zarngen::MF_SECOND_TEXTURE);
 
     AddPortal(scene, "AA_ENC_BB", "AA_WALL", true, aa.x1, doorAB[0], doorAB[1]);
     AddDoorFrame(scene, "AA_TRM1", true, aa.x1, doorAB[0], doorAB[1]);
@@ -274,6 +280,10 @@ LevelScene BuildLevel11Scene() {
     AddLevel11SoulGate(level.db);
     level.db.Rebuild(0);
     SetPlanarLightmap(level.db.nodes["AA_PART1"], level.db.meshes["AA_PART1"], "AA_LIGHTMAP");
+    // With lightmap lighting, the nodes without a lightmap are lit by the lights.
+    for (auto& [name, node] : level.db.nodes)
+        if (!node.meshName.empty())
+            node.flags |= node.listF.empty() ? Brask::NODE_LIGHT_LIT : Brask::NODE_LIGHTMAPPED;
     for (const char* name : {"CC_PART1", "CC_PART2"})
         SetVertexColourRamp(level.db.nodes[name], level.db.meshes[name], 0xFF6080C0, 0xFFFFE0A0);
     return level;

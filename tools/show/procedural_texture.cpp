@@ -64,6 +64,11 @@ float Shade(TexturePattern pattern, std::uint32_t x, std::uint32_t y, std::uint3
         return 0.75f + 0.35f * (fx + fy) * 0.5f + 0.01f * grain;
     case TexturePattern::Plaster:
         return 0.95f + 0.06f * grain;
+    case TexturePattern::LightPool: {
+        const float dx = fx - 0.5f, dy = fy - 0.5f;
+        const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy) * 2.0f);
+        return 1.0f - 0.7f * d + 0.02f * grain;
+    }
     }
     return 1.0f;
 }

@@ -8,7 +8,8 @@
 
 namespace BraskShow {
 
-enum class TexturePattern { Tiles, Bricks, Panels, Wood, Metal, Mirror, Plaster };
+// LightPool: bright in the middle, darker toward the edges (a lightmap).
+enum class TexturePattern { Tiles, Bricks, Panels, Wood, Metal, Mirror, Plaster, LightPool };
 
 struct TextureSpec {
     std::string fileName; // as the materials name it

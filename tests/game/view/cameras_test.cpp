@@ -315,9 +315,9 @@ TEST_F(CamerasTest, GlideCommandsSetTheDestination) {
     SetCameraDefaults(5);
     SetupGlideCamera(5, 0, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(HasCameraArrived(5), 1);
-    SetCameraDestination(5, 100.0f, 0.0f, 0.0f);
+    SetCameraDestination(5, 500.0f, 0.0f, 0.0f);
     EXPECT_EQ(HasCameraArrived(5), 0);
-    EXPECT_FLOAT_EQ(TabCamera[5].targetPoint.x, 100.0f);
+    EXPECT_FLOAT_EQ(TabCamera[5].targetPoint.x, 500.0f);
     // The glide rotation faces the destination: its +z axis turns to +x.
     CVector3 axis;
     Zarngen::QuatRotate(axis, TabCamera[5].glideRotation, CVector3{0.0f, 0.0f, 1.0f});

@@ -1,5 +1,5 @@
 // Level 11 of the built show drawn at 640 x 480 on the null display from fixed camera poses: kept
-// reference pictures (Gouraud, fog, a monitor row), and what the portal walk promises of
+// reference pictures (Gouraud, lightmap, fog, a monitor row), and what the portal walk promises of
 // any picture: both frame parities agree, a closed portal hides what lies behind it, and a room
 // seen through a portal stays inside that portal's rectangle.
 #include <gtest/gtest.h>
@@ -133,6 +133,67 @@ TEST_F(LevelPictureTest, GouraudInRoomCC) {
     Reference::Check(OnAir(kInCC, OPTION_GOURAUD, 0), "level11_gouraud.tga", kFrame);
 }
 
+TEST_F(LevelPictureTest, LightmapInRoomAA) {
+    Reference::Check(OnAir(kInAA, OPTION_LIGHTMAPS, 0), "level11_lightmap.tga", kFrame);
+}
+
+// With lightmap lighting the nodes without a lightmap are lit by the lights: every surface the
+// Gouraud picture shows is there, none left black.
+TEST_F(LevelPictureTest, LightmapLightingDrawsTheWholeLevel) {
+    for (const Pose& pose : {kInAA, kInCC, kBBToAA}) {
+        const std::vector<std::uint16_t> gouraud = OnAir(pose, OPTION_GOURAUD, 0);
+        const std::vector<std::uint16_t> lightmap = OnAir(pose, OPTION_LIGHTMAPS, 0);
+        int lost = 0;
+        for (std::size_t i = 0; i < gouraud.size(); ++i)
+            lost += gouraud[i] != 0 && lightmap[i] == 0;
+        EXPECT_LT(lost, 50) << "pose at x " << pose.at.x;
+    }
+}
+
+// Room AA's floor is its own texture times the lightmap: dimmer than without the lightmap
+// everywhere, and much dimmer toward the room's corner, where the light pool fades.
+TEST_F(LevelPictureTest, TheLightmapModulatesTheFloor) {
+    const RenderPair* floor = nullptr;
+    for (const RenderPair& pair : RoomObjects["AA"])
+        if (pair.instance->name == "AA_PART1") floor = &pair;
+    ASSERT_NE(floor, nullptr);
+    ASSERT_LT(static_cast<std::size_t>(floor->position), LevelLightmapTable.size());
+    const LightmapRecord* record = LevelLightmapTable[static_cast<std::size_t>(floor->position)];
+    ASSERT_NE(record, nullptr);
+    ASSERT_FALSE(record->faceMaterial.empty());
+
+    const std::vector<std::uint16_t> lit = OnAir(kInAA, OPTION_LIGHTMAPS, 0);
+    // The same floor with no lightmap texture handed to the renderer.
+    LightmapRecord& editable = const_cast<LightmapRecord&>(*record);
+    const std::vector<Zarngen::Material*> saved = editable.faceMaterial;
+    std::fill(editable.faceMaterial.begin(), editable.faceMaterial.end(), nullptr);
+    const std::vector<std::uint16_t> plain = OnAir(kInAA, OPTION_LIGHTMAPS, 0);
+    editable.faceMaterial = saved;
+
+    auto brightness = [](std::uint16_t p) {
+        const Reference::Rgb c = Reference::Widen(p);
+        return c.r + c.g + c.b;
+    };
+    // Floor rows near the camera: the room's corner on the left, towards the middle on the right.
+    long corner = 0, cornerPlain = 0, middle = 0, middlePlain = 0;
+    int brighter = 0;
+    for (int y = 440; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * 640 + x;
+            brighter += brightness(lit[i]) > brightness(plain[i]) + 8;
+            if (x < 160) {
+                corner += brightness(lit[i]);
+                cornerPlain += brightness(plain[i]);
+            } else if (x >= 480) {
+                middle += brightness(lit[i]);
+                middlePlain += brightness(plain[i]);
+            }
+        }
+    EXPECT_EQ(brighter, 0);
+    EXPECT_LT(corner * 10, cornerPlain * 8) << "the lightmap dims the floor";
+    EXPECT_LT(corner * middlePlain, middle * cornerPlain) << "and more so toward the corner";
+}
+
 TEST_F(LevelPictureTest, FogFromBBIntoCC) {
     const std::vector<std::uint16_t> fogged = OnAir(kInBB, OPTION_GOURAUD, 0, 1);
     EXPECT_GT(Differences(fogged, OnAir(kInBB, OPTION_GOURAUD, 0, 0)), 10000)
@@ -162,6 +223,8 @@ TEST_F(LevelPictureTest, EvenAndOddFramesGiveTheSamePicture) {
     };
     const Case cases[] = {{kInCC, 0, 0},
                           {kInCC, OPTION_GOURAUD, 0},
+                          {kInAA, OPTION_LIGHTMAPS, 0},
+                          {kInBB, OPTION_LIGHTMAPS, 1},
                           {kInAA, OPTION_GOURAUD, 0},
                           {kInBB, OPTION_GOURAUD, 1},
                           {kBBToAA, OPTION_GOURAUD, 1}};
