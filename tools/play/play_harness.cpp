@@ -320,7 +320,7 @@ bool PlayHarness::Start() {
     Brask::SetQuitFunction(&QuitWithoutExit);
     g_exitHookRan = false;
 
-    return Guard([this] {
+    return Guard([] {
         Zarngen::EngineStartup();
         g_registryUse = std::make_unique<Zarngen::DirectXRegistryUse>();
         Zarngen::InitHook.Call(g_application);
