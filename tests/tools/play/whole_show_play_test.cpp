@@ -1,5 +1,5 @@
 // The show as a player runs it: the first level's documents handed over in
-// room BB, the yard (room SU) that ends the show with the credits and the
+// room BB, the gallery (room CC) that ends the show with the credits and the
 // menu after them, and the whole-show scenario against its golden log.
 #include <gtest/gtest.h>
 
@@ -55,18 +55,18 @@ TEST(WholeShow, TheDocumentsAreHandedOverOnceTheHeroStepsIntoRoomBB) {
         EXPECT_EQ(Brask::GetInventoryCount(book), 1) << book;
 }
 
-TEST(WholeShow, TheYardEndsTheShowAndTheCreditsCloseBackToTheMenu) {
+TEST(WholeShow, TheGalleryEndsTheShowAndTheCreditsCloseBackToTheMenu) {
     brask_play::HarnessOptions options;
     options.step = 1.0 / 20.0;
     PlayHarness harness(options);
     ASSERT_TRUE(Started(harness)) << harness.Result();
     ASSERT_TRUE(harness.RunFrames(10));
-    MoveHero(-300.0f, -1000.0f); // room CC: not yet the end
+    MoveHero(-300.0f, -2200.0f); // room BB: not yet the end
     ASSERT_TRUE(harness.RunFrames(10)) << harness.Result();
     EXPECT_EQ(Brask::GameTable[20], 0);
     EXPECT_FALSE(Brask::Credits.task.IsScheduled());
 
-    MoveHero(100.0f, 100.0f); // room SU
+    MoveHero(-300.0f, -1400.0f); // room CC
     ASSERT_TRUE(harness.RunUntil([] { return Brask::GameTable[20] == 1; }, 10))
         << harness.Result() << " room " << Brask::TabPerso[Brask::CurrentHeroForm].Room;
     // The World script looks at the entry once its own cues are done.
@@ -85,6 +85,78 @@ TEST(WholeShow, TheYardEndsTheShowAndTheCreditsCloseBackToTheMenu) {
         << harness.Result();
     EXPECT_FALSE(Brask::Credits.task.IsScheduled());
     EXPECT_FALSE(harness.Stopped()) << harness.Result();
+}
+
+std::string Line(const std::string& log, const std::string& start) {
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0) return line;
+    return {};
+}
+
+std::string Field(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + name.size() + 2;
+    return line.substr(from, line.find(' ', from) - from);
+}
+
+// The state with its clock and picture left out, as a load brings it back.
+std::string WithoutClock(const std::string& line) {
+    const std::size_t bar = line.find(" | ");
+    const std::size_t picture = line.find(" picture=");
+    if (bar == std::string::npos) return line;
+    return line.substr(bar, picture == std::string::npos ? std::string::npos : picture - bar);
+}
+
+TEST(WholeShow, TheScenarioPlaysFromTheMenuToTheCreditsAndMatchesItsGoldenLog) {
+    const auto text = platform::ReadWholeFile(kSource / "tools/play/scenarios/whole_show.play");
+    ASSERT_TRUE(text);
+    std::string error;
+    const auto script = brask_play::ParsePlayScript(*text, &error);
+    ASSERT_TRUE(script) << error;
+    const brask_play::RunOutcome run = brask_play::RunPlayScript(*script, {});
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+
+    // The named checkpoints of the scenario: frame, room and level.
+    struct Checkpoint {
+        const char* name;
+        const char* line;
+        const char* level;
+        const char* room;
+    };
+    const std::vector<Checkpoint> checkpoints = {
+        {"at the door", "frame 240: ", "11", "AA"},
+        {"through the door", "frame 360: ", "11", "BB"},
+        {"saved", "save 1: ", "11", "BB"},
+        {"on level 12", "frame 1110: ", "12", ""},
+        {"back on level 11", "frame 1170: ", "11", ""},
+        {"loaded", "load 1: ", "11", "BB"},
+        {"in the gallery", "frame 1770: ", "11", "CC"},
+        {"after the credits", "frame 2320: ", "11", "CC"},
+    };
+    for (const Checkpoint& c : checkpoints) {
+        SCOPED_TRACE(c.name);
+        const std::string line = Line(run.log, c.line);
+        ASSERT_FALSE(line.empty()) << c.line << " in\n" << run.log;
+        EXPECT_EQ(Field(line, "level"), c.level) << line;
+        if (*c.room) {
+            EXPECT_NE(line.find(std::string("room=") + c.room), std::string::npos) << line;
+        }
+    }
+    const std::string saved = Line(run.log, "save 1: "), loaded = Line(run.log, "load 1: ");
+    ASSERT_FALSE(saved.empty());
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_EQ(WithoutClock(loaded), WithoutClock(saved));
+
+    const std::filesystem::path golden = kSource / "tests/tools/play/golden/whole_show.log";
+    if (const char* write = std::getenv("BRASK_WRITE_REFERENCES"); write && std::string(write) == "1") {
+        std::ofstream(golden, std::ios::binary) << run.log;
+        return;
+    }
+    const auto expected = platform::ReadWholeFile(golden);
+    ASSERT_TRUE(expected) << "no golden log " << golden << "; run with BRASK_WRITE_REFERENCES=1";
+    EXPECT_EQ(run.log, *expected);
 }
 
 } // namespace
