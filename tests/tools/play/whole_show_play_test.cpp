@@ -1,6 +1,7 @@
 // The show as a player runs it: the first level's documents handed over in
-// room BB, the gallery (room CC) that ends the show with the credits and the
-// menu after them, and the whole-show scenario against its golden log.
+// room BB, the gallery (room CC) that ends the show once the journal is
+// brought there, the credits and the menu after them, and the whole-show
+// scenario against its golden log.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,8 +62,11 @@ TEST(WholeShow, TheGalleryEndsTheShowAndTheCreditsCloseBackToTheMenu) {
     PlayHarness harness(options);
     ASSERT_TRUE(Started(harness)) << harness.Result();
     ASSERT_TRUE(harness.RunFrames(10));
-    MoveHero(-300.0f, -2200.0f); // room BB: not yet the end
+    MoveHero(-300.0f, -1400.0f); // room CC without the journal: not yet the end
     ASSERT_TRUE(harness.RunFrames(10)) << harness.Result();
+    MoveHero(-300.0f, -2200.0f); // room BB: the journal, not yet the end
+    ASSERT_TRUE(harness.RunFrames(10)) << harness.Result();
+    EXPECT_EQ(Brask::GetInventoryCount(91), 1);
     EXPECT_EQ(Brask::GameTable[20], 0);
     EXPECT_FALSE(Brask::Credits.task.IsScheduled());
 
