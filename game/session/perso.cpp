@@ -330,7 +330,8 @@ std::string CheckPersoImage(const std::uint8_t in[PERSO_IMAGE_SIZE], const Perso
     if (!NoneOrBelow(IntAt(in, 10499), limits.weapons)) return "DrawnWeapon";
     if (!NoneOrBelow(IntAt(in, 10503), limits.weapons)) return "DefaultWeapon";
     if (!NoneOrBelow(IntAt(in, 10515), limits.trajectories)) return "Trajectory";
-    if (IntAt(in, 10519) < 0) return "KeyTraject";
+    // -1: no key (the trajectory was left or ended).
+    if (IntAt(in, 10519) < -1) return "KeyTraject";
     if (!NoneOrBelow(IntAt(in, 10531), MAX_PERSO)) return "TouchedSlot";
     if (!NoneOrBelow(IntAt(in, 10551), limits.items)) return "CarriedItem";
     if (!NoneOrBelow(IntAt(in, 10563), MAX_PERSO)) return "AttackTarget";

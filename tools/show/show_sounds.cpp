@@ -155,6 +155,8 @@ std::vector<ShowSound> ShowVoices() {
             Make(std::string("show/Voice_") + e.suffix, Speech(2.0, 22050, pitch), 1, 22050, e.encoding));
         pitch += 20.0;
     }
+    // The host's sign-off as the show ends.
+    voices.push_back(Make("JackT_331", Speech(2.5, 22050, 140.0), 1, 22050, WavEncoding::Pcm16));
     return voices;
 }
 

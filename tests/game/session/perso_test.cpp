@@ -338,7 +338,7 @@ TEST(PersoImage, CheckRefusesEveryIndexOutOfRange) {
         {10499, 40, "DrawnWeapon"},
         {10503, static_cast<std::uint32_t>(-2), "DefaultWeapon"},
         {10515, 1000, "Trajectory"},
-        {10519, static_cast<std::uint32_t>(-1), "KeyTraject"},
+        {10519, static_cast<std::uint32_t>(-2), "KeyTraject"},
         {10531, 64, "TouchedSlot"},
         {10551, 130, "CarriedItem"},
         {10563, 64, "AttackTarget"},
@@ -352,6 +352,11 @@ TEST(PersoImage, CheckRefusesEveryIndexOutOfRange) {
         SetWord(bad, c.offset, c.value);
         EXPECT_EQ(CheckPersoImage(bad.data()), c.field) << "offset " << c.offset;
     }
+
+    // A character that left or ended its trajectory holds key -1.
+    Image noKey = good;
+    SetWord(noKey, 10519, static_cast<std::uint32_t>(-1));
+    EXPECT_EQ(CheckPersoImage(noKey.data()), "");
 
     Image perceptions = good;
     SetWord(perceptions, 10591, 2);
