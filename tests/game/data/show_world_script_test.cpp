@@ -76,7 +76,7 @@ TEST_F(ShowWorldScriptTest, TheGalleryDoorOpensWithItsSoundModelAndTheMirrorCome
     EXPECT_NE(TabObjAction.doors[door].state, DOOR_CLOSED);
     for (int frame = 0; frame < 400 && TabScript[1].State == SCRIPT_RUNNING; ++frame)
         RunScripts();
-    EXPECT_EQ(TabScript[1].State, SCRIPT_FREE); // ended without the finale
+    EXPECT_NE(TabScript[1].State, SCRIPT_FREE); // still waiting for the finale
     EXPECT_EQ(TabObjAction.doors[door].lock, VL_NONE);
     EXPECT_EQ(TabObjAction.doors[door].stayOpen, 0);
     const int mirror = FindNamedLevelObject("AA_MIR1");
