@@ -1,7 +1,9 @@
 // Level 11 of the built show at 640 x 480 on the null display with the entity passes in view: the
-// reflecting glass of room AA.
+// reflecting glass of room AA, the hero on its ground shadow and its environment pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +12,9 @@
 #include "game/data/level_scene.h"
 #include "game/data/obj_anims.h"
 #include "game/data/object_slots.h"
+#include "game/session/characters.h"
 #include "game/session/game_session.h"
+#include "game/session/perso.h"
 #include "game/view/cameras.h"
 #include "game/view/entity_passes.h"
 #include "game/view/room_geometry.h"
@@ -34,8 +38,15 @@ const Zarngen::test::ReferenceFrame kFrame{640, 480, "tests/game/view/data"};
 struct Pose {
     CVector3 at;
     float yaw;
+    float pitch = 0.0f; // below 0 looks down
 };
 const Pose kFacingMirror{{-1250.0f, -150.0f, -2250.0f}, 0.0f}; // AA, the glass 540 units ahead
+// AA, 200 units in front of the hero where the show starts it (-1542, 0, -2303), looking at it.
+const Pose kFacingHero{{-1542.0f, -150.0f, -2100.0f}, 3.1415927f, -0.3f};
+// The hero's head from above, close.
+const Pose kOverHerosHead{{-1542.0f, -260.0f, -2220.0f}, 3.1415927f, -0.6f};
+
+constexpr std::uint32_t OPTION_SHADOWS = 0x08;
 
 class EntityPictureTest : public ::testing::Test {
   protected:
@@ -56,6 +67,9 @@ class EntityPictureTest : public ::testing::Test {
         CQuaternion turn;
         turn.SetAxisAngle(CVector3{0.0f, 1.0f, 0.0f}, pose.yaw);
         record.Frame().SetRotation(*Zarngen::RootTransform, turn);
+        CQuaternion tilt;
+        tilt.SetAxisAngle(CVector3{1.0f, 0.0f, 0.0f}, pose.pitch);
+        record.Frame().Rotate(record.Frame(), tilt);
         record.room[0] = 0;
         record.fogOn = 0;
     }
@@ -72,6 +86,11 @@ class EntityPictureTest : public ::testing::Test {
         RenderCameraView(0);
         return Frame();
     }
+    // The lights a character selects fade in view by view: drawn until they are nearly full.
+    void SettleLights(const Pose& pose) {
+        for (int n = 0; n < 60; ++n)
+            OnAir(pose);
+    }
     std::vector<std::uint16_t> Frame() const {
         int w = 0, h = 0;
         const std::vector<std::uint32_t> picture = harness->Picture(&w, &h);
@@ -85,6 +104,30 @@ class EntityPictureTest : public ::testing::Test {
     }
     std::unique_ptr<brask_play::PlayHarness> harness;
 };
+
+struct Rect {
+    int left = 640, top = 480, right = -1, bottom = -1;
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+};
+
+// The rectangle around the pixels that differ (empty when none does).
+Rect ChangedBounds(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b) {
+    Rect r;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (a[static_cast<std::size_t>(y) * 640 + x] != b[static_cast<std::size_t>(y) * 640 + x]) {
+                r.left = std::min(r.left, x);
+                r.right = std::max(r.right, x);
+                r.top = std::min(r.top, y);
+                r.bottom = std::max(r.bottom, y);
+            }
+    return r;
+}
+
+int Channel(std::uint16_t p, int shift) {
+    return (p >> shift) & 31;
+}
 
 // The pixels that differ inside the rectangle.
 int Changed(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b, int left, int top,
@@ -120,6 +163,84 @@ TEST_F(EntityPictureTest, TheMirrorShowsTheRoomInsideItsRectangleOnly) {
     // Drawn again over the last picture's depth, and with the other frame parity: the same reflection.
     EXPECT_EQ(Changed(mirrored, OnAir(kFacingMirror), 0, 0, 639, 479), 0);
     EXPECT_EQ(Changed(mirrored, OnAir(kFacingMirror, 1), 0, 0, 639, 479), 0);
+}
+
+TEST_F(EntityPictureTest, TheHeroStandsWholeOnItsSoftShadow) {
+    SettleLights(kFacingHero);
+    Perso& hero = TabPerso[0];
+    ASSERT_TRUE(IsCharacterActive(hero));
+    ASSERT_EQ(hero.ShadowMode, 3);
+    OptionFlags |= OPTION_SHADOWS;
+    const std::vector<std::uint16_t> shown = OnAir(kFacingHero);
+    ASSERT_EQ(EntityCounts.bodies, 1);
+    ASSERT_EQ(EntityCounts.shadows, 1);
+    Reference::Check(shown, "level11_character.tga", kFrame);
+
+    // The body: a standing figure straight ahead, as tall as the hero's box, not a heap at its feet.
+    OptionFlags &= ~OPTION_SHADOWS;
+    const std::vector<std::uint16_t> unshadowed = OnAir(kFacingHero);
+    hero.Flags &= ~F_VISIBLE;
+    const std::vector<std::uint16_t> empty = OnAir(kFacingHero);
+    hero.Flags |= F_VISIBLE;
+    const Rect body = ChangedBounds(empty, unshadowed);
+    EXPECT_GT(body.Height(), 180) << "top " << body.top << " bottom " << body.bottom;
+    EXPECT_LT(body.Width(), body.Height());
+    EXPECT_LT(std::abs((body.left + body.right) / 2 - 320), 20);
+    // Lit by the light over it once that faded in: its upper faces are not a black cut-out.
+    int lit = 0;
+    for (int y = body.top; y <= body.bottom; ++y)
+        for (int x = body.left; x <= body.right; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * 640 + x;
+            lit += empty[i] != unshadowed[i] && Channel(unshadowed[i], 0) > 4;
+        }
+    EXPECT_GT(lit, 150);
+
+    // The shadow: around the feet, only darkening what lies under it, the floor still showing.
+    const Rect patch = ChangedBounds(unshadowed, shown);
+    ASSERT_GT(patch.Width(), 10);
+    EXPECT_GT(patch.top, (body.top + body.bottom) / 2 - 20);
+    EXPECT_GT(patch.bottom, body.bottom);
+    int darker = 0, brighter = 0, blackened = 0;
+    for (int y = patch.top; y <= patch.bottom; ++y)
+        for (int x = patch.left; x <= patch.right; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * 640 + x;
+            if (unshadowed[i] == shown[i]) continue;
+            ++darker;
+            for (int shift : {0, 5, 10}) {
+                brighter += Channel(shown[i], shift) > Channel(unshadowed[i], shift);
+                blackened += Channel(unshadowed[i], shift) > 8 && Channel(shown[i], shift) == 0;
+            }
+        }
+    EXPECT_GT(darker, 40);
+    EXPECT_EQ(brighter, 0);
+    EXPECT_EQ(blackened, 0);
+}
+
+TEST_F(EntityPictureTest, TheEnvironmentPassRedrawsTheHerosBody) {
+    SettleLights(kOverHerosHead);
+    Perso& hero = TabPerso[0];
+    ASSERT_NE(hero.EnvMaterial, nullptr);
+    const std::vector<std::uint16_t> shown = OnAir(kOverHerosHead);
+    ASSERT_EQ(EntityCounts.envPasses, 1);
+    Reference::Check(shown, "level11_environment.tga", kFrame);
+
+    Zarngen::Material* env = hero.EnvMaterial;
+    hero.EnvMaterial = nullptr;
+    const std::vector<std::uint16_t> plain = OnAir(kOverHerosHead);
+    hero.EnvMaterial = env;
+    EXPECT_EQ(EntityCounts.envPasses, 0);
+    hero.Flags &= ~F_VISIBLE;
+    const std::vector<std::uint16_t> empty = OnAir(kOverHerosHead);
+    hero.Flags |= F_VISIBLE;
+    // The second pass lies over the body and changes it.
+    const Rect body = ChangedBounds(empty, plain);
+    const Rect pass = ChangedBounds(plain, shown);
+    ASSERT_GT(pass.Width(), 0);
+    EXPECT_GE(pass.left, body.left);
+    EXPECT_LE(pass.right, body.right);
+    EXPECT_GE(pass.top, body.top);
+    EXPECT_LE(pass.bottom, body.bottom);
+    EXPECT_GT(Changed(plain, shown, body.left, body.top, body.right, body.bottom), 200);
 }
 
 } // namespace
