@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "frontend/menu/option_flags.h"
+#include "game/combat/hero_weapons.h"
 #include "game/data/level_scene.h"
 #include "game/data/obj_anims.h"
 #include "game/data/object_slots.h"
 #include "game/session/characters.h"
 #include "game/session/game_session.h"
+#include "game/session/hero_control.h"
+#include "game/session/hero_record.h"
 #include "game/session/perso.h"
+#include "game/session/ray_queries.h"
 #include "game/view/cameras.h"
 #include "game/view/entity_passes.h"
 #include "game/view/room_geometry.h"
@@ -43,6 +47,8 @@ struct Pose {
 const Pose kFacingMirror{{-1250.0f, -150.0f, -2250.0f}, 0.0f}; // AA, the glass 540 units ahead
 // AA, 200 units in front of the hero where the show starts it (-1542, 0, -2303), looking at it.
 const Pose kFacingHero{{-1542.0f, -150.0f, -2100.0f}, 3.1415927f, -0.3f};
+// Over the hero's shoulder towards the glass.
+const Pose kBehindHero{{-1450.0f, -200.0f, -2550.0f}, 0.25f, -0.1f};
 // The hero's head from above, close.
 const Pose kOverHerosHead{{-1542.0f, -260.0f, -2220.0f}, 3.1415927f, -0.6f};
 
@@ -241,6 +247,43 @@ TEST_F(EntityPictureTest, TheEnvironmentPassRedrawsTheHerosBody) {
     EXPECT_GE(pass.top, body.top);
     EXPECT_LE(pass.bottom, body.bottom);
     EXPECT_GT(Changed(plain, shown, body.left, body.top, body.right, body.bottom), 200);
+}
+
+// The hero turned towards the glass with the pistol drawn: the aim laser runs to the glass and
+// bounces off it towards the room's east side.
+TEST_F(EntityPictureTest, TheAimLaserBouncesOffTheGlass) {
+    constexpr std::uint32_t kMirrors = 0x200;
+    OptionFlags |= kMirrors;
+    Perso& hero = TabPerso[0];
+    CQuaternion turn;
+    turn.SetAxisAngle(CVector3{0.0f, 1.0f, 0.0f}, 0.458f);
+    hero.Root.SetRotation(*Zarngen::RootTransform, turn);
+    DrawRuzeWeapon();
+    UpdateHeroAimTarget();
+    ASSERT_EQ(HeroRecords[0].HitKind, RAY_LEVEL);
+    ASSERT_NEAR(HeroRecords[0].AimEnd.z, -1706.0f, 2.0f) << "the aim lands on the glass";
+    // Every aim spot spawns a real-time light while the game runs, and one live real-time light
+    // relights the Gouraud rooms from itself alone: the pictures are taken paused.
+    GamePaused = 1;
+    const std::vector<std::uint16_t> shown = OnAir(kBehindHero);
+    EXPECT_EQ(EntityCounts.laserSegments, 2);
+    Reference::Check(shown, "level11_laser.tga", kFrame);
+
+    hero.DrawnWeapon = -1;
+    const std::vector<std::uint16_t> plain = OnAir(kBehindHero);
+    GamePaused = 0;
+    EXPECT_EQ(EntityCounts.laserSegments, 0);
+    // What the beams add is red: more red than before, never less.
+    int redder = 0, other = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == plain[i]) continue;
+        if (Channel(shown[i], 10) > Channel(plain[i], 10))
+            ++redder;
+        else if (Channel(shown[i], 10) < Channel(plain[i], 10))
+            ++other;
+    }
+    EXPECT_GT(redder, 20);
+    EXPECT_LT(other, redder / 10);
 }
 
 } // namespace
