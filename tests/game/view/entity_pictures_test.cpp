@@ -10,6 +10,7 @@
 
 #include "frontend/menu/option_flags.h"
 #include "game/combat/hero_weapons.h"
+#include "game/combat/sfx_emitters.h"
 #include "game/data/level_scene.h"
 #include "game/data/obj_anims.h"
 #include "game/data/object_slots.h"
@@ -249,31 +250,62 @@ TEST_F(EntityPictureTest, TheEnvironmentPassRedrawsTheHerosBody) {
     EXPECT_GT(Changed(plain, shown, body.left, body.top, body.right, body.bottom), 200);
 }
 
-// The hero turned towards the glass with the pistol drawn: the aim laser runs to the glass and
-// bounces off it towards the room's east side.
-TEST_F(EntityPictureTest, TheAimLaserBouncesOffTheGlass) {
+// A fire emitter of the show (effect 30, a particle cloud) burning 70 units ahead of the camera.
+TEST_F(EntityPictureTest, AFireEmitterShowsItsParticleCloud) {
     constexpr std::uint32_t kMirrors = 0x200;
-    OptionFlags |= kMirrors;
+    OptionFlags &= ~kMirrors;
+    const std::vector<std::uint16_t> plain = OnAir(kFacingMirror);
+    Zarngen::CTransform at;
+    at.SetPosition(*Zarngen::RootTransform, CVector3{-1250.0f, -140.0f, -2180.0f});
+    const int e = SpawnSfx(30, -1, -1, "AA", &at, -1.0f, "");
+    ASSERT_GE(e, 0);
+    ASSERT_EQ(TabSfx[e].kind, 6);
+    for (int n = 0; n < 30; ++n)
+        UpdateAllSfxEmitters();
+    const std::vector<std::uint16_t> shown = OnAir(kFacingMirror);
+    const int quads = EntityCounts.particleQuads[0] + EntityCounts.particleQuads[1] +
+                      EntityCounts.particleQuads[2] + EntityCounts.particleQuads[3];
+    EXPECT_GT(quads, 5);
+    Reference::Check(shown, "level11_particles.tga", kFrame);
+    KillSfxEmitter(e);
+
+    // The cloud stands around the emitter, straight ahead, and covers a fair patch.
+    const Rect cloud = ChangedBounds(plain, shown);
+    ASSERT_GT(cloud.Width(), 0);
+    EXPECT_LT(std::abs((cloud.left + cloud.right) / 2 - 320), 60);
+    EXPECT_LT(cloud.Width(), 400);
+    EXPECT_GT(Changed(plain, shown, 0, 0, 639, 479), 400);
+}
+
+// The hero turned towards the glass with the pistol drawn: the aim laser runs from the pistol to
+// the glass, red over the room, its far end fading out.
+TEST_F(EntityPictureTest, TheAimLaserRunsFromThePistolToTheGlass) {
+    constexpr std::uint32_t kMirrors = 0x200;
+    OptionFlags &= ~kMirrors;
     Perso& hero = TabPerso[0];
     CQuaternion turn;
     turn.SetAxisAngle(CVector3{0.0f, 1.0f, 0.0f}, 0.458f);
     hero.Root.SetRotation(*Zarngen::RootTransform, turn);
+    // The pistol in the hand: the aim starts at its muzzle (a weapon number set alone would aim
+    // from a model left at the world's origin).
     DrawRuzeWeapon();
     UpdateHeroAimTarget();
     ASSERT_EQ(HeroRecords[0].HitKind, RAY_LEVEL);
-    ASSERT_NEAR(HeroRecords[0].AimEnd.z, -1706.0f, 2.0f) << "the aim lands on the glass";
+    EXPECT_NEAR(HeroRecords[0].AimStart.x, -1558.0f, 30.0f);
+    EXPECT_NEAR(HeroRecords[0].AimEnd.z, -1706.0f, 2.0f) << "the aim lands on the glass";
     // Every aim spot spawns a real-time light while the game runs, and one live real-time light
     // relights the Gouraud rooms from itself alone: the pictures are taken paused.
     GamePaused = 1;
     const std::vector<std::uint16_t> shown = OnAir(kBehindHero);
-    EXPECT_EQ(EntityCounts.laserSegments, 2);
+    EXPECT_EQ(EntityCounts.laserSegments, 1);
     Reference::Check(shown, "level11_laser.tga", kFrame);
 
     hero.DrawnWeapon = -1;
     const std::vector<std::uint16_t> plain = OnAir(kBehindHero);
+    hero.DrawnWeapon = hero.DefaultWeapon;
     GamePaused = 0;
     EXPECT_EQ(EntityCounts.laserSegments, 0);
-    // What the beams add is red: more red than before, never less.
+    // What the beam adds is red: more red than before, never less.
     int redder = 0, other = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (shown[i] == plain[i]) continue;
