@@ -163,7 +163,10 @@ void DrawCharacter(int slot) {
         MeshRenderer.overrideMaterial =
             (p.Flags & F_SEDUCING) && SharedEnvMaterial ? SharedEnvMaterial : p.EnvMaterial;
         EntityCounts.lastEnvMaterial = MeshRenderer.overrideMaterial;
-        DrawSkinnedBones(*RenderCamera, p.Root, LightNode(p), *mesh, ENV_PASS_FLAGS);
+        // The pass redraws over the body's transformed vertices; the hero's extras drew meshes of
+        // their own since, so its body is transformed again.
+        DrawSkinnedBones(*RenderCamera, p.Root, LightNode(p), *mesh,
+                         ENV_PASS_FLAGS | (slot == 0 ? Zarngen::RF_TRANSFORM : 0u));
         MeshRenderer.overrideMaterial = nullptr;
         ++EntityCounts.envPasses;
     }

@@ -102,8 +102,20 @@ void DrawSkinnedMesh(const CCamera& camera, const CTransform& skeleton, const CT
 
 void DrawSkinnedBones(const CCamera& camera, const Zarngen::BoneOwner& bones, const CTransform& lightNode,
                       const CRenderMesh& mesh, std::uint32_t flags) {
+    // Kept from draw to draw: the renderer may read the nodes again when it flushes its deferred
+    // faces at the end of the view.
     static CTransform flat;
     static std::deque<CTransform> children;
+    // A reset of the world root leaves its children without a parent.
+    if (flat.parent != Zarngen::RootTransform) {
+        flat.parent = nullptr;
+        flat.LinkToParent(*Zarngen::RootTransform);
+        flat.localPosition = Zarngen::CVector3{0.0f, 0.0f, 0.0f};
+        flat.localRotation = Zarngen::CQuaternion{0.0f, 0.0f, 0.0f, 1.0f};
+        flat.localScale = 1.0f;
+        flat.worldValid = 0;
+        children.clear();
+    }
     if (children.size() != bones.parts.size()) {
         children.clear();
         // Each new child goes to the front of the list: built last to first, they read in list order.
