@@ -71,10 +71,11 @@ void RenderCameraView(int row) {
         DrawSceneSpecialCamera(view.camera);
         DrawCloseupPlate(view.width, view.height);
     } else {
+        // Depth too: what an earlier frame or view left in the rectangle would hide this picture.
         if (record.fogOn == 1)
-            ClearGameWindowColour(record.fogColour);
+            ClearGameWindowColourWithDepth(record.fogColour);
         else
-            ClearGameWindowBlack();
+            ClearGameWindowBlackAndDepth();
         HudViewX = static_cast<float>(view.x);
         HudViewY = static_cast<float>(view.y);
         if (row != 0 && record.noise) SetNoiseFrameKind(*record.noise, NoiseFrameKind(row, view.camera));

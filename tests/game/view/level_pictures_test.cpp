@@ -44,6 +44,7 @@ const Pose kInCC{{-400.0f, -250.0f, -1650.0f}, 0.35f};         // CC, towards th
 const Pose kInAA{{-2140.0f, -420.0f, -2840.0f}, 0.7853982f};   // AA's corner, over the movement course
 const Pose kInBB{{-300.0f, -250.0f, -2850.0f}, 0.0f};          // BB, towards CC through its portal
 const Pose kBBToAA{{-200.0f, -250.0f, -2300.0f}, -1.5707964f}; // BB, towards AA through the door
+const Pose kNorthAA{{-1350.0f, -170.0f, -1800.0f}, -2.777f};   // near AA's north wall, towards the hero
 
 class LevelPictureTest : public ::testing::Test {
   protected:
@@ -213,6 +214,44 @@ TEST_F(LevelPictureTest, OnAirWithAMonitorRow) {
     FrameCounter = 0;
     RenderViews();
     Reference::Check(Frame(), "level11_monitor.tga", kFrame);
+}
+
+// The hero's camera glides from the level's origin to the hero near AA's north wall: after a second
+// of play the floor fills the bottom of the on-air view, none of it left black by an earlier frame.
+TEST_F(LevelPictureTest, TheHeroCameraSeesTheFloorAfterItsGlide) {
+    ASSERT_TRUE(harness->RunFrames(60)) << harness->Result();
+    ASSERT_EQ(TabMonitor[0].camera, 1);
+    ASSERT_EQ(std::string(TabCamera[1].room), "AA");
+    const std::vector<std::uint16_t> frame = Frame();
+    int black = 0, total = 0;
+    for (int y = 400; y < 480; ++y)
+        for (int x = 140; x < 640; ++x, ++total) // right of the gauges
+            black += frame[static_cast<std::size_t>(y) * 640 + x] == 0;
+    EXPECT_LT(black * 50, total) << black << " of " << total << " floor pixels black";
+}
+
+TEST_F(LevelPictureTest, GouraudNearTheNorthWallOfAA) {
+    OnAir(kInCC, OPTION_GOURAUD, 0);
+    Reference::Check(OnAir(kNorthAA, OPTION_GOURAUD, 0), "level11_north_aa.tga", kFrame);
+}
+
+// Each view clears its depth: a picture is the same whatever the view drawn before it showed.
+// Characters are hidden: their lights fade in a step with every draw.
+TEST_F(LevelPictureTest, APictureDoesNotDependOnTheViewBefore) {
+    for (Brask::Perso& p : Brask::TabPerso)
+        p.Flags &= ~Brask::F_VISIBLE;
+    struct Case {
+        Pose before, pose;
+        std::uint32_t lighting;
+    };
+    for (const Case& c : {Case{kInCC, kNorthAA, OPTION_GOURAUD}, Case{kNorthAA, kInAA, OPTION_LIGHTMAPS},
+                          Case{kInBB, kInCC, 0}, Case{kInAA, kBBToAA, OPTION_GOURAUD}}) {
+        SCOPED_TRACE(c.pose.at.x);
+        const std::vector<std::uint16_t> alone = OnAir(c.pose, c.lighting, 0);
+        EXPECT_EQ(Differences(alone, OnAir(c.pose, c.lighting, 0)), 0);
+        OnAir(c.before, c.lighting, 0);
+        EXPECT_EQ(Differences(alone, OnAir(c.pose, c.lighting, 0)), 0);
+    }
 }
 
 TEST_F(LevelPictureTest, EvenAndOddFramesGiveTheSamePicture) {
