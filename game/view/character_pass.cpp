@@ -154,7 +154,7 @@ void DrawCharacter(int slot) {
     if (p.BurnState & 0x01) PointFaceMask(p, *mesh);
     SetFogModeFor(p.RenderFlags);
     if (p.ScaleOn) p.Root.SetScale(*Zarngen::RootTransform, p.Scale == 0.0f ? 1.0f : p.Scale);
-    DrawSkinnedMesh(*RenderCamera, p.Root, LightNode(p), *mesh, SKINNED_DRAW_FLAGS);
+    DrawSkinnedBones(*RenderCamera, p.Root, LightNode(p), *mesh, SKINNED_DRAW_FLAGS);
     MeshRenderer.faceMask = nullptr;
     ++EntityCounts.bodies;
     if (slot == 0) DrawHeroExtras(p);
@@ -163,7 +163,10 @@ void DrawCharacter(int slot) {
         MeshRenderer.overrideMaterial =
             (p.Flags & F_SEDUCING) && SharedEnvMaterial ? SharedEnvMaterial : p.EnvMaterial;
         EntityCounts.lastEnvMaterial = MeshRenderer.overrideMaterial;
-        DrawSkinnedMesh(*RenderCamera, p.Root, LightNode(p), *mesh, ENV_PASS_FLAGS);
+        // The pass redraws over the body's transformed vertices; the hero's extras drew meshes of
+        // their own since, so its body is transformed again.
+        DrawSkinnedBones(*RenderCamera, p.Root, LightNode(p), *mesh,
+                         ENV_PASS_FLAGS | (slot == 0 ? Zarngen::RF_TRANSFORM : 0u));
         MeshRenderer.overrideMaterial = nullptr;
         ++EntityCounts.envPasses;
     }

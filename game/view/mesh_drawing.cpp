@@ -2,6 +2,7 @@
 #include "game/view/mesh_drawing.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "engine/render/camera.h"
 
@@ -97,6 +98,40 @@ void DrawSkinnedMesh(const CCamera& camera, const CTransform& skeleton, const CT
                      const CRenderMesh& mesh, std::uint32_t flags) {
     const Zarngen::SkinnedInstance instance{&skeleton, &lightNode, &lightNode};
     MeshRenderer.DrawSkinnedInstance(camera, instance, mesh, flags, 0);
+}
+
+void DrawSkinnedBones(const CCamera& camera, const Zarngen::BoneOwner& bones, const CTransform& lightNode,
+                      const CRenderMesh& mesh, std::uint32_t flags) {
+    // Kept from draw to draw: the renderer may read the nodes again when it flushes its deferred
+    // faces at the end of the view.
+    static CTransform flat;
+    static std::deque<CTransform> children;
+    // A reset of the world root leaves its children without a parent.
+    if (flat.parent != Zarngen::RootTransform) {
+        flat.parent = nullptr;
+        flat.LinkToParent(*Zarngen::RootTransform);
+        flat.localPosition = Zarngen::CVector3{0.0f, 0.0f, 0.0f};
+        flat.localRotation = Zarngen::CQuaternion{0.0f, 0.0f, 0.0f, 1.0f};
+        flat.localScale = 1.0f;
+        flat.worldValid = 0;
+        children.clear();
+    }
+    if (children.size() != bones.parts.size()) {
+        children.clear();
+        // Each new child goes to the front of the list: built last to first, they read in list order.
+        for (std::size_t n = 0; n < bones.parts.size(); ++n)
+            children.emplace_front(flat, Zarngen::CVector3{0.0f, 0.0f, 0.0f},
+                                   Zarngen::CQuaternion{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
+    }
+    auto child = children.begin();
+    for (const Zarngen::BonePart& bone : bones.parts) {
+        bone.UpdateWorld();
+        child->SetPosition(flat, bone.worldPosition);
+        child->SetRotation(flat, bone.worldRotation);
+        child->SetScale(flat, bone.worldScale);
+        ++child;
+    }
+    DrawSkinnedMesh(camera, flat, lightNode, mesh, flags);
 }
 
 } // namespace Brask

@@ -48,6 +48,26 @@ Bytes DrawGlowTexture(std::uint32_t size, std::uint32_t colour) {
     return ToBytes(out.str());
 }
 
+// A 32-bit picture for the multiply blend of shadow items: white (no change) from the rim outwards,
+// darkening smoothly to the centre; the alpha carries the same darkness.
+Bytes DrawShadowTexture(std::uint32_t size) {
+    Zarngen::CMemoryImage image(size, size, Zarngen::PixelFormatFromId(Zarngen::PF_A8R8G8B8));
+    const float half = float(size) * 0.5f;
+    for (std::uint32_t y = 0; y < size; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.Row(y));
+        for (std::uint32_t x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+            const float fall = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+            const auto dark = std::uint32_t(fall * 150.0f);
+            const std::uint32_t grey = 255 - dark;
+            row[x] = dark << 24 | grey << 16 | grey << 8 | grey;
+        }
+    }
+    std::ostringstream out;
+    if (!Zarngen::WriteTga32(out, image)) throw std::runtime_error("shadow texture: cannot write");
+    return ToBytes(out.str());
+}
+
 // One model file: nodes below the scene root, meshes made of boxes.
 class Model {
   public:
@@ -74,6 +94,16 @@ class Model {
         mesh.Box(lo, hi, mesh.Material(material), 20.0f);
         m_db.meshes[node + "_MESH"] = mesh.Finish();
         Node(node, parent, {0.0f, 0.0f, 0.0f}).meshName = node + "_MESH";
+        return *this;
+    }
+    // A node with one upward quad of the material at its origin, the whole texture across it.
+    Model& Decal(const std::string& node, float half, const std::string& material) {
+        MeshBuilder mesh(node + "_MESH");
+        const CVector3 quad[4] = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
+        const Zarngen::DbPair uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        mesh.Quad(quad, uv, {0, -1, 0}, mesh.Material(material));
+        m_db.meshes[node + "_MESH"] = mesh.Finish();
+        Node(node, "", {0.0f, 0.0f, 0.0f}).meshName = node + "_MESH";
         return *this;
     }
     // A node without mesh (a point of the model).
@@ -353,9 +383,12 @@ void AddItems(DefinitionFiles& out) {
         .Box("TIP", "MARK", {-1.5f, -10, -1.5f}, {1.5f, -6, 1.5f}, "SPELLMARK");
     spellMark.AddTo(out.objects);
     Model shadowDisc("ITEMS", "SHADOWDISC");
-    shadowDisc.Material("SHADOW", "@SHADOW.TGA", TexturePattern::Plaster, 0x202020)
-        .Box("DISC", "", {-1, -0.02f, -1}, {1, 0, 1}, "SHADOW");
+    // Drawn with the multiply blend of shadow items: a soft dark patch that lets the floor show.
+    shadowDisc.Material("SHADOWDISC", "&SHADOWDISC.TGA", TexturePattern::Plaster, 0xFFFFFF)
+        .Decal("DISC", 1.0f, "SHADOWDISC");
     shadowDisc.AddTo(out.objects);
+    out.objects.push_back(
+        {std::string(OBJECTS) + "ITEMS/&SHADOWDISC.TGA", DrawShadowTexture(SHOW_TEXTURE_SIZE)});
     Model muzzle("ITEMS", "MUZZLE");
     muzzle.Material("MUZZLE", "", TexturePattern::Plaster, 0xFFD060)
         .Box("BLADE_X", "", {-6, -0.5f, -0.5f}, {6, 0.5f, 0.5f}, "MUZZLE")
@@ -409,7 +442,7 @@ void AddItems(DefinitionFiles& out) {
         items.push_back({i, nullptr, "DUMMY", &pickup, -1, 1, 0});
     items.push_back({78, nullptr, "RELOAD", &pickup, -1, 12, 0});
     items.push_back({79, nullptr, "RELOAD", &muzzle, -1, 12, 0});
-    items.push_back({48, "SHADOWDISC", "DUMMY", &shadowDisc, -1, 1, 0});
+    items.push_back({48, "SHADOWDISC", "SHADOW", &shadowDisc, -1, 1, 0});
     for (ShowItem& item : items)
         if (item.index == 23) item.model = &spellMark;
     std::sort(items.begin(), items.end(),
