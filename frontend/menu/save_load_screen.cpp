@@ -646,25 +646,23 @@ void SaveLoadScreen::SelectLine(int n, int atOnce) {
 }
 
 void SaveLoadScreen::SelectPrevious(int guarded) {
-    if (editing || !selectedLine) return;
-    if (guarded && (selectedLine->centreY < SLOT_CENTRE_Y - GUARD_BAND ||
-                    selectedLine->centreY > SLOT_CENTRE_Y + GUARD_BAND))
-        return;
-    if (!selectedLine->previous) return;
-    selectedLine = selectedLine->previous;
-    RememberedSlotIndex = --selectedIndex;
-    MoveLinesToSelected(SCREEN_MOVE_TIME);
-    PlaceKnob(SCREEN_MOVE_TIME);
+    StepSelection(-1, guarded);
 }
 
 void SaveLoadScreen::SelectNext(int guarded) {
+    StepSelection(1, guarded);
+}
+
+void SaveLoadScreen::StepSelection(int step, int guarded) {
     if (editing || !selectedLine) return;
     if (guarded && (selectedLine->centreY < SLOT_CENTRE_Y - GUARD_BAND ||
                     selectedLine->centreY > SLOT_CENTRE_Y + GUARD_BAND))
         return;
-    if (!selectedLine->next) return;
-    selectedLine = selectedLine->next;
-    RememberedSlotIndex = ++selectedIndex;
+    SaveSlotLine* target = step < 0 ? selectedLine->previous : selectedLine->next;
+    if (!target) return;
+    selectedLine = target;
+    selectedIndex += step;
+    RememberedSlotIndex = selectedIndex;
     MoveLinesToSelected(SCREEN_MOVE_TIME);
     PlaceKnob(SCREEN_MOVE_TIME);
 }

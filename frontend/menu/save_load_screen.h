@@ -123,6 +123,7 @@ class SaveLoadScreen {
     void SelectLine(int n, int atOnce);
     void SelectPrevious(int guarded);
     void SelectNext(int guarded);
+    void StepSelection(int step, int guarded);
     void FocusNextButton();
     void FocusPreviousButton();
     void FocusBackButton();
