@@ -3,7 +3,10 @@
 // hero's magic, the dying of characters and the hero's game over.
 #include "game/combat/damage.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -230,11 +233,18 @@ float HeroSideFactor() {
 
 // --- life ---------------------------------------------------------------------------------
 
+namespace {
+// Scripts may set any life and deal any amount: the sum saturates instead of wrapping.
+std::int32_t ClampedLife(std::int64_t life) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(life, INT32_MIN, INT32_MAX));
+}
+} // namespace
+
 void DamageCharacter(int slot, int amount) {
     if (!IsCharacterSlot(slot)) return;
     Perso& p = TabPerso[slot];
     if (p.Flags & (F_GOD | F_NEAR_DEATCH)) return;
-    p.Life -= amount;
+    p.Life = ClampedLife(static_cast<std::int64_t>(p.Life) - amount);
     if (p.Life <= 1) {
         if (p.LastAttacker == CurrentHeroForm && IsHostile(TabPerso[CurrentHeroForm], p))
             AddAudienceRating(10);
@@ -249,7 +259,7 @@ void HealCharacter(int slot, int amount) {
     if (!IsCharacterSlot(slot)) return;
     Perso& p = TabPerso[slot];
     if (p.Life < 2 || (p.Flags & F_NEAR_DEATCH)) return;
-    p.Life += amount;
+    p.Life = ClampedLife(static_cast<std::int64_t>(p.Life) + amount);
     if (p.Life > 100) {
         p.Life = 100;
         return;

@@ -231,6 +231,20 @@ TEST_F(BulletTest, HealingStopsAtAHundredAndSparesTheDying) {
     EXPECT_EQ(hero.Life, 50);
 }
 
+TEST_F(BulletTest, LifeSumsFromScriptsSaturateInsteadOfWrapping) {
+    // A script may set any life and deal any amount, negative ones too.
+    Brask::Perso& other = TabPerso[5];
+    other.Life = 1000;
+    Brask::HealCharacter(5, INT32_MAX);
+    EXPECT_EQ(other.Life, 100);
+    other.Life = 2013242710;
+    Brask::DamageCharacter(5, -2013242610);
+    EXPECT_EQ(other.Life, INT32_MAX);
+    other.Life = 50;
+    Brask::DamageCharacter(5, INT32_MAX);
+    EXPECT_EQ(other.Life, 1); // dead, not wrapped to a large life
+}
+
 TEST_F(BulletTest, MagicIsSpentToZeroAndAddedToAHundred) {
     Brask::CurrentHeroForm = 1;
     Brask::HeroRecords[1].Magic = 5.0f;
