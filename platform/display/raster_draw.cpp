@@ -514,10 +514,48 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     };
     t.ox = a.x;
     t.oy = a.y;
+#if defined(__SSE2__)
+    // Two planes at a time, with the same operations in the same order.
+    const __m128d vx10 = _mm_set1_pd(x10), vy10 = _mm_set1_pd(y10);
+    const __m128d vx20 = _mm_set1_pd(x20), vy20 = _mm_set1_pd(y20), vinv = _mm_set1_pd(inv);
+    auto planes = [&](__m128d v0, __m128d v1, __m128d v2, Plane& p, Plane& q) {
+        const __m128d d1 = _mm_sub_pd(v1, v0), d2 = _mm_sub_pd(v2, v0);
+        __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vy20), _mm_mul_pd(d2, vy10)), vinv);
+        __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vx10), _mm_mul_pd(d1, vx20)), vinv);
+        // x - x is 0 only for finite x.
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d finite =
+            _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(gx, gx), zero), _mm_cmpeq_pd(_mm_sub_pd(gy, gy), zero));
+        gx = _mm_and_pd(gx, finite);
+        gy = _mm_and_pd(gy, finite);
+        alignas(16) float f[3][4];
+        _mm_store_ps(f[0], _mm_cvtpd_ps(v0));
+        _mm_store_ps(f[1], _mm_cvtpd_ps(gx));
+        _mm_store_ps(f[2], _mm_cvtpd_ps(gy));
+        p = {f[0][0], f[1][0], f[2][0]};
+        q = {f[0][1], f[1][1], f[2][1]};
+    };
+    // The diffuse channels as doubles: (a, r) and (g, b).
+    auto channels = [](uint32_t c, __m128d& ar, __m128d& gb) {
+        const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
+        const __m128 f = _mm_cvtepi32_ps(_mm_unpacklo_epi16(bytes, _mm_setzero_si128())); // b, g, r, a
+        ar = _mm_cvtps_pd(_mm_shuffle_ps(f, f, _MM_SHUFFLE(0, 1, 2, 3)));
+        gb = _mm_cvtps_pd(_mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 2, 0, 1)));
+    };
+    {
+        __m128d ar0, gb0, ar1, gb1, ar2, gb2;
+        channels(a.diffuse, ar0, gb0);
+        channels(b.diffuse, ar1, gb1);
+        channels(cv.diffuse, ar2, gb2);
+        planes(ar0, ar1, ar2, t.colour[0], t.colour[1]);
+        planes(gb0, gb1, gb2, t.colour[2], t.colour[3]);
+    }
+#else
     for (int k = 0; k < 4; ++k) {
         const int shift = 24 - 8 * k;
         t.colour[k] = plane(Channel(a.diffuse, shift), Channel(b.diffuse, shift), Channel(cv.diffuse, shift));
     }
+#endif
     if (flags & F_FOG)
         t.fog = plane(Channel(a.specular, 24), Channel(b.specular, 24), Channel(cv.specular, 24));
 
@@ -531,10 +569,20 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         for (int st = 0; st < 2; ++st) {
             if (!(flags & (st == 0 ? F_TEX0 : F_TEX1))) continue;
             const bool second = coordSet[st] == 1;
+#if defined(__SSE2__)
+            // (u, v) of a vertex times its w, as doubles.
+            auto uv = [&](const RasterVertex& v, double w) {
+                const __m128 f =
+                    second ? _mm_setr_ps(v.u1, v.v1, 0.0f, 0.0f) : _mm_setr_ps(v.u0, v.v0, 0.0f, 0.0f);
+                return _mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(w));
+            };
+            planes(uv(a, wa), uv(b, wb), uv(cv, wc), t.u[st], t.v[st]);
+#else
             auto uOf = [&](const RasterVertex& v) { return second ? v.u1 : v.u0; };
             auto vOf = [&](const RasterVertex& v) { return second ? v.v1 : v.v0; };
             t.u[st] = plane(uOf(a) * wa, uOf(b) * wb, uOf(cv) * wc);
             t.v[st] = plane(vOf(a) * wa, vOf(b) * wb, vOf(cv) * wc);
+#endif
         }
     }
 
