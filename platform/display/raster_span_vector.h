@@ -859,8 +859,15 @@ template <unsigned F, int P>
 void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
                 unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
     // Locals: the compiler may not keep what the pixel stores could alias in registers.
+#if defined(RASTER_AVX2)
+    // Pixels 0 and 2, 1 and 3: a pack of the two gives the lanes of a Quad.
+    __m256i p02 = _mm256_set_m128i(r.pixel[2], r.pixel[0]), p13 = _mm256_set_m128i(r.pixel[3], r.pixel[1]);
+    const __m256i step2 = _mm256_set_m128i(r.step, r.step);
+#else
     __m128i p0 = r.pixel[0], p1 = r.pixel[1], p2 = r.pixel[2], p3 = r.pixel[3];
-    const __m128i step = r.step, fogStep = r.fogStep;
+    const __m128i step = r.step;
+#endif
+    const __m128i fogStep = r.fogStep;
     __m128i fog = r.fog;
     unsigned mask = drawn;
     for (int g = 0; g < m; g += 4) {
@@ -868,8 +875,12 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
         unsigned bits = (mask >> g) & 15u;
         if (bits != 0) {
             // Diffuse: the top halves of the 16.16 ramps.
-            const Quad diffuse = MakeQuad(_mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16)),
-                                          _mm_packs_epi32(_mm_srli_epi32(p2, 16), _mm_srli_epi32(p3, 16)));
+#if defined(RASTER_AVX2)
+            const Quad diffuse = {_mm256_packs_epi32(_mm256_srli_epi32(p02, 16), _mm256_srli_epi32(p13, 16))};
+#else
+            const Quad diffuse = {_mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16)),
+                                  _mm_packs_epi32(_mm_srli_epi32(p2, 16), _mm_srli_epi32(p3, 16))};
+#endif
             const Quad white = Splat(255);
             Quad texel0 = white, texel1 = white;
             if constexpr ((F & F_TEX0) != 0)
@@ -940,16 +951,28 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
                 }
             }
         }
+#if defined(RASTER_AVX2)
+        p02 = _mm256_add_epi32(p02, step2);
+        p13 = _mm256_add_epi32(p13, step2);
+#else
         p0 = _mm_add_epi32(p0, step);
         p1 = _mm_add_epi32(p1, step);
         p2 = _mm_add_epi32(p2, step);
         p3 = _mm_add_epi32(p3, step);
+#endif
         if constexpr ((F & F_FOG) != 0) fog = _mm_add_epi32(fog, fogStep);
     }
+#if defined(RASTER_AVX2)
+    r.pixel[0] = _mm256_castsi256_si128(p02);
+    r.pixel[1] = _mm256_castsi256_si128(p13);
+    r.pixel[2] = _mm256_extracti128_si256(p02, 1);
+    r.pixel[3] = _mm256_extracti128_si256(p13, 1);
+#else
     r.pixel[0] = p0;
     r.pixel[1] = p1;
     r.pixel[2] = p2;
     r.pixel[3] = p3;
+#endif
     r.fog = fog;
     drawn = mask;
 }
