@@ -559,6 +559,14 @@ RASTER_INLINE __m128i LoadDepth(const uint16_t* p) {
 RASTER_INLINE __m128i LoadDepth(const uint32_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
+#if defined(RASTER_AVX2)
+RASTER_INLINE __m256i LoadDepth8(const uint16_t* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+RASTER_INLINE __m256i LoadDepth8(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+#endif
 RASTER_INLINE void StoreDepth(uint16_t* p, __m128i v) {
     v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); // signed, so the pack keeps the bits
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(v, v));
@@ -579,7 +587,32 @@ RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, int width, uint32_t
     const bool lessEqual = func == CompareFunc::LessEqual, equal = func == CompareFunc::Equal;
     if (vector && (lessEqual || equal) && x + ((n + 3) & ~3) <= width) {
         // Every group loads four pixels: no per-group checks.
-        for (int g = 0; g < n; g += 4) {
+        int g = 0;
+#if defined(RASTER_AVX2)
+        {
+            // Eight pixels a round: the depth of four in one register of 64-bit lanes.
+            __m256i d = _mm256_set_m128i(d23, d01);
+            const __m256i s4 = _mm256_set_m128i(step4, step4), s8 = _mm256_add_epi64(s4, s4);
+            const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+            const __m256i bias8 = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+            for (; g + 8 <= ((n + 3) & ~3); g += 8) {
+                const __m256i first = _mm256_permutevar8x32_epi32(_mm256_srl_epi64(d, shift), low);
+                const __m256i second =
+                    _mm256_permutevar8x32_epi32(_mm256_srl_epi64(_mm256_add_epi64(d, s4), shift), low);
+                const __m256i v = _mm256_blend_epi32(first, second, 0xF0);
+                const __m256i stored = LoadDepth8(row + x + g);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + g), v);
+                const __m256i pass = lessEqual ? _mm256_cmpgt_epi32(_mm256_xor_si256(v, bias8),
+                                                                    _mm256_xor_si256(stored, bias8))
+                                               : _mm256_cmpeq_epi32(v, stored);
+                mask |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass))) << g;
+                d = _mm256_add_epi64(d, s8);
+            }
+            d01 = _mm256_castsi256_si128(d);
+            d23 = _mm256_extracti128_si256(d, 1);
+        }
+#endif
+        for (; g < n; g += 4) {
             const __m128i v = Low32(_mm_srl_epi64(d01, shift), _mm_srl_epi64(d23, shift));
             const __m128i stored = LoadDepth(row + x + g);
             _mm_store_si128(reinterpret_cast<__m128i*>(z + g), v);
