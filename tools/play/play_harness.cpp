@@ -416,11 +416,15 @@ bool PlayHarness::RunFrame() {
         mixer->AdvanceAudio(static_cast<std::uint32_t>(frames));
         mixer->ClearCapture();
     }
+    // A movie plays inside one pass, paced by its sound: the silent device
+    // runs in real time meanwhile, else the movie would wait for ever.
     const bool movie = m_options.playMovies && Brask::VideoTask.IsScheduled();
     if (movie) platform::SetTestClockStep(platform::MONOTONIC_COUNTER_FREQUENCY / 50);
+    if (movie && Brask::CSoundSystem::Mixer) Brask::CSoundSystem::Mixer->SetManualTime(false);
     m_inPass = true;
     Guard([] { Zarngen::TaskTick(); });
     m_inPass = false;
+    if (movie && Brask::CSoundSystem::Mixer) Brask::CSoundSystem::Mixer->SetManualTime(true);
     if (movie) platform::SetTestClockStep(0);
     if (movie) m_ticks = platform::ReadCounter();
     ++m_passes;

@@ -22,7 +22,7 @@ struct HarnessOptions {
     double step = 1.0 / 60.0;      // clock seconds per frame
     std::uint32_t seed = 1;        // the game's random generator
     int width = 0, height = 0;     // written into the working Config.ini when set
-    bool playMovies = false;       // false: every movie is skipped as it starts
+    bool playMovies = false;       // false: every movie is skipped as it starts; true: played in real time
     bool sdl = false;              // the sdl backend: the run shows in a window
     bool paced = true;             // sdl: each frame waits for its step's time, so that it can be watched
     bool realClock = false;        // sdl recording: each pass holds one monotonic clock sample
