@@ -50,18 +50,18 @@ class MenuQuitTest : public MenuFixture {
         }
         BuildMenuTree(MENU_MODE_START);
         OpenMenu();
-        Run(2.5); // the page's and background's opening
+        Run(1.0); // the page's opening
         ASSERT_NE(Menu.currentPage, nullptr);
     }
     static void Run(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / 0.05 + 0.5); ++i)
-            RunFrame(0.05);
+        for (int i = 0; i < static_cast<int>(seconds / 0.1 + 0.5); ++i)
+            RunFrame(0.1);
     }
     static void Tap(int keyCode) {
         Hold(keyCode);
-        RunFrame(0.05);
+        RunFrame(0.1);
         Release(keyCode);
-        RunFrame(0.05);
+        RunFrame(0.1);
     }
     // The pointer at the centre of a button of the current dialog.
     static void PointAt(MenuEntry* button) {
@@ -126,7 +126,7 @@ TEST_F(MenuQuitTest, ThePointerRestingOnAButtonChoosesWhatEnterTakes) {
         ASSERT_EQ(Menu.currentDialog, leave);
         Run(0.6);
         PointAt(Button(*leave, c.pointAt));
-        RunFrame(0.05);
+        RunFrame(0.1);
         EXPECT_EQ(leave->focusedButton, Button(*leave, c.pointAt));
         if (c.key) Tap(c.key);
         Tap(KEY_ENTER);
