@@ -108,7 +108,7 @@ void MenuTask(Zarngen::CTask* task) {
     if (Menu.exitAction)
         Menu.exitAction(0);
     else
-        Zarngen::QuitApplication(Zarngen::EXIT_CODE_NORMAL);
+        QuitGame(Zarngen::EXIT_CODE_NORMAL);
 }
 
 void ShowMenuPage(MenuPage* page) {

@@ -52,6 +52,13 @@ void SetQuitFunction(QuitFunction quit) {
     g_quit = quit;
 }
 
+void QuitGame(int exitCode) {
+    if (g_quit)
+        g_quit(exitCode);
+    else
+        Zarngen::QuitApplication(exitCode);
+}
+
 void OnGameStartup(Zarngen::Application&) {
     TraceStep("SetWindowTitle");
     char product[256] = {};
@@ -197,10 +204,7 @@ void OnGameError(const std::exception& error) {
     Zarngen::DebugStream << text << '\n';
     platform::ShowMessageBox(text, "Error", platform::MessageBoxIcon::Error);
     platform::ShowPointer(true);
-    if (g_quit)
-        g_quit(Zarngen::EXIT_CODE_FATAL);
-    else
-        Zarngen::QuitApplication(Zarngen::EXIT_CODE_FATAL);
+    QuitGame(Zarngen::EXIT_CODE_FATAL);
 }
 
 void RegisterAppHooks() {

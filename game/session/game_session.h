@@ -132,10 +132,12 @@ void OnGameError(const std::exception& error);
 // Installs the three hooks into the engine's holders.
 void RegisterAppHooks();
 
-// How the error hook ends the program (tests replace it; default
-// QuitApplication).
+// How the game ends the program: the error hook and the menu's quit call
+// QuitGame, which calls the function set (tests and the play harness set
+// one) or else QuitApplication.
 using QuitFunction = void (*)(int exitCode);
 void SetQuitFunction(QuitFunction quit);
+void QuitGame(int exitCode);
 
 // True once the settings were read at start-up; the exit hook writes
 // Config.ini only then.

@@ -63,14 +63,16 @@ Zarngen::Application g_application;
 
 // The run's game window, when the display set-up opened none: without it
 // no input reaches the game and no picture is drawn.
-// Both outlive the process's exit: the game's normal end (Exit, OK) leaves
-// through std::exit in the middle of a run, after the engine's own globals.
+// Both outlive the process's exit: a run may still leave through std::exit
+// in its middle (a closed window), after the engine's own globals.
 std::unique_ptr<Zarngen::CDirectDrawWindow>& g_window = *new std::unique_ptr<Zarngen::CDirectDrawWindow>;
 std::unique_ptr<Zarngen::DirectXRegistryUse>& g_registryUse =
     *new std::unique_ptr<Zarngen::DirectXRegistryUse>;
 
-// The error hook's quit: the exit hook runs once, the process goes on.
+// The game's quit (the menu's end, the error hook): the exit hook runs
+// once, the code is kept, the process goes on.
 bool g_exitHookRan = false;
+int g_quitCode = -1;
 void RunExitHookOnce() {
     if (g_exitHookRan) return;
     g_exitHookRan = true;
@@ -79,8 +81,9 @@ void RunExitHookOnce() {
     } catch (const std::exception&) {
     }
 }
-void QuitWithoutExit(int) {
+void QuitWithoutExit(int exitCode) {
     RunExitHookOnce();
+    if (g_quitCode < 0) g_quitCode = exitCode;
 }
 
 // The game or one of its movies runs.
@@ -240,6 +243,7 @@ PlayHarness::~PlayHarness() {
 
 void PlayHarness::Fail(const std::string& text) {
     m_stopped = true;
+    m_exitCode = Zarngen::EXIT_CODE_FATAL;
     m_result = text;
 }
 
@@ -249,7 +253,10 @@ bool PlayHarness::Guard(const std::function<void()>& action) {
     if (m_stopped) return false;
     try {
         action();
-        return true;
+        if (g_quitCode < 0) return true;
+        m_stopped = true;
+        m_exitCode = g_quitCode;
+        return false;
     } catch (const std::exception& error) {
         const std::string text = error.what();
         try {
@@ -319,6 +326,7 @@ bool PlayHarness::Start() {
     Brask::RegisterAppHooks();
     Brask::SetQuitFunction(&QuitWithoutExit);
     g_exitHookRan = false;
+    g_quitCode = -1;
 
     return Guard([] {
         Zarngen::EngineStartup();
@@ -408,16 +416,20 @@ bool PlayHarness::RunFrame() {
         mixer->AdvanceAudio(static_cast<std::uint32_t>(frames));
         mixer->ClearCapture();
     }
+    // A movie plays inside one pass, paced by its sound: the silent device
+    // runs in real time meanwhile, else the movie would wait for ever.
     const bool movie = m_options.playMovies && Brask::VideoTask.IsScheduled();
     if (movie) platform::SetTestClockStep(platform::MONOTONIC_COUNTER_FREQUENCY / 50);
+    if (movie && Brask::CSoundSystem::Mixer) Brask::CSoundSystem::Mixer->SetManualTime(false);
     m_inPass = true;
     Guard([] { Zarngen::TaskTick(); });
     m_inPass = false;
+    if (movie && Brask::CSoundSystem::Mixer) Brask::CSoundSystem::Mixer->SetManualTime(true);
     if (movie) platform::SetTestClockStep(0);
     if (movie) m_ticks = platform::ReadCounter();
     ++m_passes;
     // In a window the run goes at the speed of its steps, so that it can be watched.
-    if (m_options.sdl && !m_options.realClock) {
+    if (m_options.sdl && m_options.paced && !m_options.realClock) {
         const std::uint64_t due = m_monotonicStart + (m_ticks - RUN_START_TICKS);
         while (platform::ReadMonotonicCounter() < due)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -427,6 +439,7 @@ bool PlayHarness::RunFrame() {
     if (!m_stopped && Zarngen::TaskList->IsEmpty()) {
         RunExitHookOnce();
         m_stopped = true;
+        m_exitCode = Zarngen::EXIT_CODE_NORMAL;
     }
     return !m_stopped;
 }

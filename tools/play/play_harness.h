@@ -22,8 +22,9 @@ struct HarnessOptions {
     double step = 1.0 / 60.0;      // clock seconds per frame
     std::uint32_t seed = 1;        // the game's random generator
     int width = 0, height = 0;     // written into the working Config.ini when set
-    bool playMovies = false;       // false: every movie is skipped as it starts
+    bool playMovies = false;       // false: every movie is skipped as it starts; true: played in real time
     bool sdl = false;              // the sdl backend: the run shows in a window
+    bool paced = true;             // sdl: each frame waits for its step's time, so that it can be watched
     bool realClock = false;        // sdl recording: each pass holds one monotonic clock sample
 };
 
@@ -79,6 +80,9 @@ class PlayHarness {
     // The run stopped: a fatal error (its text in Result) or the game ended.
     bool Stopped() const { return m_stopped; }
     const std::string& Result() const { return m_result; }
+    // The program's exit code once stopped: 0 after the game's own end (the
+    // menu's quit, no task left), 1 after a fatal error; -1 while it runs.
+    int ExitCode() const { return m_exitCode; }
 
     int Passes() const { return m_passes; }
     // Passes since recording started.
@@ -118,6 +122,7 @@ class PlayHarness {
     bool m_started = false;
     bool m_finished = false;
     bool m_stopped = false;
+    int m_exitCode = -1;
     std::string m_result;
     int m_passes = 0;
     double m_audioCarry = 0.0;

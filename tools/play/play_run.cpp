@@ -80,6 +80,7 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
     h.height = script.height;
     h.playMovies = script.playMovies;
     h.sdl = options.sdl;
+    h.paced = options.paced;
     h.realClock = !options.record.empty();
     PlayHarness harness(h);
     outcome.log = std::string(STATE_LOG_VERSION) + "\n";
@@ -93,7 +94,9 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
     // The start is the script's own: only the frames after it are recorded.
     if (h.realClock) harness.StartRecording();
     std::size_t next = 0;
+    int lastFrame = 0;
     for (int frame = 1; running && frame <= script.frames; ++frame) {
+        lastFrame = frame;
         while (running && next < script.events.size() && script.events[next].frame <= frame)
             running = Deliver(harness, script.events[next++], outcome.log);
         if (!running) break;
@@ -112,6 +115,10 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
         outcome.exitCode = 1;
         outcome.error = harness.Result();
         outcome.log += "stopped: " + outcome.error + "\n";
+    } else if (harness.Stopped()) {
+        outcome.exitCode = harness.ExitCode();
+        outcome.log += "ended at frame " + std::to_string(lastFrame) + ": exit code " +
+                       std::to_string(outcome.exitCode) + "\n";
     }
     int framesRun = harness.RecordedPasses();
     harness.Finish();

@@ -13,6 +13,7 @@ struct RunOptions {
     std::filesystem::path data; // empty: the built show
     std::filesystem::path out;  // state.log and the pictures; empty: nothing written
     bool sdl = false;
+    bool paced = true; // sdl: at the speed of the script's steps
     // Real play: each pass holds one sample of the monotonic clock, and the
     // steps and input go to this file as a script that replays the run.
     std::filesystem::path record;
