@@ -29,7 +29,7 @@ namespace {
 using brask_play::PlayHarness;
 
 const std::filesystem::path kSource = BRASK_SOURCE_DIR;
-constexpr int kWalkedInto = 22; // the game table's entry the way's scripts use
+constexpr int kWalkedInto = 23; // the game table's entry the way's scripts use
 constexpr float kPi = std::numbers::pi_v<float>;
 
 float WayX() {
