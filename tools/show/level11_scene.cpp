@@ -125,6 +125,7 @@ void AddWall(MeshBuilder& mesh, int material, const Extent& room, Side side,
     box(at, end, -HEIGHT, 0.0f);
 }
 
+// A light colour of 0: the room has no light of its own.
 void AddRoom(SceneBuilder& scene, const std::string& code, const Extent& room,
              const std::vector<Opening>& openings, TexturePattern wallPattern, std::uint32_t wallColour,
              std::uint32_t floorColour, std::uint32_t lightColour) {
@@ -144,7 +145,9 @@ void AddRoom(SceneBuilder& scene, const std::string& code, const Extent& room,
               TILE);
     scene.Add(shell);
 
-    scene.Light(code + "_LIGHT", {(room.x0 + room.x1) / 2, -420.0f, (room.z0 + room.z1) / 2}, lightColour);
+    if (lightColour != 0)
+        scene.Light(code + "_LIGHT", {(room.x0 + room.x1) / 2, -420.0f, (room.z0 + room.z1) / 2},
+                    lightColour);
 }
 
 // A portal lines the opening between two rooms (a wall along x = at when
@@ -203,7 +206,10 @@ LevelScene BuildLevel11Scene() {
 
     // The opening in AA's north wall holds the reflecting object AA_MIR2 (level11_mirror.h).
     const float mirrorAA[2] = {-1350.0f, -1150.0f};
-    AddRoom(scene, "AA", aa, {{Side::East, doorAB[0], doorAB[1]}, {Side::North, mirrorAA[0], mirrorAA[1]}},
+    AddRoom(scene, "AA", aa,
+            {{Side::East, doorAB[0], doorAB[1]},
+             {Side::North, LEVEL11_WAY_OUT[0], LEVEL11_WAY_OUT[1]},
+             {Side::North, mirrorAA[0], mirrorAA[1]}},
             TexturePattern::Panels, 0x6E8CB4, 0xB0A890, 0xFFE8C8);
     AddRoom(scene, "BB", bb, {{Side::West, doorAB[0], doorAB[1]}, {Side::North, doorBC[0], doorBC[1]}},
             TexturePattern::Bricks, 0xA05A46, 0x8C8C8C, 0xFFFFFF);
@@ -221,6 +227,14 @@ LevelScene BuildLevel11Scene() {
     // A lightmap is a second texture modulating the surface's own.
     scene.Material("AA_LIGHTMAP", "AA_Lightmap.tga", TexturePattern::LightPool, 0xFFF0D8);
     scene.Flags("AA_LIGHTMAP", Zarngen::MF_SECOND_TEXTURE);
+
+    // The corridor EX behind AA's west wall, the way between the levels: lit by AA's light, its
+    // materials after all the others so that theirs keep their textures.
+    const Extent ex{LEVEL11_WAY_OUT[0] - 60.0f, LEVEL11_WAY_OUT[1] + 60.0f, aa.z1, aa.z1 + 500.0f};
+    AddRoom(scene, LEVEL11_WAY_ROOM, ex, {{Side::South, LEVEL11_WAY_OUT[0], LEVEL11_WAY_OUT[1]}},
+            TexturePattern::Bricks, 0x46505A, 0x605850, 0);
+    AddPortal(scene, std::string("AA_ENC_") + LEVEL11_WAY_ROOM, "AA_WALL", false, aa.z1, LEVEL11_WAY_OUT[0],
+              LEVEL11_WAY_OUT[1]);
 
     AddPortal(scene, "AA_ENC_BB", "AA_WALL", true, aa.x1, doorAB[0], doorAB[1]);
     AddDoorFrame(scene, "AA_TRM1", true, aa.x1, doorAB[0], doorAB[1]);

@@ -1,6 +1,6 @@
-// The scene of level 11, where a new game starts: four rooms joined by
-// portals, a door frame and doors (level11_doors.h), an invisible wall, a display-only prop, a mirror, a
-// light per room and the textures the materials name.
+// The scene of level 11, where a new game starts: four rooms and the corridor
+// to level 12 joined by portals, a door frame and doors (level11_doors.h), an invisible wall, a display-only
+// prop, a mirror, a light per room and the textures the materials name.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,15 @@ namespace BraskShow {
 
 // Where a new game puts the hero: in room AA, on the floor (y points down).
 inline constexpr float LEVEL11_START[3] = {-1542.0f, 0.0f, -2303.0f};
+
+// The way between levels 11 and 12: the corridor room EX behind room AA's
+// north wall, between the movement course's leaning wall and the mirror,
+// through an opening along x from the first to the second value. Walking into it changes
+// level; in the other level the hero stands turned round at the arrival point,
+// in front of the same opening (the scripts WayOut and WayBack).
+inline constexpr const char* LEVEL11_WAY_ROOM = "EX";
+inline constexpr float LEVEL11_WAY_OUT[2] = {-1900.0f, -1800.0f};
+inline constexpr float LEVEL11_WAY_ARRIVAL[3] = {-1850.0f, 0.0f, -1800.0f};
 
 struct LevelScene {
     Zarngen::CSceneDb db; // rebuilt for the game

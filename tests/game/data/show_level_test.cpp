@@ -44,14 +44,16 @@ TEST_F(ShowLevelTest, Level11BuildsItsRoomsAndPortals) {
     std::vector<std::string> rooms;
     for (const auto& [code, record] : RoomTable)
         rooms.push_back(code);
-    EXPECT_EQ(rooms, (std::vector<std::string>{"AA", "BB", "CC", "SU"}));
-    EXPECT_EQ(RoomTable["AA"].links, (std::map<std::string, std::string>{{"AA_ENC_BB", "BB"}}));
+    EXPECT_EQ(rooms, (std::vector<std::string>{"AA", "BB", "CC", "EX", "SU"}));
+    EXPECT_EQ(RoomTable["AA"].links,
+              (std::map<std::string, std::string>{{"AA_ENC_BB", "BB"}, {"AA_ENC_EX", "EX"}}));
     EXPECT_EQ(RoomTable["BB"].links,
               (std::map<std::string, std::string>{{"AA_ENC_BB", "AA"}, {"BB_MEU_CC", "CC"}}));
     EXPECT_EQ(RoomTable["CC"].links,
               (std::map<std::string, std::string>{{"BB_MEU_CC", "BB"}, {"CC_ENC_SU", "SU"}}));
     EXPECT_EQ(RoomTable["SU"].links, (std::map<std::string, std::string>{{"CC_ENC_SU", "CC"}}));
-    EXPECT_EQ(PortalTable.size(), 3u);
+    EXPECT_EQ(RoomTable["EX"].links, (std::map<std::string, std::string>{{"AA_ENC_EX", "AA"}}));
+    EXPECT_EQ(PortalTable.size(), 4u);
     EXPECT_EQ(RoomObjects["AA"].size(), 2u);
 
     const std::pair<const char*, std::uint32_t> tags[] = {

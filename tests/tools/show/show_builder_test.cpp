@@ -209,7 +209,7 @@ TEST_F(ShowFixture, LevelSceneLoadsAndFollowsTheNamingRule) {
         tags[name] = NamingRuleTag(name);
         if (name.find("PART") != std::string::npos) rooms.insert(name.substr(0, 2));
     }
-    EXPECT_EQ(rooms, (std::set<std::string>{"AA", "BB", "CC", "SU"}));
+    EXPECT_EQ(rooms, (std::set<std::string>{"AA", "BB", "CC", "EX", "SU"}));
     for (const auto& [name, tag] : tags) {
         if (name == "SM_POU_1") continue; // the breakable beam's exact name
         EXPECT_EQ(rooms.count(name.substr(0, 2)), 1u) << name << " lies in no room";
@@ -282,6 +282,12 @@ TEST_F(ShowFixture, TheHeroCanWalkThroughTheDoorsButNotTheWalls) {
     EXPECT_FALSE(blocked(start, inBB)) << "door AA to BB";
     EXPECT_FALSE(blocked(inBB, inCC)) << "door BB to CC";
     EXPECT_TRUE(blocked(start, CVector3{-2500.0f, -100.0f, s[2]})) << "west wall of AA";
+    const float* way = BraskShow::LEVEL11_WAY_OUT;
+    const float wayX = (way[0] + way[1]) / 2.0f;
+    EXPECT_FALSE(blocked(CVector3{wayX, -100.0f, -1800.0f}, CVector3{wayX, -100.0f, -1400.0f}))
+        << "the way out of AA's north wall";
+    EXPECT_TRUE(blocked(CVector3{wayX, -100.0f, -1400.0f}, CVector3{wayX, -100.0f, -1000.0f}))
+        << "the end of the way out";
     EXPECT_TRUE(blocked(CVector3{0.0f, -100.0f, -2300.0f}, CVector3{0.0f, -100.0f, -2600.0f}))
         << "stage barrier";
     EXPECT_TRUE(blocked(start, CVector3{s[0], 100.0f, s[2]})) << "floor";
