@@ -3,15 +3,16 @@
 
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_state_manager.h"
+#include "engine/render/stable_sort.h"
 #include "engine/render/vertex_batch.h"
 
 namespace Zarngen {
 
 void CMeshRenderer::SortDeferred(DeferredPolygon** first, DeferredPolygon** last) {
     if (first == last) return;
-    std::stable_sort(first, last, [](const DeferredPolygon* a, const DeferredPolygon* b) {
-        return a->depthKey < b->depthKey;
-    });
+    static std::vector<DeferredPolygon*> scratch;
+    StableSort(first, last, scratch,
+               [](const DeferredPolygon* a, const DeferredPolygon* b) { return a->depthKey < b->depthKey; });
 }
 
 void CMeshRenderer::DrawDeferred() {

@@ -108,7 +108,7 @@ void DrawItemModel(int item, const CTransform& at, bool shine) {
             def.bones.SetPosition(Root(), at.GetPosition(p, Root()));
             def.bones.SetRotation(Root(), at.GetRotation(q, Root()));
             const CTransform* bone = def.bones.GetNode(0);
-            DrawSkinnedMesh(camera, def.bones, bone ? *bone : def.bones, *part->mesh, SKINNED_DRAW_FLAGS);
+            DrawSkinnedBones(camera, def.bones, bone ? *bone : def.bones, *part->mesh, SKINNED_DRAW_FLAGS);
         }
     }
     renderer.overrideMaterial = nullptr;

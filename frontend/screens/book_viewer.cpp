@@ -712,7 +712,7 @@ void DrawBookObject(BookObject& o) {
     if (!part || !part->mesh) return;
     if (o.bones.Count() > 0) {
         const Zarngen::CTransform* bone = o.bones.GetNode(0);
-        DrawSkinnedMesh(*Book.camera, o.bones, bone ? *bone : o.bones, *part->mesh);
+        DrawSkinnedBones(*Book.camera, o.bones, bone ? *bone : o.bones, *part->mesh);
     } else {
         DrawModelInstance(*Book.camera, o.meshes);
     }

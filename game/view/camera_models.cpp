@@ -106,7 +106,7 @@ void DrawCameraModel(int model, const CVector3& position, const CQuaternion& rot
         SetFogModeFor(static_cast<std::uint32_t>(def.word));
         Light(model, position, *part->mesh);
         const CTransform* bone = def.bones.GetNode(0);
-        DrawSkinnedMesh(*RenderCamera, def.bones, bone ? *bone : def.bones, *part->mesh, SKINNED_DRAW_FLAGS);
+        DrawSkinnedBones(*RenderCamera, def.bones, bone ? *bone : def.bones, *part->mesh, SKINNED_DRAW_FLAGS);
     }
     ++EntityCounts.cameraModels;
 }

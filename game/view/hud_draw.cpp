@@ -283,7 +283,7 @@ void DrawItemInset() {
     if (!def.skeleton)
         DrawModelInstance(InsetCamera, model);
     else
-        DrawSkinnedMesh(InsetCamera, def.bones, def.bones, *skinned->mesh, MODEL_DRAW_FLAGS);
+        DrawSkinnedBones(InsetCamera, def.bones, def.bones, *skinned->mesh, MODEL_DRAW_FLAGS);
     RenderStateManager.BeginFrame();
     Zarngen::MeshRenderer.DrawDeferred();
     VertexBatch.Flush();

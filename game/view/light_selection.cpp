@@ -12,6 +12,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_state_manager.h"
+#include "engine/render/stable_sort.h"
 #include "engine/scene/axis_box.h"
 #include "engine/scene/box_tree.h"
 #include "game/combat/real_time_lights.h"
@@ -82,9 +83,11 @@ std::vector<Candidate>& SortedCandidates(const CVector3& q, float r) {
         if (number < 0 || static_cast<std::size_t>(number) >= LevelLights.size()) continue;
         out.push_back(Candidate{LightInfluenceAt(LevelLights[number], q), number});
     }
-    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-        return SortValue(a.influence) > SortValue(b.influence);
-    });
+    static std::vector<Candidate> sortScratch;
+    Zarngen::StableSort(out.data(), out.data() + out.size(), sortScratch,
+                        [](const Candidate& a, const Candidate& b) {
+                            return SortValue(a.influence) > SortValue(b.influence);
+                        });
     return out;
 }
 

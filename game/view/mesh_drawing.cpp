@@ -102,6 +102,11 @@ void DrawSkinnedMesh(const CCamera& camera, const CTransform& skeleton, const CT
 
 void DrawSkinnedBones(const CCamera& camera, const Zarngen::BoneOwner& bones, const CTransform& lightNode,
                       const CRenderMesh& mesh, std::uint32_t flags) {
+    // A mesh bound to no bone keeps its positions in the skeleton node's own frame.
+    if (mesh.boneVertexCounts.empty()) {
+        DrawSkinnedMesh(camera, bones, lightNode, mesh, flags);
+        return;
+    }
     // Kept from draw to draw: the renderer may read the nodes again when it flushes its deferred
     // faces at the end of the view.
     static CTransform flat;
@@ -116,13 +121,12 @@ void DrawSkinnedBones(const CCamera& camera, const Zarngen::BoneOwner& bones, co
         flat.worldValid = 0;
         children.clear();
     }
-    if (children.size() != bones.parts.size()) {
-        children.clear();
-        // Each new child goes to the front of the list: built last to first, they read in list order.
-        for (std::size_t n = 0; n < bones.parts.size(); ++n)
-            children.emplace_front(flat, Zarngen::CVector3{0.0f, 0.0f, 0.0f},
-                                   Zarngen::CQuaternion{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
-    }
+    // The stand-ins only grow: the renderer reads one child per bone run, so spare ones at the end of
+    // the list are never reached. Each new child goes to the front of both the list and the deque, so
+    // the deque reads in list order.
+    while (children.size() < bones.parts.size())
+        children.emplace_front(flat, Zarngen::CVector3{0.0f, 0.0f, 0.0f},
+                               Zarngen::CQuaternion{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
     auto child = children.begin();
     for (const Zarngen::BonePart& bone : bones.parts) {
         bone.UpdateWorld();

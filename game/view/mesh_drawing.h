@@ -51,6 +51,7 @@ void DrawSkinnedMesh(const Zarngen::CCamera& camera, const Zarngen::CTransform& 
 // The same for a mesh bound to a bone list: the renderer takes one vertex run per child of the
 // skeleton node, so the bones' world poses are copied onto a flat stand-in skeleton whose children
 // follow the list (a nested skeleton would leave every run below its first level on the root).
+// A mesh bound to no bone is drawn at the skeleton node itself. Every skinned model goes through here.
 void DrawSkinnedBones(const Zarngen::CCamera& camera, const Zarngen::BoneOwner& bones,
                       const Zarngen::CTransform& lightNode, const Zarngen::CRenderMesh& mesh,
                       std::uint32_t flags = SKINNED_DRAW_FLAGS);

@@ -216,8 +216,8 @@ void DrawMirrorPass() {
         Zarngen::MeshPart* part = object.meshes.parts.empty() ? nullptr : &object.meshes.parts[0];
         if (!part || !part->mesh) continue;
         const CTransform* bone = object.bones.GetNode(0);
-        DrawSkinnedMesh(*RenderCamera, object.bones, bone ? *bone : object.bones, *part->mesh,
-                        SKINNED_DRAW_FLAGS);
+        DrawSkinnedBones(*RenderCamera, object.bones, bone ? *bone : object.bones, *part->mesh,
+                         SKINNED_DRAW_FLAGS);
     }
     EndMirrorScene();
 }

@@ -52,7 +52,7 @@ void DrawOnSkeleton(Zarngen::MeshOwner& meshes, Zarngen::BoneOwner& skeleton) {
     Zarngen::MeshPart* part = FirstMeshNode(meshes);
     if (!part) return;
     const Zarngen::CTransform* bone = skeleton.GetNode(0);
-    DrawSkinnedMesh(*RenderCamera, skeleton, bone ? *bone : skeleton, *part->mesh, SKINNED_DRAW_FLAGS);
+    DrawSkinnedBones(*RenderCamera, skeleton, bone ? *bone : skeleton, *part->mesh, SKINNED_DRAW_FLAGS);
 }
 
 Zarngen::CTransform& ItemTransform() {

@@ -271,5 +271,44 @@ TEST_F(MeshDrawingTest, AModelWithoutAMeshNodeChangesNothing) {
     EXPECT_EQ(MeshRenderer.drawDiffuse, nullptr);
 }
 
+// Skinned models: each run of positions follows its own bone, a bone hanging under another bone
+// included, and a mesh bound to no bone follows the skeleton node itself.
+TEST_F(MeshDrawingTest, SkinnedModelsFollowTheirBones) {
+    CMatrix3 identity;
+    identity.SetIdentity();
+    Zarngen::BoneOwner bones;
+    bones.Append(Zarngen::BonePart(nullptr, bones, "A", identity, CVector3{-1, 0, 0}, 1.0f, 1));
+    bones.Append(Zarngen::BonePart(nullptr, bones.parts[0], "B", identity, CVector3{2, 0, 0}, 1.0f, 1));
+    // Two quads: the left one on A, the right one on B (a child of A).
+    CRenderMesh skin = Zarngen::test::QuadGridMesh(2, 1, 100.0f, {&materials[0]});
+    const std::vector<CVector3> rest(skin.positions.begin(), skin.positions.begin() + skin.vertexCount);
+    skin.boneNames = {"A", "B"};
+    skin.vertexBones.assign(skin.vertexCount, 0);
+    for (std::uint32_t i = skin.vertexCount / 2; i < skin.vertexCount; ++i)
+        skin.vertexBones[i] = 1;
+    Zarngen::BindMeshToBones(skin, place, bones);
+    ASSERT_EQ(skin.boneVertexCounts.size(), 2u);
+
+    // The view keeps world units up to the depth scale of the camera (a few parts in ten thousand).
+    const auto expectShifted = [](const std::vector<CVector3>& points, const CVector3& by, const char* what) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Zarngen::ViewVertex& v = MeshRenderer.viewVertices[i];
+            EXPECT_NEAR(v.x, points[i].x + by.x, 0.05f) << what << " vertex " << i;
+            EXPECT_NEAR(v.y, points[i].y + by.y, 0.05f) << what << " vertex " << i;
+            EXPECT_NEAR(v.z, points[i].z + by.z, 0.05f) << what << " vertex " << i;
+        }
+    };
+    // A moves up by 3 and carries B with it.
+    bones.parts[0].SetPosition(bones, CVector3{-1, 3, 0});
+    DrawSkinnedBones(camera, bones, bones, skin);
+    expectShifted(rest, CVector3{0, 3, 0}, "bound");
+
+    // The owner moves 5 further away: the unbound mesh goes with it.
+    const std::vector<CVector3> plain(mesh.positions.begin(), mesh.positions.begin() + mesh.vertexCount);
+    bones.SetPosition(*Zarngen::RootTransform, CVector3{0, 0, 5});
+    DrawSkinnedBones(camera, bones, bones, mesh);
+    expectShifted(plain, CVector3{0, 0, 5}, "unbound");
+}
+
 } // namespace
 } // namespace Brask

@@ -2,6 +2,7 @@
 // type; mirrors left out of the main view's animated objects; the mirrors the walk lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,6 +126,42 @@ TEST_F(ScenePassesTest, MirrorsOnlyInsideAMirrorViewAndOnlyOfTheRoom) {
     EXPECT_EQ(MirrorList[0].object, &TabObjAnim[1]);
     EXPECT_TRUE(test::Same(MirrorList[0].rect, test::Rect(100, 120, 500, 400)));
     EXPECT_EQ(MirrorSeen, 1);
+}
+
+// An animated object on a chain of two bones, the second under the first: both runs of the mesh
+// follow the chain when the first bone moves, so the quads keep their distance in the view.
+TEST_F(ScenePassesTest, AnimatedObjectOnANestedChainKeepsItsShape) {
+    CMatrix3 identity;
+    identity.SetIdentity();
+    Zarngen::CRenderMesh skin = Zarngen::test::QuadGridMesh(2, 1, 50.0f, {nullptr});
+    ObjAnim& object = TabObjAnim[0];
+    object.used = 1;
+    object.kind = OBJ_ANIM_PLAIN;
+    std::strcpy(object.room, "AA");
+    object.meshes.Append(
+        MeshPart(&skin, object.meshes, "skin", identity, CVector3{0.0f, 0.0f, 0.0f}, 1.0f, 0));
+    object.bones.Append(Zarngen::BonePart(nullptr, object.bones, "A", identity, CVector3{-1, 0, 0}, 1.0f, 1));
+    object.bones.Append(
+        Zarngen::BonePart(nullptr, object.bones.parts[0], "B", identity, CVector3{2, 0, 0}, 1.0f, 1));
+    ObjAnimCount = 1;
+    skin.boneNames = {"A", "B"};
+    skin.vertexBones.assign(skin.vertexCount, 0);
+    for (std::uint32_t i = skin.vertexCount / 2; i < skin.vertexCount; ++i)
+        skin.vertexBones[i] = 1;
+    Zarngen::BindModelMeshes(object.meshes, object.bones);
+
+    const auto span = [&] {
+        const Zarngen::ViewVertex& a = Zarngen::MeshRenderer.viewVertices[0];
+        const Zarngen::ViewVertex& b = Zarngen::MeshRenderer.viewVertices[skin.vertexCount - 1];
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    Drawn({}, [] { DrawAnimatedObjects(0, "AA"); });
+    const float rest = span();
+    object.bones.parts[0].SetPosition(object.bones, CVector3{-1, 4, 0});
+    Drawn({}, [] { DrawAnimatedObjects(0, "AA"); });
+    EXPECT_NEAR(span(), rest, 0.01f * rest);
+    object.meshes.Clear();
 }
 
 } // namespace
