@@ -57,6 +57,8 @@ class SceneTest : public DisplayTest {
         OptionFlags = 0;
         FrameCounter = 0;
         ClearTables();
+        // Lights left by an earlier test would add light passes to every draw.
+        ResetRealTimeLightTable();
         Zarngen::test::SetUpViewCamera(TabCamera[1].camera, 5000.0f);
         TabCamera[1].clip = Rect(0, 0, 639, 479);
         std::memcpy(TabCamera[1].room, "AA", 3);
