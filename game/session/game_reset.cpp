@@ -9,6 +9,7 @@
 #include "frontend/menu/save_load_screen.h"
 #include "frontend/screens/book_viewer.h"
 #include "frontend/screens/credits_screen.h"
+#include "frontend/text/text_manager.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -69,6 +70,7 @@ void ResetGame() {
     ResetViewTable();
     ResetViewRows();
     ResetCameras();
+    TextManager::Reset();
     ResetDisplayDevice();
     FogOn = 0;
     ResetSceneDrawing();
