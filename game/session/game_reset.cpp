@@ -1,6 +1,9 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
+// Ahead of the level files' headers, whose LevelName function would hide the scene's type.
+#include "game/data/level_scene.h"
+
 #include "frontend/inventory/inventory_screen.h"
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
@@ -45,6 +48,7 @@ namespace Brask {
 void ResetGame() {
     CSoundSystem::Reset();
     ResetVideoTask();
+    ReleaseLevel();
     CloseAllArchives();
     FreeSpeechVariants();
     ResetScripts();

@@ -42,6 +42,7 @@ class ShowCameraBehaviourTest : public SessionTest {
         LoadNewGameLevel();
     }
     void TearDown() override {
+        ResetGame();
         ResetCameraman();
         ResetCameraTable();
         ResetViewTable();
