@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/display/raster_internal.h"
 #include "platform/display/raster_span.h"
@@ -117,25 +118,14 @@ bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
     return std::memcmp(a, b, sizeof(RasterVertex)) < 0;
 }
 
-// A worker owns the rows of every Nth band of BAND_ROWS rows.
+// With workers, the target is cut into bands of 2^BAND_SHIFT rows; a band is
+// an item the workers take as they come, and draws the triangles that may
+// touch it in submission order.
 constexpr int BAND_SHIFT = 3;
 
-// The first row at or after y (y >= 0) in a band of `worker` of `workers`.
-inline int64_t FirstOwnedRow(int64_t y, int worker, int workers) {
-    if (workers == 1) return y;
-    const int64_t band = y >> BAND_SHIFT;
-    const int64_t skip = (worker - band % workers + workers) % workers;
-    return skip == 0 ? y : (band + skip) << BAND_SHIFT;
-}
-
-// The end of the band holding row y.
-inline int64_t BandEnd(int64_t y, int workers) {
-    return workers == 1 ? INT64_MAX : ((y >> BAND_SHIFT) + 1) << BAND_SHIFT;
-}
-
-// Draws of up to this many triangles share their bands out as the workers
-// come; larger ones give each worker every Nth band.
-constexpr uint32_t FEW_TRIANGLES_TO_SHARE = 256;
+// Draws of up to this many triangles are binned by the caller; larger ones
+// by the workers, a run of triangles each.
+constexpr uint32_t FEW_TRIANGLES_TO_BIN = 512;
 
 // Draws too small to be worth waking the workers for: a few triangles of
 // few pixels in all.
@@ -151,6 +141,36 @@ bool SmallDraw(const RasterVertex* v, uint32_t count) {
         twiceArea += std::fabs(cross);
     }
     return twiceArea < 2.0f * FEW_PIXELS;
+}
+
+// Asks for the colour and depth memory of the first rows of a triangle in
+// the rows [lo, hi), at its left and right ends.
+inline void PrefetchTriangle(const DrawContext& c, const RasterVertex* tri, int64_t lo, int64_t hi) {
+    const float top = std::min({tri[0].y, tri[1].y, tri[2].y});
+    const float bottom = std::max({tri[0].y, tri[1].y, tri[2].y});
+    const float left = std::min({tri[0].x, tri[1].x, tri[2].x});
+    const float right = std::max({tri[0].x, tri[1].x, tri[2].x});
+    const RasterRect& vp = c.viewport;
+    const float rowLo = static_cast<float>(std::max<int64_t>(lo, vp.y1));
+    const float rowHi = static_cast<float>(std::min<int64_t>(hi, vp.y2));
+    if (!(top < rowHi && bottom > rowLo - 1.0f && left < vp.x2 && right > vp.x1 - 1.0f)) return; // NaN too
+    const int y0 = static_cast<int>(std::max(std::ceil(top), rowLo));
+    const int y1 =
+        static_cast<int>(std::min({std::floor(bottom) + 1.0f, rowHi, static_cast<float>(y0 + 16)}));
+    const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
+    const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
+    const int depthBytes = c.depthFormat == DepthFormat::D16 ? 2 : 4;
+    for (int y = y0; y < y1; ++y) {
+        const uint16_t* row = raster::ColourRow(c.target, y);
+        __builtin_prefetch(row + x0, 1);
+        __builtin_prefetch(row + x1, 1);
+        if (c.target.depth != nullptr) {
+            const auto* d =
+                static_cast<const uint8_t*>(c.target.depth) + static_cast<ptrdiff_t>(y) * c.target.depthPitch;
+            __builtin_prefetch(d + x0 * depthBytes, 1);
+            __builtin_prefetch(d + x1 * depthBytes, 1);
+        }
+    }
 }
 
 SpanFn PickSpan(SpanPath path, unsigned flags) {
@@ -181,15 +201,16 @@ struct Rasterizer::Impl {
         const RasterVertex* verts;
         uint32_t count;
         int workers;
-        // Draws of few triangles: workers take bands of 2^BAND_SHIFT rows in
-        // turn, each drawing all the triangles in its band.
-        bool shared;
+        Bins* bins;
+        int firstBand, bands; // the viewport's bands
         WorkerStats stats[64];
     };
     static void Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count);
-    static void DrawTriangles(DrawJob& job, WorkerStats& stats, int owner, int owners, int64_t lo,
-                              int64_t hi);
-    static void DrawItem(void* job, int worker, int item);
+    static void DrawTriangles(DrawJob& job, WorkerStats& stats, int64_t lo, int64_t hi);
+    static void DrawTriangle(const DrawJob& job, WorkerStats& stats, const RasterVertex* first, int64_t lo,
+                             int64_t hi);
+    static void BinRun(void* job, int worker, int run);
+    static void DrawBand(void* job, int worker, int band);
 };
 
 void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t count) {
@@ -311,18 +332,25 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     job.verts = verts;
     job.count = count;
     job.workers = r.threads_ > 1 && !SmallDraw(verts, count) ? r.threads_ : 1;
-    job.shared = count / 3 <= FEW_TRIANGLES_TO_SHARE;
     if (job.workers == 1) {
-        DrawTriangles(job, job.stats[0], 0, 1, c.viewport.y1, c.viewport.y2);
+        DrawTriangles(job, job.stats[0], c.viewport.y1, c.viewport.y2);
     } else {
         if (r.workers_ == nullptr || r.workers_->Asked() != job.workers)
             r.workers_ = std::make_unique<Workers>(job.workers);
-        // Few triangles: an item is a band. Many: an item is every Nth band.
+        if (r.bins_ == nullptr) r.bins_ = std::make_unique<Bins>();
         const RasterRect& vp = c.viewport;
-        const int items = job.shared
-                              ? static_cast<int>(((vp.y2 - 1) >> BAND_SHIFT) - (vp.y1 >> BAND_SHIFT) + 1)
-                              : job.workers;
-        r.workers_->ForEach(items, DrawItem, &job);
+        job.bins = r.bins_.get();
+        job.firstBand = vp.y1 >> BAND_SHIFT;
+        job.bands = ((vp.y2 - 1) >> BAND_SHIFT) - job.firstBand + 1;
+        const int runs = count / 3 <= FEW_TRIANGLES_TO_BIN ? 1 : job.workers;
+        if (job.bins->runs.size() < static_cast<size_t>(runs))
+            job.bins->runs.resize(static_cast<size_t>(runs));
+        job.bins->runCount = runs;
+        if (runs == 1)
+            BinRun(&job, 0, 0);
+        else
+            r.workers_->ForEach(runs, BinRun, &job);
+        r.workers_->ForEach(job.bands, DrawBand, &job);
     }
     for (int k = 0; k < job.workers; ++k) {
         r.stats_.triangles += job.stats[k].triangles;
@@ -330,204 +358,291 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
     }
 }
 
-// One item of a draw: a band of rows, or every Nth band.
-void Rasterizer::Impl::DrawItem(void* context, int worker, int item) {
+namespace {
+
+// The bands a triangle may touch, relative to the first band of the
+// viewport; none when first > last.
+void BandsOf(const RasterVertex* tri, const RasterRect& vp, int firstBand, int& first, int& last) {
+    const float low = std::min({tri[0].y, tri[1].y, tri[2].y});
+    const float high = std::max({tri[0].y, tri[1].y, tri[2].y});
+    first = 1;
+    last = 0;
+    if (!(low <= high)) return; // NaN
+    const float top = static_cast<float>(vp.y1), bottom = static_cast<float>(vp.y2);
+    // Snapping moves a vertex by at most 1/512 pixel: the rows whose centre
+    // lies in [ceil(low), ceil(high)) are inside these.
+    const int64_t from = static_cast<int64_t>(std::clamp(std::floor(low), top, bottom));
+    const int64_t end = static_cast<int64_t>(std::clamp(std::floor(high + 0.5f) + 1.0f, top, bottom));
+    if (from >= end) return;
+    first = static_cast<int>(from >> BAND_SHIFT) - firstBand;
+    last = static_cast<int>((end - 1) >> BAND_SHIFT) - firstBand;
+}
+
+} // namespace
+
+// Bins one run of the draw's triangles: for each band, the triangles of the
+// run that may touch it, in order.
+void Rasterizer::Impl::BinRun(void* context, int, int run) {
+    DrawJob& job = *static_cast<DrawJob*>(context);
+    Bins::Run& bin = job.bins->runs[static_cast<size_t>(run)];
+    const uint32_t triangles = job.count / 3;
+    const uint32_t begin = static_cast<uint32_t>(uint64_t{triangles} * run / job.bins->runCount);
+    const uint32_t end = static_cast<uint32_t>(uint64_t{triangles} * (run + 1) / job.bins->runCount);
+    const size_t bands = static_cast<size_t>(job.bands);
+    bin.start.assign(bands + 1, 0);
+    bin.spans.resize(end - begin);
+    const RasterRect& vp = job.c->viewport;
+    for (uint32_t i = begin; i < end; ++i) {
+        int first, last;
+        BandsOf(job.verts + 3 * i, vp, job.firstBand, first, last);
+        bin.spans[i - begin] = {first, last};
+        for (int b = first; b <= last; ++b)
+            ++bin.start[static_cast<size_t>(b) + 1];
+    }
+    for (size_t b = 0; b < bands; ++b)
+        bin.start[b + 1] += bin.start[b];
+    bin.cursor.assign(bin.start.begin(), bin.start.end() - 1);
+    bin.triangles.resize(bin.start[bands]);
+    for (uint32_t i = begin; i < end; ++i) {
+        const auto [first, last] = bin.spans[i - begin];
+        for (int b = first; b <= last; ++b)
+            bin.triangles[bin.cursor[static_cast<size_t>(b)]++] = i;
+    }
+}
+
+// One band of a draw: the triangles of every run's bin, in order.
+void Rasterizer::Impl::DrawBand(void* context, int worker, int band) {
     DrawJob& job = *static_cast<DrawJob*>(context);
     const RasterRect& vp = job.c->viewport;
     WorkerStats& stats = job.stats[worker];
-    if (!job.shared) {
-        DrawTriangles(job, stats, item, job.workers, vp.y1, vp.y2);
-        return;
+    const int64_t row = static_cast<int64_t>(job.firstBand + band) << BAND_SHIFT;
+    const int64_t lo = std::max<int64_t>(row, vp.y1);
+    const int64_t hi = std::min<int64_t>(row + (1 << BAND_SHIFT), vp.y2);
+    constexpr uint32_t AHEAD = 4;
+    for (int k = 0; k < job.bins->runCount; ++k) {
+        const Bins::Run& bin = job.bins->runs[static_cast<size_t>(k)];
+        const uint32_t* list = bin.triangles.data() + bin.start[static_cast<size_t>(band)];
+        const uint32_t n = bin.start[static_cast<size_t>(band) + 1] - bin.start[static_cast<size_t>(band)];
+        for (uint32_t i = 0; i < AHEAD && i < n; ++i)
+            PrefetchTriangle(*job.c, job.verts + 3 * list[i], lo, hi);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (i + AHEAD < n) PrefetchTriangle(*job.c, job.verts + 3 * list[i + AHEAD], lo, hi);
+            DrawTriangle(job, stats, job.verts + 3 * list[i], lo, hi);
+        }
     }
-    const int64_t band = (vp.y1 >> BAND_SHIFT) + item;
-    DrawTriangles(job, stats, 0, 1, std::max<int64_t>(band << BAND_SHIFT, vp.y1),
-                  std::min<int64_t>((band + 1) << BAND_SHIFT, vp.y2));
 }
 
-// The triangles of a draw, in order, in the rows [lo, hi) of the bands of
-// `worker` among `workers` owners.
-void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int worker, int workers, int64_t lo,
-                                     int64_t hi) {
+// The triangles of a draw, in order, in the rows [lo, hi).
+void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int64_t lo, int64_t hi) {
+    // Small triangles stall on the first touch of their rows: ask for the
+    // memory of a triangle a few ahead, so that it arrives while the ones
+    // before it are drawn.
+    constexpr uint32_t AHEAD = 4;
+    const uint32_t triangles = job.count / 3;
+    for (uint32_t i = 0; i < AHEAD && i < triangles; ++i)
+        PrefetchTriangle(*job.c, job.verts + 3 * i, lo, hi);
+    for (uint32_t i = 0; i < triangles; ++i) {
+        if (i + AHEAD < triangles) PrefetchTriangle(*job.c, job.verts + 3 * (i + AHEAD), lo, hi);
+        DrawTriangle(job, stats, job.verts + 3 * i, lo, hi);
+    }
+}
+
+// One triangle in the rows [lo, hi).
+void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, const RasterVertex* first,
+                                    int64_t lo, int64_t hi) {
     const DrawContext& c = *job.c;
     const unsigned flags = job.flags;
     const bool textured = (flags & (F_TEX0 | F_TEX1)) != 0;
     const RasterRect vp = c.viewport;
-    const RasterVertex* verts = job.verts;
     const int* coordSet = job.coordSet;
+    const RasterVertex* tri[3] = {first, first + 1, first + 2};
+    bool finite = true;
+    for (const RasterVertex* v : tri)
+        finite = finite && std::isfinite(v->x) && std::isfinite(v->y);
+    if (!finite) return;
+    // Canonical order: by y, then x, then the remaining bytes.
+    if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
+    if (VertexBefore(tri[2], tri[1])) std::swap(tri[1], tri[2]);
+    if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
 
-    for (uint32_t i = 0; i + 3 <= job.count; i += 3) {
-        const RasterVertex* tri[3] = {&verts[i], &verts[i + 1], &verts[i + 2]};
-        if (job.workers > 1) {
-            // Rows the triangle may touch, roughly: skip it when none is ours.
-            const float low = std::min({tri[0]->y, tri[1]->y, tri[2]->y});
-            const float high = std::max({tri[0]->y, tri[1]->y, tri[2]->y});
-            if (!(low <= high)) continue;
-            const int64_t first =
-                static_cast<int64_t>(std::clamp(low - 1.0f, static_cast<float>(lo), static_cast<float>(hi)));
-            const int64_t end =
-                static_cast<int64_t>(std::clamp(high + 2.0f, static_cast<float>(lo), static_cast<float>(hi)));
-            if (FirstOwnedRow(first, worker, workers) >= end) continue;
-        }
-        bool finite = true;
-        for (const RasterVertex* v : tri)
-            finite = finite && std::isfinite(v->x) && std::isfinite(v->y);
-        if (!finite) continue;
-        // Canonical order: by y, then x, then the remaining bytes.
-        if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
-        if (VertexBefore(tri[2], tri[1])) std::swap(tri[1], tri[2]);
-        if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
+    SnappedVertex s[3];
+    SnapTriangle(tri, s);
+    const int64_t area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+    if (area == 0) return;
 
-        SnappedVertex s[3];
-        SnapTriangle(tri, s);
-        const int64_t area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
-        if (area == 0) continue;
+    // Rows whose centre lies in [y0, y2), clipped to the viewport.
+    auto ceilRow = [](int64_t ys) {
+        return ys >= 0 ? (ys + SUBPIXEL_ONE - 1) >> SUBPIXEL_BITS : -((-ys) >> SUBPIXEL_BITS);
+    };
+    const int64_t rowTop = std::max<int64_t>(ceilRow(s[0].y), vp.y1);
+    const int64_t rowMid = ceilRow(s[1].y);
+    const int64_t rowEnd = std::min<int64_t>(ceilRow(s[2].y), vp.y2);
+    if (rowTop >= rowEnd) return;
+    // Quick reject: bounding box outside the viewport.
+    const int64_t minX = std::min({s[0].x, s[1].x, s[2].x});
+    const int64_t maxX = std::max({s[0].x, s[1].x, s[2].x});
+    if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) return;
+    // The band holding the first row counts the triangle.
+    if (rowTop >= lo && rowTop < hi) ++stats.triangles;
+    const int64_t firstRow = std::max(rowTop, lo);
+    const int64_t lastRow = std::min(rowEnd, hi);
+    if (firstRow >= lastRow) return;
 
-        // Rows whose centre lies in [y0, y2), clipped to the viewport.
-        auto ceilRow = [](int64_t ys) {
-            return ys >= 0 ? (ys + SUBPIXEL_ONE - 1) >> SUBPIXEL_BITS : -((-ys) >> SUBPIXEL_BITS);
-        };
-        const int64_t rowTop = std::max<int64_t>(ceilRow(s[0].y), vp.y1);
-        const int64_t rowMid = ceilRow(s[1].y);
-        const int64_t rowEnd = std::min<int64_t>(ceilRow(s[2].y), vp.y2);
-        if (rowTop >= rowEnd) continue;
-        // Quick reject: bounding box outside the viewport.
-        const int64_t minX = std::min({s[0].x, s[1].x, s[2].x});
-        const int64_t maxX = std::max({s[0].x, s[1].x, s[2].x});
-        if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) continue;
-        // The worker drawing the first row counts the triangle.
-        if (rowTop >= lo && rowTop < hi && FirstOwnedRow(rowTop, worker, workers) == rowTop)
-            ++stats.triangles;
-        const int64_t firstRow = FirstOwnedRow(std::max(rowTop, lo), worker, workers);
-        const int64_t lastRow = std::min(rowEnd, hi);
-        if (firstRow >= lastRow) continue;
-
-        // Small triangles stall on the first touch of their rows: ask for the
-        // memory now, the setup below hides the wait.
-        {
-            const int64_t px = std::clamp<int64_t>(minX >> SUBPIXEL_BITS, vp.x1, vp.x2 - 1);
-            const int64_t last = std::min({lastRow, firstRow + 16, BandEnd(firstRow, workers)});
-            for (int64_t y = firstRow; y < last; ++y) {
-                __builtin_prefetch(raster::ColourRow(c.target, static_cast<int>(y)) + px, 1);
-                if (c.target.depth != nullptr) {
-                    const auto* d = static_cast<const uint8_t*>(c.target.depth) + y * c.target.depthPitch;
-                    __builtin_prefetch(d + px * (c.depthFormat == DepthFormat::D16 ? 2 : 4), 1);
-                }
-            }
-        }
-
-        // Planes from the vertex values, relative to the first vertex.
-        TriangleSetup t;
-        const RasterVertex& a = *tri[0];
-        const RasterVertex& b = *tri[1];
-        const RasterVertex& cv = *tri[2];
-        const double x10 = static_cast<double>(b.x) - a.x, y10 = static_cast<double>(b.y) - a.y;
-        const double x20 = static_cast<double>(cv.x) - a.x, y20 = static_cast<double>(cv.y) - a.y;
-        const double det = x10 * y20 - x20 * y10;
-        const double inv = det != 0.0 ? 1.0 / det : 0.0;
-        auto gradients = [&](double v0, double v1, double v2, double& gx, double& gy) {
-            const double d1 = v1 - v0, d2 = v2 - v0;
-            gx = (d1 * y20 - d2 * y10) * inv;
-            gy = (d2 * x10 - d1 * x20) * inv;
-            if (!std::isfinite(gx) || !std::isfinite(gy)) gx = gy = 0.0;
-        };
-        auto plane = [&](double v0, double v1, double v2) {
-            double gx, gy;
-            gradients(v0, v1, v2, gx, gy);
-            Plane p;
-            p.v0 = static_cast<float>(v0);
-            p.dx = static_cast<float>(gx);
-            p.dy = static_cast<float>(gy);
-            return p;
-        };
-        t.ox = a.x;
-        t.oy = a.y;
-        for (int k = 0; k < 4; ++k) {
-            const int shift = 24 - 8 * k;
-            t.colour[k] =
-                plane(Channel(a.diffuse, shift), Channel(b.diffuse, shift), Channel(cv.diffuse, shift));
-        }
-        if (flags & F_FOG)
-            t.fog = plane(Channel(a.specular, 24), Channel(b.specular, 24), Channel(cv.specular, 24));
-
-        bool persp = false;
-        if (textured) {
-            persp = job.perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
-                    std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
-                    !(a.rhw == b.rhw && b.rhw == cv.rhw);
-            const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
-            if (persp) t.w = plane(wa, wb, wc);
-            for (int st = 0; st < 2; ++st) {
-                if (!(flags & (st == 0 ? F_TEX0 : F_TEX1))) continue;
-                const bool second = coordSet[st] == 1;
-                auto uOf = [&](const RasterVertex& v) { return second ? v.u1 : v.u0; };
-                auto vOf = [&](const RasterVertex& v) { return second ? v.v1 : v.v0; };
-                t.u[st] = plane(uOf(a) * wa, uOf(b) * wb, uOf(cv) * wc);
-                t.v[st] = plane(vOf(a) * wa, vOf(b) * wb, vOf(cv) * wc);
-            }
-        }
-
-        if (flags & F_DEPTH) {
-            auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
-            double gx, gy;
-            gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
-            constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
-            constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
-            t.depthX = static_cast<int>(std::floor(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD)));
-            t.depthY = static_cast<int>(std::floor(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD)));
-            const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
-                                gy * (t.depthY - static_cast<double>(a.y));
-            t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
-            t.depthDx = RoundToInt(std::clamp(gx * ONE, -GMAX, GMAX));
-            t.depthDy = RoundToInt(std::clamp(gy * ONE, -GMAX, GMAX));
-        } else {
-            t.depthRef = t.depthDx = t.depthDy = 0;
-            t.depthX = t.depthY = 0;
-        }
-
-        PackPlanes(t);
-        const SpanFn span = persp ? job.perspSpan : job.affineSpan;
-        // The long edge 0-2 is on the left when vertex 1 lies right of it.
-        const bool longLeft = area > 0;
-        EdgeStep longEdge, shortEdge;
-        constexpr int ROWS = 64;
-        SpanRow rows[ROWS];
-        int rowCount = 0;
-        auto drawRows = [&](int64_t from, int64_t to) {
-            for (int64_t y = from; y < to; ++y) {
-                int64_t xl = longLeft ? longEdge.x : shortEdge.x;
-                int64_t xr = longLeft ? shortEdge.x : longEdge.x;
-                xl = std::max<int64_t>(xl, vp.x1);
-                xr = std::min<int64_t>(xr, vp.x2);
-                if (xl < xr) {
-                    stats.pixels += static_cast<uint64_t>(xr - xl);
-                    rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
-                    if (rowCount == ROWS) {
-                        span(c, t, rows, rowCount);
-                        rowCount = 0;
-                    }
-                }
-                longEdge.Next();
-                shortEdge.Next();
-            }
-        };
-        // Our rows as runs [from, to); the edges start exactly at each run.
-        for (int64_t from = firstRow; from < lastRow;) {
-            const int64_t to = std::min(lastRow, BandEnd(from, workers));
-            longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, from);
-            const int64_t upperEnd = std::min(rowMid, to);
-            if (from < upperEnd) {
-                shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, from);
-                drawRows(from, upperEnd);
-            }
-            const int64_t lowerStart = std::max(rowMid, from);
-            if (lowerStart < to) {
-                shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, lowerStart);
-                drawRows(lowerStart, to);
-            }
-            from = FirstOwnedRow(to, worker, workers);
-        }
-        if (rowCount > 0) span(c, t, rows, rowCount);
+    // Planes from the vertex values, relative to the first vertex.
+    TriangleSetup t;
+    const RasterVertex& a = *tri[0];
+    const RasterVertex& b = *tri[1];
+    const RasterVertex& cv = *tri[2];
+    const double x10 = static_cast<double>(b.x) - a.x, y10 = static_cast<double>(b.y) - a.y;
+    const double x20 = static_cast<double>(cv.x) - a.x, y20 = static_cast<double>(cv.y) - a.y;
+    const double det = x10 * y20 - x20 * y10;
+    const double inv = det != 0.0 ? 1.0 / det : 0.0;
+    auto gradients = [&](double v0, double v1, double v2, double& gx, double& gy) {
+        const double d1 = v1 - v0, d2 = v2 - v0;
+        gx = (d1 * y20 - d2 * y10) * inv;
+        gy = (d2 * x10 - d1 * x20) * inv;
+        if (!std::isfinite(gx) || !std::isfinite(gy)) gx = gy = 0.0;
+    };
+    auto plane = [&](double v0, double v1, double v2) {
+        double gx, gy;
+        gradients(v0, v1, v2, gx, gy);
+        Plane p;
+        p.v0 = static_cast<float>(v0);
+        p.dx = static_cast<float>(gx);
+        p.dy = static_cast<float>(gy);
+        return p;
+    };
+    t.ox = a.x;
+    t.oy = a.y;
+#if defined(__SSE2__)
+    // Two planes at a time, with the same operations in the same order.
+    const __m128d vx10 = _mm_set1_pd(x10), vy10 = _mm_set1_pd(y10);
+    const __m128d vx20 = _mm_set1_pd(x20), vy20 = _mm_set1_pd(y20), vinv = _mm_set1_pd(inv);
+    auto planes = [&](__m128d v0, __m128d v1, __m128d v2, Plane& p, Plane& q) {
+        const __m128d d1 = _mm_sub_pd(v1, v0), d2 = _mm_sub_pd(v2, v0);
+        __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vy20), _mm_mul_pd(d2, vy10)), vinv);
+        __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vx10), _mm_mul_pd(d1, vx20)), vinv);
+        // x - x is 0 only for finite x.
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d finite =
+            _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(gx, gx), zero), _mm_cmpeq_pd(_mm_sub_pd(gy, gy), zero));
+        gx = _mm_and_pd(gx, finite);
+        gy = _mm_and_pd(gy, finite);
+        alignas(16) float f[3][4];
+        _mm_store_ps(f[0], _mm_cvtpd_ps(v0));
+        _mm_store_ps(f[1], _mm_cvtpd_ps(gx));
+        _mm_store_ps(f[2], _mm_cvtpd_ps(gy));
+        p = {f[0][0], f[1][0], f[2][0]};
+        q = {f[0][1], f[1][1], f[2][1]};
+    };
+    // The diffuse channels as doubles: (a, r) and (g, b).
+    auto channels = [](uint32_t c, __m128d& ar, __m128d& gb) {
+        const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
+        const __m128 f = _mm_cvtepi32_ps(_mm_unpacklo_epi16(bytes, _mm_setzero_si128())); // b, g, r, a
+        ar = _mm_cvtps_pd(_mm_shuffle_ps(f, f, _MM_SHUFFLE(0, 1, 2, 3)));
+        gb = _mm_cvtps_pd(_mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 2, 0, 1)));
+    };
+    {
+        __m128d ar0, gb0, ar1, gb1, ar2, gb2;
+        channels(a.diffuse, ar0, gb0);
+        channels(b.diffuse, ar1, gb1);
+        channels(cv.diffuse, ar2, gb2);
+        planes(ar0, ar1, ar2, t.colour[0], t.colour[1]);
+        planes(gb0, gb1, gb2, t.colour[2], t.colour[3]);
     }
+#else
+    for (int k = 0; k < 4; ++k) {
+        const int shift = 24 - 8 * k;
+        t.colour[k] = plane(Channel(a.diffuse, shift), Channel(b.diffuse, shift), Channel(cv.diffuse, shift));
+    }
+#endif
+    if (flags & F_FOG)
+        t.fog = plane(Channel(a.specular, 24), Channel(b.specular, 24), Channel(cv.specular, 24));
+
+    bool persp = false;
+    if (textured) {
+        persp = job.perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
+                std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
+                !(a.rhw == b.rhw && b.rhw == cv.rhw);
+        const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
+        if (persp) t.w = plane(wa, wb, wc);
+        for (int st = 0; st < 2; ++st) {
+            if (!(flags & (st == 0 ? F_TEX0 : F_TEX1))) continue;
+            const bool second = coordSet[st] == 1;
+#if defined(__SSE2__)
+            // (u, v) of a vertex times its w, as doubles.
+            auto uv = [&](const RasterVertex& v, double w) {
+                const __m128 f =
+                    second ? _mm_setr_ps(v.u1, v.v1, 0.0f, 0.0f) : _mm_setr_ps(v.u0, v.v0, 0.0f, 0.0f);
+                return _mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(w));
+            };
+            planes(uv(a, wa), uv(b, wb), uv(cv, wc), t.u[st], t.v[st]);
+#else
+            auto uOf = [&](const RasterVertex& v) { return second ? v.u1 : v.u0; };
+            auto vOf = [&](const RasterVertex& v) { return second ? v.v1 : v.v0; };
+            t.u[st] = plane(uOf(a) * wa, uOf(b) * wb, uOf(cv) * wc);
+            t.v[st] = plane(vOf(a) * wa, vOf(b) * wb, vOf(cv) * wc);
+#endif
+        }
+    }
+
+    if (flags & F_DEPTH) {
+        auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
+        double gx, gy;
+        gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
+        constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
+        constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
+        t.depthX = static_cast<int>(std::floor(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD)));
+        t.depthY = static_cast<int>(std::floor(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD)));
+        const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
+                            gy * (t.depthY - static_cast<double>(a.y));
+        t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
+        t.depthDx = RoundToInt(std::clamp(gx * ONE, -GMAX, GMAX));
+        t.depthDy = RoundToInt(std::clamp(gy * ONE, -GMAX, GMAX));
+    } else {
+        t.depthRef = t.depthDx = t.depthDy = 0;
+        t.depthX = t.depthY = 0;
+    }
+
+    PackPlanes(t);
+    const SpanFn span = persp ? job.perspSpan : job.affineSpan;
+    // The long edge 0-2 is on the left when vertex 1 lies right of it.
+    const bool longLeft = area > 0;
+    EdgeStep longEdge, shortEdge;
+    constexpr int ROWS = 64;
+    SpanRow rows[ROWS];
+    int rowCount = 0;
+    auto drawRows = [&](int64_t from, int64_t to) {
+        for (int64_t y = from; y < to; ++y) {
+            int64_t xl = longLeft ? longEdge.x : shortEdge.x;
+            int64_t xr = longLeft ? shortEdge.x : longEdge.x;
+            xl = std::max<int64_t>(xl, vp.x1);
+            xr = std::min<int64_t>(xr, vp.x2);
+            if (xl < xr) {
+                stats.pixels += static_cast<uint64_t>(xr - xl);
+                rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+                if (rowCount == ROWS) {
+                    span(c, t, rows, rowCount);
+                    rowCount = 0;
+                }
+            }
+            longEdge.Next();
+            shortEdge.Next();
+        }
+    };
+    // The edges start exactly at the first row, whatever the band.
+    longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, firstRow);
+    const int64_t upperEnd = std::min(rowMid, lastRow);
+    if (firstRow < upperEnd) {
+        shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, firstRow);
+        drawRows(firstRow, upperEnd);
+    }
+    const int64_t lowerStart = std::max(rowMid, firstRow);
+    if (lowerStart < lastRow) {
+        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, lowerStart);
+        drawRows(lowerStart, lastRow);
+    }
+    if (rowCount > 0) span(c, t, rows, rowCount);
 }
 
 bool SpanPathAvailable(SpanPath path) {

@@ -22,15 +22,46 @@ namespace platform::raster {
 
 namespace {
 
-// Four pixels as two registers of 16-bit lanes: pixels 0 and 1 in lo, 2 and 3
-// in hi.
-struct Quad {
-    __m128i lo, hi;
-};
-
 RASTER_INLINE __m128i Set16(int v) {
     return _mm_set1_epi16(static_cast<short>(v));
 }
+
+// Four pixels as sixteen 16-bit lanes: pixels 0 and 1 in the low half, 2 and
+// 3 in the high half. The SSE2 build keeps the halves in two registers, the
+// AVX2 build in one.
+#if defined(RASTER_AVX2)
+struct Quad {
+    __m256i v;
+};
+RASTER_INLINE Quad MakeQuad(__m128i lo, __m128i hi) {
+    return {_mm256_set_m128i(hi, lo)};
+}
+RASTER_INLINE __m128i Lo(const Quad& q) {
+    return _mm256_castsi256_si128(q.v);
+}
+RASTER_INLINE __m128i Hi(const Quad& q) {
+    return _mm256_extracti128_si256(q.v, 1);
+}
+RASTER_INLINE Quad Splat(int v) {
+    return {_mm256_set1_epi16(static_cast<short>(v))};
+}
+#else
+struct Quad {
+    __m128i lo, hi;
+};
+RASTER_INLINE Quad MakeQuad(__m128i lo, __m128i hi) {
+    return {lo, hi};
+}
+RASTER_INLINE __m128i Lo(const Quad& q) {
+    return q.lo;
+}
+RASTER_INLINE __m128i Hi(const Quad& q) {
+    return q.hi;
+}
+RASTER_INLINE Quad Splat(int v) {
+    return {Set16(v), Set16(v)};
+}
+#endif
 
 // (a * (256 - f) + b * f + 128) >> 8 per lane, f in 0..255.
 RASTER_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
@@ -59,6 +90,54 @@ RASTER_INLINE __m128i Mul255x(__m128i a, __m128i b) {
     return Div255x(_mm_mullo_epi16(a, b));
 }
 
+#if defined(RASTER_AVX2)
+RASTER_INLINE __m256i Div255y(__m256i t) {
+    t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+RASTER_INLINE Quad Mul(const Quad& a, const Quad& b) {
+    return {Div255y(_mm256_mullo_epi16(a.v, b.v))};
+}
+
+RASTER_INLINE Quad AddSat(const Quad& a, const Quad& b) {
+    return {_mm256_min_epi16(_mm256_add_epi16(a.v, b.v), _mm256_set1_epi16(255))};
+}
+
+// The low 16 bits of each 64-bit lane in all four 16-bit lanes of it.
+RASTER_INLINE __m256i Broadcast16(__m256i v64) {
+    const __m256i pick = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0,
+                                          1, 8, 9, 8, 9, 8, 9, 8, 9);
+    return _mm256_shuffle_epi8(v64, pick);
+}
+
+// Four 32-bit values (each 0..255) spread over the four lanes of their pixel.
+RASTER_INLINE Quad Spread(__m128i v32) {
+    return {Broadcast16(_mm256_cvtepu32_epi64(v32))};
+}
+
+// Four 0xAARRGGBB words to lanes and back.
+RASTER_INLINE Quad Unpack(__m128i argb) {
+    return {_mm256_cvtepu8_epi16(argb)};
+}
+RASTER_INLINE __m128i Pack(const Quad& q) {
+    return _mm_packus_epi16(Lo(q), Hi(q));
+}
+
+// Takes the alpha lanes from `a` and the colour lanes from `c`.
+RASTER_INLINE Quad WithAlpha(const Quad& c, const Quad& a) {
+    return {_mm256_blend_epi16(c.v, a.v, 0x88)};
+}
+
+// Each pixel's alpha in all four of its lanes.
+RASTER_INLINE Quad AlphaOf(const Quad& q) {
+    return {_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(q.v, 0xFF), 0xFF)};
+}
+
+RASTER_INLINE Quad Invert(const Quad& q) {
+    return {_mm256_sub_epi16(_mm256_set1_epi16(255), q.v)};
+}
+#else
 RASTER_INLINE Quad Mul(const Quad& a, const Quad& b) {
     return {Mul255x(a.lo, b.lo), Mul255x(a.hi, b.hi)};
 }
@@ -100,6 +179,7 @@ RASTER_INLINE Quad AlphaOf(const Quad& q) {
 RASTER_INLINE Quad Invert(const Quad& q) {
     return {_mm_sub_epi16(Set16(255), q.lo), _mm_sub_epi16(Set16(255), q.hi)};
 }
+#endif
 
 // floor(x) of floats inside +-2^30.
 RASTER_INLINE __m128i Floor(__m128 x) {
@@ -199,11 +279,9 @@ RASTER_INLINE Quad Fetch(const Sampler& s, __m128i x0, __m128i x1, __m128i wx, _
             const __m256i b =
                 _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, bottom, 4), _MM_SHUFFLE(3, 1, 2, 0));
             const __m256i z = _mm256_setzero_si256();
-            const __m256i wx = _mm256_set_m128i(fx.hi, fx.lo), wy = _mm256_set_m128i(fy.hi, fy.lo);
-            const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), wx);
-            const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), wx);
-            const __m256i r = Lerp16y(h0, h1, wy);
-            return {_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)};
+            const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), fx.v);
+            const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), fx.v);
+            return {Lerp16y(h0, h1, fy.v)};
         }
 #endif
         alignas(16) int32_t top[4], bottom[4];
@@ -232,7 +310,7 @@ RASTER_INLINE Quad Fetch(const Sampler& s, __m128i x0, __m128i x1, __m128i wx, _
             const __m128i h1 = Lerp16(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero), wxk);
             return Lerp16(h0, h1, wyk);
         };
-        return {half(0, fx.lo, fy.lo), half(2, fx.hi, fy.hi)};
+        return MakeQuad(half(0, Lo(fx), Lo(fy)), half(2, Hi(fx), Hi(fy)));
     }
     alignas(16) int32_t ix0[4], ix1[4], iy0[4], iy1[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ix0), x0);
@@ -253,9 +331,13 @@ RASTER_INLINE Quad Fetch(const Sampler& s, __m128i x0, __m128i x1, __m128i wx, _
     };
     const Quad tl = Unpack(gather(r0, ix0)), tr = Unpack(gather(r0, ix1));
     const Quad bl = Unpack(gather(r1, ix0)), br = Unpack(gather(r1, ix1));
+#if defined(RASTER_AVX2)
+    return {Lerp16y(Lerp16y(tl.v, tr.v, fx.v), Lerp16y(bl.v, br.v, fx.v), fy.v)};
+#else
     const Quad top = {Lerp16(tl.lo, tr.lo, fx.lo), Lerp16(tl.hi, tr.hi, fx.hi)};
     const Quad bottom = {Lerp16(bl.lo, br.lo, fx.lo), Lerp16(bl.hi, br.hi, fx.hi)};
     return {Lerp16(top.lo, bottom.lo, fy.lo), Lerp16(top.hi, bottom.hi, fy.hi)};
+#endif
 }
 
 template <bool REPEAT = false> RASTER_INLINE Quad SampleQuad(const Sampler& s, __m128 u, __m128 v) {
@@ -357,9 +439,9 @@ RASTER_INLINE Quad BlendFactorQuad(uint32_t factor, const Quad& s, const Quad& s
                                    uint32_t fallback) {
     switch (factor) {
     case BlendFactor::Zero:
-        return {_mm_setzero_si128(), _mm_setzero_si128()};
+        return Splat(0);
     case BlendFactor::One:
-        return {Set16(255), Set16(255)};
+        return Splat(255);
     case BlendFactor::SrcColor:
         return s;
     case BlendFactor::InvSrcColor:
@@ -369,15 +451,15 @@ RASTER_INLINE Quad BlendFactorQuad(uint32_t factor, const Quad& s, const Quad& s
     case BlendFactor::InvSrcAlpha:
         return Invert(sa);
     case BlendFactor::DestAlpha:
-        return {Set16(255), Set16(255)};
+        return Splat(255);
     case BlendFactor::InvDestAlpha:
-        return {_mm_setzero_si128(), _mm_setzero_si128()};
+        return Splat(0);
     case BlendFactor::DestColor:
         return d;
     case BlendFactor::InvDestColor:
         return Invert(d);
     default:
-        return {Set16(static_cast<int>(fallback)), Set16(static_cast<int>(fallback))};
+        return Splat(static_cast<int>(fallback));
     }
 }
 
@@ -391,7 +473,7 @@ RASTER_INLINE Quad Weighted(uint32_t factor, const Quad& v, const Quad& s, const
     if (f < BlendFactor::Zero || f > BlendFactor::InvDestColor)
         f = fallback == 255 ? BlendFactor::One : BlendFactor::Zero;
     if (f == BlendFactor::One) return v;
-    if (f == BlendFactor::Zero) return {_mm_setzero_si128(), _mm_setzero_si128()};
+    if (f == BlendFactor::Zero) return Splat(0);
     return Mul(v, BlendFactorQuad(f, s, sa, d, fallback));
 }
 
@@ -410,11 +492,20 @@ RASTER_INLINE Quad UnpackTarget(__m128i p4, ColourFormat format) {
         mul = _mm_set_epi16(0, 2, 64, 2048, 0, 2, 64, 2048); // to bits 11..15
         widen = _mm_set_epi16(0, 2048, 2048, 2048, 0, 2048, 2048, 2048);
     }
+#if defined(RASTER_AVX2)
+    (void)lo;
+    (void)hi;
+    const __m256i v = Broadcast16(_mm256_cvtepu16_epi64(p4));
+    const __m256i m2 = _mm256_set_m128i(mask, mask), mul2 = _mm256_set_m128i(mul, mul);
+    const __m256i top = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(v, m2), mul2), 8);
+    return {_mm256_or_si256(top, _mm256_mulhi_epu16(top, _mm256_set_m128i(widen, widen)))};
+#else
     auto one = [&](__m128i v) {
         const __m128i top = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, mask), mul), 8);
         return _mm_or_si128(top, _mm_mulhi_epu16(top, widen));
     };
     return {one(lo), one(hi)};
+#endif
 }
 
 // Four 0x??RRGGBB words to the target's 16-bit pixels (low 64 bits).
@@ -437,13 +528,13 @@ RASTER_INLINE __m128i PackTarget(__m128i c, ColourFormat format) {
 RASTER_INLINE unsigned AlphaTest(const Quad& q, uint32_t func, uint32_t ref) {
     if (func == CompareFunc::Greater || func == CompareFunc::GreaterEqual) {
         const __m128i r = Set16(static_cast<int>(func == CompareFunc::Greater ? ref : ref - 1));
-        const unsigned lo = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(q.lo, r)));
-        const unsigned hi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(q.hi, r)));
+        const unsigned lo = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(Lo(q), r)));
+        const unsigned hi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(Hi(q), r)));
         return ((lo >> 6) & 1) | ((lo >> 13) & 2) | ((hi >> 4) & 4) | ((hi >> 11) & 8);
     }
     alignas(16) uint16_t lanes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), q.lo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), q.hi);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), Lo(q));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), Hi(q));
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k)
         mask |= (Compare(func, lanes[4 * k + 3], ref) ? 1u : 0u) << k;
@@ -468,6 +559,14 @@ RASTER_INLINE __m128i LoadDepth(const uint16_t* p) {
 RASTER_INLINE __m128i LoadDepth(const uint32_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
+#if defined(RASTER_AVX2)
+RASTER_INLINE __m256i LoadDepth8(const uint16_t* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+RASTER_INLINE __m256i LoadDepth8(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+#endif
 RASTER_INLINE void StoreDepth(uint16_t* p, __m128i v) {
     v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); // signed, so the pack keeps the bits
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(v, v));
@@ -488,7 +587,32 @@ RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, int width, uint32_t
     const bool lessEqual = func == CompareFunc::LessEqual, equal = func == CompareFunc::Equal;
     if (vector && (lessEqual || equal) && x + ((n + 3) & ~3) <= width) {
         // Every group loads four pixels: no per-group checks.
-        for (int g = 0; g < n; g += 4) {
+        int g = 0;
+#if defined(RASTER_AVX2)
+        {
+            // Eight pixels a round: the depth of four in one register of 64-bit lanes.
+            __m256i d = _mm256_set_m128i(d23, d01);
+            const __m256i s4 = _mm256_set_m128i(step4, step4), s8 = _mm256_add_epi64(s4, s4);
+            const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+            const __m256i bias8 = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+            for (; g + 8 <= ((n + 3) & ~3); g += 8) {
+                const __m256i first = _mm256_permutevar8x32_epi32(_mm256_srl_epi64(d, shift), low);
+                const __m256i second =
+                    _mm256_permutevar8x32_epi32(_mm256_srl_epi64(_mm256_add_epi64(d, s4), shift), low);
+                const __m256i v = _mm256_blend_epi32(first, second, 0xF0);
+                const __m256i stored = LoadDepth8(row + x + g);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + g), v);
+                const __m256i pass = lessEqual ? _mm256_cmpgt_epi32(_mm256_xor_si256(v, bias8),
+                                                                    _mm256_xor_si256(stored, bias8))
+                                               : _mm256_cmpeq_epi32(v, stored);
+                mask |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass))) << g;
+                d = _mm256_add_epi64(d, s8);
+            }
+            d01 = _mm256_castsi256_si128(d);
+            d23 = _mm256_extracti128_si256(d, 1);
+        }
+#endif
+        for (; g < n; g += 4) {
             const __m128i v = Low32(_mm_srl_epi64(d01, shift), _mm_srl_epi64(d23, shift));
             const __m128i stored = LoadDepth(row + x + g);
             _mm_store_si128(reinterpret_cast<__m128i*>(z + g), v);
@@ -743,7 +867,7 @@ RASTER_INLINE Quad RunProgram(const DrawContext& c, const StageKinds* k, Quad d,
     else if constexpr (P == P_LIGHTMAP)
         return WithAlpha(Mul(t1, t0), t0);
     else if constexpr (P == P_DIFFUSE_OPAQUE)
-        return WithAlpha(d, Quad{Set16(255), Set16(255)});
+        return WithAlpha(d, Splat(255));
     else {
         Quad colour = RunStage(c.stage[0], k[0], d, d, t0);
         if (c.stageCount > 1) colour = RunStage(c.stage[1], k[1], d, colour, t1);
@@ -768,8 +892,15 @@ template <unsigned F, int P>
 void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
                 unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
     // Locals: the compiler may not keep what the pixel stores could alias in registers.
+#if defined(RASTER_AVX2)
+    // Pixels 0 and 2, 1 and 3: a pack of the two gives the lanes of a Quad.
+    __m256i p02 = _mm256_set_m128i(r.pixel[2], r.pixel[0]), p13 = _mm256_set_m128i(r.pixel[3], r.pixel[1]);
+    const __m256i step2 = _mm256_set_m128i(r.step, r.step);
+#else
     __m128i p0 = r.pixel[0], p1 = r.pixel[1], p2 = r.pixel[2], p3 = r.pixel[3];
-    const __m128i step = r.step, fogStep = r.fogStep;
+    const __m128i step = r.step;
+#endif
+    const __m128i fogStep = r.fogStep;
     __m128i fog = r.fog;
     unsigned mask = drawn;
     for (int g = 0; g < m; g += 4) {
@@ -777,9 +908,13 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
         unsigned bits = (mask >> g) & 15u;
         if (bits != 0) {
             // Diffuse: the top halves of the 16.16 ramps.
+#if defined(RASTER_AVX2)
+            const Quad diffuse = {_mm256_packs_epi32(_mm256_srli_epi32(p02, 16), _mm256_srli_epi32(p13, 16))};
+#else
             const Quad diffuse = {_mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16)),
                                   _mm_packs_epi32(_mm_srli_epi32(p2, 16), _mm_srli_epi32(p3, 16))};
-            const Quad white = {Set16(255), Set16(255)};
+#endif
+            const Quad white = Splat(255);
             Quad texel0 = white, texel1 = white;
             if constexpr ((F & F_TEX0) != 0)
                 if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE)
@@ -795,10 +930,16 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
                     0, static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB), 0,
                     static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB));
                 const Quad nf = Invert(f);
+#if defined(RASTER_AVX2)
+                const __m256i fog2 = _mm256_set_m128i(fogColour, fogColour);
+                const Quad fogged = {Div255y(
+                    _mm256_add_epi16(_mm256_mullo_epi16(colour.v, f.v), _mm256_mullo_epi16(fog2, nf.v)))};
+#else
                 const Quad fogged = {Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.lo, f.lo),
                                                            _mm_mullo_epi16(fogColour, nf.lo))),
                                      Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.hi, f.hi),
                                                            _mm_mullo_epi16(fogColour, nf.hi)))};
+#endif
                 colour = WithAlpha(fogged, colour);
             }
             if constexpr ((F & F_ATEST) != 0) {
@@ -843,16 +984,28 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
                 }
             }
         }
+#if defined(RASTER_AVX2)
+        p02 = _mm256_add_epi32(p02, step2);
+        p13 = _mm256_add_epi32(p13, step2);
+#else
         p0 = _mm_add_epi32(p0, step);
         p1 = _mm_add_epi32(p1, step);
         p2 = _mm_add_epi32(p2, step);
         p3 = _mm_add_epi32(p3, step);
+#endif
         if constexpr ((F & F_FOG) != 0) fog = _mm_add_epi32(fog, fogStep);
     }
+#if defined(RASTER_AVX2)
+    r.pixel[0] = _mm256_castsi256_si128(p02);
+    r.pixel[1] = _mm256_castsi256_si128(p13);
+    r.pixel[2] = _mm256_extracti128_si256(p02, 1);
+    r.pixel[3] = _mm256_extracti128_si256(p13, 1);
+#else
     r.pixel[0] = p0;
     r.pixel[1] = p1;
     r.pixel[2] = p2;
     r.pixel[3] = p3;
+#endif
     r.fog = fog;
     drawn = mask;
 }

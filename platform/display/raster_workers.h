@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform::raster {
@@ -46,6 +47,19 @@ class Workers {
     std::atomic<int> done_{0};       // items finished
     std::atomic<int> inside_{0};     // workers between joining and leaving
     std::atomic<bool> stop_{false};
+};
+
+// The triangles of a draw binned by bands of rows, for the workers: one run
+// of the triangles per binning item. Kept from draw to draw.
+struct Bins {
+    struct Run {
+        std::vector<uint32_t> start;     // per band: the first of its triangles; then the end
+        std::vector<uint32_t> cursor;    // per band while filling
+        std::vector<uint32_t> triangles; // triangle indices, band after band
+        std::vector<std::pair<int, int>> spans;
+    };
+    std::vector<Run> runs;
+    int runCount = 0;
 };
 
 // Threads a rasterizer uses when none were asked for: BRASK_RASTER_THREADS

@@ -224,7 +224,8 @@ SpanPath DefaultSpanPath();
 
 namespace raster {
 class Workers;
-}
+struct Bins;
+} // namespace raster
 
 class Rasterizer {
   public:
@@ -286,6 +287,7 @@ class Rasterizer {
     int threads_ = 1;
     SpanPath spanPath_ = SpanPath::Portable;
     std::unique_ptr<raster::Workers> workers_; // made at the first draw that uses them
+    std::unique_ptr<raster::Bins> bins_;       // the workers' triangle bins, kept between draws
 };
 
 } // namespace platform

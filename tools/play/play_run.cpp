@@ -99,6 +99,7 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
         if (!running) break;
         running = harness.RunFrame();
         if (!running && !harness.Result().empty()) break;
+        if (options.afterFrame) options.afterFrame(frame);
         if (frame % script.logEvery == 0 || frame == script.frames)
             outcome.log += "frame " + std::to_string(frame) + ": " + harness.StateLine() + "\n";
         const bool picture =

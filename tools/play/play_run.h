@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tools/play/play_script.h"
@@ -15,6 +16,9 @@ struct RunOptions {
     // Real play: each pass holds one sample of the monotonic clock, and the
     // steps and input go to this file as a script that replays the run.
     std::filesystem::path record;
+    // Called after each frame of the script with its number; tests read the
+    // game's state there.
+    std::function<void(int frame)> afterFrame;
 };
 
 struct RunOutcome {

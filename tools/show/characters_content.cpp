@@ -132,12 +132,14 @@ bool Inside(const CVector3& p, const Limb& limb) {
            p.z >= limb.lo.z - e && p.z <= limb.hi.z + e;
 }
 
-// The body: a box per limb, each vertex moved by the bone of its limb.
-Zarngen::DbMesh BodyMesh(const std::string& material) {
-    MeshBuilder body("BODY");
+// A box per limb, each vertex moved by the bone of its limb; with the cap
+// over the head, on the head's bone.
+Zarngen::DbMesh LimbMesh(const std::string& name, const std::string& material, bool cap) {
+    MeshBuilder body(name);
     const int m = body.Material(material);
     for (const Limb& limb : LIMBS)
         body.Box(limb.lo, limb.hi, m, 40.0f);
+    if (cap) body.Box({-10, -184, -10}, {10, -178, 11}, m, 20.0f);
     Zarngen::DbMesh mesh = body.Finish();
     for (const Limb& limb : LIMBS)
         mesh.boneNames.push_back(limb.bone);
@@ -153,14 +155,11 @@ Zarngen::DbMesh BodyMesh(const std::string& material) {
     return mesh;
 }
 
-// A cap over the head, moved by the head.
-Zarngen::DbMesh CapMesh(const std::string& material) {
-    MeshBuilder cap("ACC");
-    cap.Box({-10, -184, -10}, {10, -178, 11}, cap.Material(material), 20.0f);
-    Zarngen::DbMesh mesh = cap.Finish();
-    mesh.boneNames = {"Tete"};
-    mesh.vertexBones.assign(mesh.positions.size(), 0);
-    return mesh;
+// The second mesh, never drawn, is the body the ray queries and bullets
+// hit: the limbs as the body has them and a cap over the head, moved by the
+// head.
+Zarngen::DbMesh HitMesh(const std::string& material) {
+    return LimbMesh("ACC", material, true);
 }
 
 Zarngen::DbMaterial MaterialOf(const std::string& name, const std::string& texture, std::uint32_t colour) {
@@ -185,8 +184,8 @@ void AddModel(const std::string& name, const Look& look, std::uint32_t seed, std
     const std::string capMaterial = name + (look.envCap ? "_env" : "_CAP");
     const std::string texture = Upper(name) + "_Skin.tga";
     Zarngen::CSceneDb scene;
-    scene.meshes["BODY"] = BodyMesh(skin);
-    scene.meshes["ACC"] = CapMesh(capMaterial);
+    scene.meshes["BODY"] = LimbMesh("BODY", skin, false);
+    scene.meshes["ACC"] = HitMesh(capMaterial);
     scene.materials[skin] = MaterialOf(skin, texture, look.colour);
     scene.materials[capMaterial] = MaterialOf(capMaterial, "", look.envCap ? 0xC0C8D0 : 0x303030);
     DbNode body;
@@ -271,6 +270,11 @@ CQuaternion PoseOf(const std::string& anim, int kind, const std::string& bone, i
         if (bone == "Cuisse D - 3" || bone == "Bras G") return AboutX(-a * swing);
     }
     if (Has(anim, "SHOOT") && bone == "Bras D") return AboutX(-1.4f);
+    // A weapon's barrel runs along its model's +z: the hand's weapon node
+    // turns it to the body's forward, and keeps it level while the arm is
+    // raised to shoot.
+    if (bone == "arme")
+        return Has(anim, "SHOOT") ? CQuaternion{0.0f, std::cos(0.7f), std::sin(0.7f), 0.0f} : AboutY(PI);
     if (anim == "A_DEAD" && bone == SHOW_ROOT_BONE) return AboutX(-PI * 0.5f);
     if (anim == "A_DEADING" && bone == SHOW_ROOT_BONE) return AboutX(-PI * 0.25f * static_cast<float>(phase));
     if (Has(anim, "IMPACT") && bone == "Torse" && phase == 1) return AboutX(0.4f);

@@ -136,6 +136,11 @@ std::vector<ShowSound> ShowSamples() {
     // A camera's scratch as its noise changes, and its explosion.
     for (const char* name : {"FX/Camera/WNScratch", "FX/Camera/CamExpl"})
         sounds.push_back(Make(name, Chirp(0.4, 22050, seed++), 1, 22050, WavEncoding::Pcm16));
+    // The drone camera's motor loop and its counter.
+    sounds.push_back(
+        Make("FX/Camera/MOTEUR_01_DRONE_1", Tone(1.0, 22050, 180.0), 1, 22050, WavEncoding::Pcm16));
+    sounds.push_back(
+        Make("FX/Camera/COMPTEUR_02_DRONE_1", Tone(0.2, 22050, 1320.0), 1, 22050, WavEncoding::Pcm16));
     return sounds;
 }
 

@@ -277,21 +277,21 @@ TEST_F(EntityPictureTest, AFireEmitterShowsItsParticleCloud) {
     EXPECT_GT(Changed(plain, shown, 0, 0, 639, 479), 400);
 }
 
-// The hero turned towards the glass with the pistol drawn: the aim laser runs from the pistol to
+// The hero turned to face the glass with the pistol drawn: the aim laser runs from the pistol to
 // the glass and bounces back into the room, red over it, its far ends fading out.
 TEST_F(EntityPictureTest, TheAimLaserRunsFromThePistolToTheGlassAndBounces) {
     constexpr std::uint32_t kMirrors = 0x200;
     OptionFlags &= ~kMirrors;
     Perso& hero = TabPerso[0];
     CQuaternion turn;
-    turn.SetAxisAngle(CVector3{0.0f, 1.0f, 0.0f}, 0.458f);
+    turn.SetAxisAngle(CVector3{0.0f, 1.0f, 0.0f}, 0.458f + 3.14159265f);
     hero.Root.SetRotation(*Zarngen::RootTransform, turn);
     // The pistol in the hand: the aim starts at its muzzle (a weapon number set alone would aim
     // from a model left at the world's origin).
     DrawRuzeWeapon();
     UpdateHeroAimTarget();
     ASSERT_EQ(HeroRecords[0].HitKind, RAY_LEVEL);
-    EXPECT_NEAR(HeroRecords[0].AimStart.x, -1558.0f, 30.0f);
+    EXPECT_NEAR(HeroRecords[0].AimStart.x, -1512.0f, 30.0f);
     EXPECT_NEAR(HeroRecords[0].AimEnd.z, -1706.0f, 2.0f) << "the aim lands on the glass";
     const int glass = HeroRecords[0].HitSlot;
     ASSERT_GE(glass, 0);

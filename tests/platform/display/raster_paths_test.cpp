@@ -257,6 +257,40 @@ TEST(RasterPaths, EveryPathAndThreadCountDrawsTheSamePixels) {
     }
 }
 
+// Thin triangles whose top or bottom lies on, or a snap step either side of,
+// the boundary between two bands of rows: with workers, each band must still
+// draw its rows of them. Many triangles, so that the workers bin them.
+TEST(RasterPaths, TrianglesAtBandEdgesAreDrawnByEveryThreadCount) {
+    const float nudges[] = {0.0f, -1.0f / 1024, 1.0f / 1024, -1.0f / 512, 1.0f / 512, 0.5f, -0.5f, 0.499f};
+    std::vector<RasterVertex> tris;
+    for (int i = 0; i < 800; ++i) {
+        const float edge = static_cast<float>(8 * (1 + i % 15)) + nudges[i % 8];
+        const float x = static_cast<float>((i * 7) % (W - 6));
+        const float height = i % 3 == 0 ? 0.75f : i % 3 == 1 ? 1.0f : 2.5f;
+        const uint32_t colour = 0xFF000000u | (static_cast<uint32_t>(i) * 2654435761u >> 8);
+        if (i % 2 == 0) { // top on the edge
+            tris.push_back(V(x, edge, colour));
+            tris.push_back(V(x + 5, edge, colour));
+            tris.push_back(V(x + 2, edge + height, colour));
+        } else { // bottom on the edge
+            tris.push_back(V(x + 2, edge - height, colour));
+            tris.push_back(V(x + 5, edge, colour));
+            tris.push_back(V(x, edge, colour));
+        }
+    }
+    auto render = [&](int threads) {
+        raster_test::Canvas canvas(W, H);
+        canvas.r.SetThreadCount(threads);
+        canvas.r.SetRenderState(RenderStateId::ZEnable, 0);
+        canvas.Draw(tris);
+        return std::make_pair(canvas.colour, canvas.r.Stats().pixels);
+    };
+    const auto expected = render(1);
+    EXPECT_GT(expected.second, 800u);
+    for (int threads : {2, 3, 7})
+        EXPECT_TRUE(render(threads) == expected) << threads << " threads";
+}
+
 TEST(RasterPaths, ThreadCountAndPathSettings) {
     Rasterizer r;
     EXPECT_GE(r.ThreadCount(), 1);

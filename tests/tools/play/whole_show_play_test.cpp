@@ -130,14 +130,17 @@ TEST(WholeShow, TheScenarioPlaysFromTheMenuToTheCreditsAndMatchesItsGoldenLog) {
         const char* room;
     };
     const std::vector<Checkpoint> checkpoints = {
-        {"at the door", "frame 240: ", "11", "AA"},
-        {"through the door", "frame 360: ", "11", "BB"},
+        {"the Scorcher steps in", "frame 170: ", "11", "AA"},
+        {"the Scorcher down", "frame 960: ", "11", "AA"},
+        {"at the door", "frame 1260: ", "11", "AA"},
+        {"healed", "frame 1380: ", "11", "AA"},
+        {"through the door", "frame 1560: ", "11", "BB"},
         {"saved", "save 1: ", "11", "BB"},
-        {"on level 12", "frame 1110: ", "12", ""},
-        {"back on level 11", "frame 1170: ", "11", ""},
+        {"on level 12", "frame 2250: ", "12", ""},
+        {"back on level 11", "frame 2310: ", "11", ""},
         {"loaded", "load 1: ", "11", "BB"},
-        {"in the gallery", "frame 1770: ", "11", "CC"},
-        {"after the credits", "frame 2320: ", "11", "CC"},
+        {"in the gallery", "frame 2980: ", "11", "CC"},
+        {"after the credits", "frame 3460: ", "11", "CC"},
     };
     for (const Checkpoint& c : checkpoints) {
         SCOPED_TRACE(c.name);
