@@ -3,7 +3,9 @@
 #include "game/session/characters.h"
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/debug_trace.h"
 #include "engine/core/path_utils.h"
@@ -485,10 +487,27 @@ bool IsPersoStateGroupC(const Perso& p) {
     return p.Anim == 1 || p.Anim == 71;
 }
 
+namespace {
+
+// The saved fields of a record never used, as a fresh process holds them.
+const std::uint8_t* FreshPersoImage() {
+    static const std::vector<std::uint8_t> image = [] {
+        std::vector<std::uint8_t> out(PERSO_IMAGE_SIZE);
+        const auto fresh = std::make_unique<Perso>();
+        SerializePersoImage(*fresh, out.data());
+        return out;
+    }();
+    return image.data();
+}
+
+} // namespace
+
 void ResetCharacterTable() {
     for (int slot = 0; slot < MAX_PERSO; ++slot) {
         Perso& p = TabPerso[slot];
         ClearCharacterRuntimeParts(slot);
+        // Every saved field as it first was: the slot's defaults leave some (the attack target) alone.
+        DeserializePersoImage(p, FreshPersoImage());
         p.Maps.clear();
         p.Model = -1;
         p.BurnState = 0;

@@ -1,6 +1,9 @@
 // The reset of every game module.
 #include "game/session/game_reset.h"
 
+// Ahead of the level files' headers, whose LevelName function would hide the scene's type.
+#include "game/data/level_scene.h"
+
 #include "frontend/inventory/inventory_screen.h"
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
@@ -9,6 +12,7 @@
 #include "frontend/menu/save_load_screen.h"
 #include "frontend/screens/book_viewer.h"
 #include "frontend/screens/credits_screen.h"
+#include "frontend/text/text_manager.h"
 #include "game/combat/bullets.h"
 #include "game/combat/damage.h"
 #include "game/combat/doors.h"
@@ -44,6 +48,7 @@ namespace Brask {
 void ResetGame() {
     CSoundSystem::Reset();
     ResetVideoTask();
+    ReleaseLevel();
     CloseAllArchives();
     FreeSpeechVariants();
     ResetScripts();
@@ -69,6 +74,7 @@ void ResetGame() {
     ResetViewTable();
     ResetViewRows();
     ResetCameras();
+    TextManager::Reset();
     ResetDisplayDevice();
     FogOn = 0;
     ResetSceneDrawing();

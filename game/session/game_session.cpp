@@ -117,9 +117,9 @@ void Step(const char* name) {
     if (g_traceOn) g_trace.emplace_back(name);
 }
 
-// Re-base shared by the resume and the frame after a load. A clock that was
-// not frozen keeps its current game time, so game time never runs back.
-void RebaseGameClock() {
+// Game time goes on from where it stood (the frozen time, else the current
+// one), so game time never runs back; the time since a freeze is left out.
+double RestartGameClock() {
     const double now = Zarngen::ClockNow();
     const double gameTime =
         GameClock.FrozenAt != 0.0 ? GameClock.FrozenAt : now - GameClock.Base + GameClock.Offset;
@@ -127,12 +127,18 @@ void RebaseGameClock() {
     GameClock.Span = 0.0;
     GameClock.FrozenAt = 0.0;
     GameClock.Base = now;
-    FrameStartStamp = gameTime;
-    RemeasureStamp = gameTime;
     if (g_runClock.frozen) {
         g_runClock.base = now;
         g_runClock.frozen = false;
     }
+    return gameTime;
+}
+
+// The frame after a load: the frame time starts again from now.
+void RebaseGameClock() {
+    const double gameTime = RestartGameClock();
+    FrameStartStamp = gameTime;
+    RemeasureStamp = gameTime;
 }
 
 // Leaving play for the menu: sounds paused, frame time and scale kept.
@@ -362,8 +368,11 @@ void FreezeGameClock() {
     }
 }
 
+// The frame's stamps stay: the next frame time leaves out the stall only, not
+// the part of the frame before it, so it does not depend on whether anything
+// (a sample load, say) stalled or for how long.
 void ResumeGameClock() {
-    RebaseGameClock();
+    RestartGameClock();
 }
 
 void ClampFrameTime() {

@@ -66,8 +66,10 @@ class SceneBuilder {
 
     void Flags(const std::string& name, std::uint32_t flags) { m_scene.db.materials[name].flags |= flags; }
 
-    // The mesh, and a node of the same name at the origin under the scene root.
-    void Add(MeshBuilder& builder) { AddMeshNode(m_scene.db, builder, {0.0f, 0.0f, 0.0f}); }
+    // The mesh, and a node of the same name at the point (the origin) under the scene root.
+    void Add(MeshBuilder& builder, const CVector3& at = {0.0f, 0.0f, 0.0f}) {
+        AddMeshNode(m_scene.db, builder, at);
+    }
 
     void Light(const std::string& name, const CVector3& at, std::uint32_t colour) {
         DbLight light;
@@ -246,11 +248,15 @@ LevelScene BuildLevel11Scene() {
                mirror.Material("MIRROR"), 400.0f);
     scene.Add(mirror);
 
-    // Keeps the hero from walking through the glass.
-    MeshBuilder glassBarrier("AA_CCC3");
-    glassBarrier.Box({mirrorAA[0], DOOR_TOP, aa.z1 - WALL + 4.0f}, {mirrorAA[1], 0.0f, aa.z1},
-                     glassBarrier.Material("INVISIBLE"), TILE);
-    scene.Add(glassBarrier);
+    // The level's copy of the reflecting object: named after it, so that its letters "MI" make it a
+    // mirror that the aim laser bounces on, and the object's playback hides it and carries it along
+    // (its node stands where the object's bone does, at the glass's centre). Keeps the hero from
+    // walking through the glass.
+    const CVector3 glassCentre{0.5f * (mirrorAA[0] + mirrorAA[1]), 0.5f * DOOR_TOP, aa.z1 - WALL};
+    MeshBuilder glassCopy("AA_MIR2");
+    glassCopy.Box({mirrorAA[0] - glassCentre.x, DOOR_TOP - glassCentre.y, 4.0f},
+                  {mirrorAA[1] - glassCentre.x, -glassCentre.y, WALL}, glassCopy.Material("INVISIBLE"), TILE);
+    scene.Add(glassCopy, glassCentre);
 
     MeshBuilder stage("BB_DEC1");
     stage.BevelledSlab({-200.0f, -40.0f, -2800.0f}, {300.0f, 0.0f, -2400.0f}, 10.0f, stage.Material("STAGE"),

@@ -13,6 +13,7 @@
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/session/game_session.h"
+#include "game/view/display_device.h"
 #include "platform/system/file_system.h"
 
 using namespace Brask;
@@ -324,6 +325,7 @@ class StartupTest : public brask_test::DataTest {
     }
     void TearDown() override {
         GameSettings = SettingsRecord();
+        ResetDisplayDevice(); // the settings open the game window
         DataTest::TearDown();
     }
 };

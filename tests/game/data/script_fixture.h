@@ -14,6 +14,7 @@
 #include "game/data/script_file.h"
 #include "game/data/script_interpreter.h"
 #include "game/session/game_session.h"
+#include "game/view/display_device.h"
 #include "tests/game/data/data_fixture.h"
 
 namespace brask_test {
@@ -37,6 +38,8 @@ class ScriptTest : public DataTest {
         Brask::ResetLevelLists();
         Brask::ResetLevelEntries();
         Brask::ResetGameTables();
+        // A game window left open by an earlier test would keep a test's own from opening.
+        Brask::ResetDisplayDevice();
         Brask::CurrentLevel = TEST_LEVEL;
         Brask::FrameTime = 0.0;
         Brask::EscapeEndsWait = 0;

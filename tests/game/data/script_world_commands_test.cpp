@@ -10,6 +10,7 @@
 #include "frontend/screens/credits_screen.h"
 #include "game/combat/bullets.h"
 #include "game/combat/doors.h"
+#include "game/combat/effects.h"
 #include "game/combat/sfx_emitters.h"
 #include "game/combat/souls.h"
 #include "game/data/game_settings.h"
@@ -195,6 +196,9 @@ class ScriptMediaTest : public ScriptWorldTest {
     void SetUp() override {
         ScriptWorldTest::SetUp();
         RegisterMediaCommands();
+        // The owners' tables start empty: a soul or emitter left by an earlier test has a position.
+        ResetEffectTables();
+        ResetBullets();
     }
 };
 

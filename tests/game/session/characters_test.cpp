@@ -83,6 +83,26 @@ TEST_F(CharacterLoaderTest, AResetSlotHoldsTheDefaults) {
     EXPECT_FALSE(IsCharacterActive(p));
 }
 
+// The game's reset takes every slot back to the same record whatever it held, also in the fields
+// the slot's defaults leave alone (an opponent of a later game must not start with an old target).
+TEST_F(CharacterLoaderTest, NothingOfASlotSurvivesTheTableReset) {
+    std::vector<std::uint8_t> images[2];
+    const std::uint8_t fills[2] = {0x5A, 0xA5};
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<std::uint8_t> dirty(PERSO_IMAGE_SIZE, fills[pass]);
+        for (int slot : {0, 3, MAX_PERSO - 1})
+            DeserializePersoImage(TabPerso[slot], dirty.data());
+        ResetCharacterTable();
+        for (int slot : {0, 3, MAX_PERSO - 1}) {
+            std::vector<std::uint8_t> image(PERSO_IMAGE_SIZE);
+            SerializePersoImage(TabPerso[slot], image.data());
+            images[pass].insert(images[pass].end(), image.begin(), image.end());
+        }
+    }
+    EXPECT_EQ(images[0], images[1]);
+    EXPECT_EQ(TabPerso[3].AttackTarget, -1);
+}
+
 TEST_F(CharacterLoaderTest, GenKeysFillTheRecord) {
     Gen("Guard", "NAME : guard\r\nDIRECTORY : persos/guard/\r\nLIFE_POINT : 80\r\nCLASS : scor\r\n"
                  "SHADOW : on\r\nOPENDOOR : 1\r\nSAMPLELINK : 1\r\nColRadius : 45.5\r\nPOS_Y : 12\r\n"

@@ -56,16 +56,49 @@ TEST_F(GameClockTest, PausedFramesKeepRunningTimeZeroAndTheFlagsDownWhileDeathsR
 }
 
 TEST_F(GameClockTest, FreezeFreezeResumeRestoresTheFirstFreeze) {
-    platform::AdvanceTestClockSeconds(1.0);
+    Frame(0.05);
+    platform::AdvanceTestClockSeconds(0.01);
     FreezeGameClock();
     platform::AdvanceTestClockSeconds(1.0);
     FreezeGameClock();
     platform::AdvanceTestClockSeconds(3.0);
     ResumeGameClock();
-    EXPECT_DOUBLE_EQ(GameClockNow(), 1.0);
-    EXPECT_DOUBLE_EQ(FrameStartStamp, 1.0);
-    EXPECT_DOUBLE_EQ(RemeasureStamp, 1.0);
-    // The stall is left out of the next frame.
+    EXPECT_DOUBLE_EQ(GameClockNow(), 0.06);
+    // The frame's stamps stay where the frame started.
+    EXPECT_DOUBLE_EQ(FrameStartStamp, 0.05);
+    EXPECT_DOUBLE_EQ(RemeasureStamp, 0.05);
+    // The stall is left out of the next frame, the time before it is not.
+    Frame(0.02);
+    EXPECT_NEAR(FrameTime, 0.03, 1e-9);
+}
+
+TEST_F(GameClockTest, AStallInsideAFrameNeitherCountsNorTakesTheFrameTimeBeforeIt) {
+    // A stall of any length, or none, between two frames 0.02 s apart.
+    const double stalls[] = {-1.0, 0.0, 0.004, 0.5, 30.0};
+    for (double stall : stalls) {
+        SCOPED_TRACE(stall);
+        ResetGameSession();
+        ResumeGameClock();
+        Frame(0.05);
+        const double before = GameClockNow();
+        platform::AdvanceTestClockSeconds(0.01);
+        if (stall >= 0.0) {
+            FreezeGameClock();
+            platform::AdvanceTestClockSeconds(stall);
+            ResumeGameClock();
+        }
+        Frame(0.01);
+        EXPECT_NEAR(FrameTime, 0.02, 1e-9);
+        EXPECT_NEAR(GameClockNow() - before, 0.02, 1e-9);
+    }
+}
+
+TEST_F(GameClockTest, TheFrameAfterALoadStartsItsFrameTimeAgain) {
+    Frame(0.05);
+    platform::AdvanceTestClockSeconds(0.01);
+    LevelJustLoaded = 1;
+    Frame(0.0);
+    EXPECT_DOUBLE_EQ(FrameTime, 0.0);
     Frame(0.02);
     EXPECT_NEAR(FrameTime, 0.02, 1e-9);
 }

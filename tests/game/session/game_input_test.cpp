@@ -1,6 +1,7 @@
 // Game actions over the bindings, and the game's joystick on the null layer.
 #include "game/session/game_input.h"
 
+#include "engine/core/direct_input.h"
 #include "platform/input/input.h"
 #include "platform/window/window.h"
 #include "session_fixture.h"
@@ -178,6 +179,9 @@ class GameJoystickTest : public GameInputTest {
   protected:
     void SetUp() override {
         GameInputTest::SetUp();
+        // The engine's keyboard and mouse, left acquired by an earlier test, would count as open devices.
+        Zarngen::KeyboardDevice.Release();
+        Zarngen::MouseDevice.Release();
         platform::ResetWindowLayer();
         platform::ResetInputLayer();
         platform::WindowClass wc;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/combat/effects.h"
 #include "game/combat/sfx_emitters.h"
 #include "game/data/game_tables.h"
 #include "game/session/hero_forms.h"
@@ -247,6 +248,8 @@ class WingTest : public HeroFormTest {
   protected:
     void SetUp() override {
         HeroFormTest::SetUp();
+        // The wings' emitters come from a table an earlier test may have left full.
+        ResetEffectTables();
         Perso& vyra = TabPerso[1];
         vyra.Flags = F_VISIBLE;
         left = &AddBone(vyra, "aile G 1 - 38");
@@ -286,7 +289,7 @@ TEST_F(WingTest, WingsGrowWithMagicAndShrinkBelowSixty) {
     Wings(1);
     EXPECT_EQ(WingSizeDest, WINGS_SMALL);
     EXPECT_EQ(HeroRecords[1].LeftWingEmitter, -1);
-    EXPECT_EQ(TabSfx[leftEmitter].kind, 0);
+    EXPECT_EQ(TabSfx[leftEmitter].owner, -1) << "the emitter is let go";
     Wings(10);
     EXPECT_FLOAT_EQ(WingSize, WINGS_SMALL);
 

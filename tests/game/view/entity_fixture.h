@@ -44,6 +44,8 @@ class EntityPassTest : public DisplayTest {
         EntityCounts = {};
     }
     void TearDown() override {
+        // Faces still deferred point at this test's materials.
+        Zarngen::MeshRenderer.ClearFaceLists();
         ResetCharacterTable();
         ResetCameraTable();
         ResetViewTable();

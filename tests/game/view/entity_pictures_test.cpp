@@ -278,8 +278,8 @@ TEST_F(EntityPictureTest, AFireEmitterShowsItsParticleCloud) {
 }
 
 // The hero turned to face the glass with the pistol drawn: the aim laser runs from the pistol to
-// the glass, red over the room, its far end fading out.
-TEST_F(EntityPictureTest, TheAimLaserRunsFromThePistolToTheGlass) {
+// the glass and bounces back into the room, red over it, its far ends fading out.
+TEST_F(EntityPictureTest, TheAimLaserRunsFromThePistolToTheGlassAndBounces) {
     constexpr std::uint32_t kMirrors = 0x200;
     OptionFlags &= ~kMirrors;
     Perso& hero = TabPerso[0];
@@ -293,11 +293,18 @@ TEST_F(EntityPictureTest, TheAimLaserRunsFromThePistolToTheGlass) {
     ASSERT_EQ(HeroRecords[0].HitKind, RAY_LEVEL);
     EXPECT_NEAR(HeroRecords[0].AimStart.x, -1512.0f, 30.0f);
     EXPECT_NEAR(HeroRecords[0].AimEnd.z, -1706.0f, 2.0f) << "the aim lands on the glass";
+    const int glass = HeroRecords[0].HitSlot;
+    ASSERT_GE(glass, 0);
+    ASSERT_LT(static_cast<std::size_t>(glass), LevelCollisionRoot.parts.size());
+    EXPECT_EQ(LevelCollisionRoot.parts[static_cast<std::size_t>(glass)].name, "AA_MIR2");
+    EXPECT_NE(LevelCollisionRoot.parts[static_cast<std::size_t>(glass)].tag &
+                  static_cast<std::int32_t>(TAG_MIR),
+              0);
     // Every aim spot spawns a real-time light while the game runs, and one live real-time light
     // relights the Gouraud rooms from itself alone: the pictures are taken paused.
     GamePaused = 1;
     const std::vector<std::uint16_t> shown = OnAir(kBehindHero);
-    EXPECT_EQ(EntityCounts.laserSegments, 1);
+    EXPECT_GE(EntityCounts.laserSegments, 2) << "the beam bounces on the glass";
     Reference::Check(shown, "level11_laser.tga", kFrame);
 
     hero.DrawnWeapon = -1;
@@ -305,13 +312,16 @@ TEST_F(EntityPictureTest, TheAimLaserRunsFromThePistolToTheGlass) {
     hero.DrawnWeapon = hero.DefaultWeapon;
     GamePaused = 0;
     EXPECT_EQ(EntityCounts.laserSegments, 0);
-    // What the beam adds is red: more red than before, never less.
+    // What the beam adds is red: red gains on green, never loses (towards a transparent end the
+    // beam's colour fades to black with its alpha, so red alone may fall a step).
     int redder = 0, other = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (shown[i] == plain[i]) continue;
-        if (Channel(shown[i], 10) > Channel(plain[i], 10))
+        const int before = Channel(plain[i], 10) - Channel(plain[i], 5);
+        const int after = Channel(shown[i], 10) - Channel(shown[i], 5);
+        if (after > before)
             ++redder;
-        else if (Channel(shown[i], 10) < Channel(plain[i], 10))
+        else if (after < before)
             ++other;
     }
     EXPECT_GT(redder, 20);

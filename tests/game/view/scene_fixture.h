@@ -14,6 +14,7 @@
 #include "engine/core/matrix3.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_part.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/screen_rect.h"
 #include "frontend/menu/option_flags.h"
 #include "game/combat/real_time_lights.h"
@@ -57,6 +58,10 @@ class SceneTest : public DisplayTest {
         OptionFlags = 0;
         FrameCounter = 0;
         ClearTables();
+        // Lights left by an earlier test would add light passes to every draw, and faces it left
+        // deferred would point at materials gone with it.
+        ResetRealTimeLightTable();
+        Zarngen::MeshRenderer.ClearFaceLists();
         Zarngen::test::SetUpViewCamera(TabCamera[1].camera, 5000.0f);
         TabCamera[1].clip = Rect(0, 0, 639, 479);
         std::memcpy(TabCamera[1].room, "AA", 3);

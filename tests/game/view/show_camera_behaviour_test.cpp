@@ -6,6 +6,7 @@
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/session/characters.h"
+#include "game/session/game_reset.h"
 #include "game/session/hero_requests.h"
 #include "game/session/ray_queries.h"
 #include "game/view/camera_behaviour.h"
@@ -23,6 +24,9 @@ constexpr double DT = 1.0 / 60.0;
 class ShowCameraBehaviourTest : public SessionTest {
   protected:
     void SetUp() override {
+        // The level is played from a clean game: close-ups, cameras and view rows of an earlier test
+        // would change what the cameras do.
+        ResetGame();
         SessionTest::SetUp();
         platform::SetRootFolder(platform::PathRoot::Data, BRASK_SHOW_DIR);
         ReadSettingsAndOpenArchives();
@@ -38,6 +42,7 @@ class ShowCameraBehaviourTest : public SessionTest {
         LoadNewGameLevel();
     }
     void TearDown() override {
+        ResetGame();
         ResetCameraman();
         ResetCameraTable();
         ResetViewTable();

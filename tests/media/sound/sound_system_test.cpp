@@ -371,4 +371,23 @@ TEST_F(SoundTest, FindSampleIsCaseSensitive) {
     EXPECT_EQ(CSS::FindSample("fx/shot"), -1);
 }
 
+TEST_F(SoundTest, ASampleLoadMidFrameLeavesTheFrameTimeWithOrWithoutADevice) {
+    Sample("fx/Shot");
+    for (bool device : {false, true}) {
+        SCOPED_TRACE(device);
+        CSS::Reset();
+        if (device) Start();
+        ResetGameSession();
+        ResumeGameClock();
+        FrameStartStamp = GameClockNow(); // a frame starts
+        Later(0.01);
+        ASSERT_EQ(CSS::LoadSample("fx/Shot", 0), 0);
+        ASSERT_EQ(CSS::LoadCount, 1u);
+        Later(0.01);
+        // The whole frame counts: the load froze the clock without moving the frame's start.
+        EXPECT_NEAR(GameClockNow() - FrameStartStamp, 0.02, 1e-9);
+    }
+    ResetGameSession();
+}
+
 } // namespace
