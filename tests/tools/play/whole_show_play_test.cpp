@@ -155,6 +155,9 @@ TEST(WholeShow, TheScenarioPlaysFromTheMenuToTheCreditsAndMatchesItsGoldenLog) {
     ASSERT_FALSE(saved.empty());
     ASSERT_FALSE(loaded.empty());
     EXPECT_EQ(WithoutClock(loaded), WithoutClock(saved));
+    // Escape, Left, Enter on the start page end the program through its own quit.
+    EXPECT_NE(run.log.find("\nended at frame "), std::string::npos);
+    EXPECT_EQ(run.log.substr(run.log.size() - std::string(": exit code 0\n").size()), ": exit code 0\n");
 
     const std::filesystem::path golden = kSource / "tests/tools/play/golden/whole_show.log";
     if (const char* write = std::getenv("BRASK_WRITE_REFERENCES"); write && std::string(write) == "1") {
