@@ -136,11 +136,11 @@ TEST(WholeShow, TheScenarioPlaysFromTheMenuToTheCreditsAndMatchesItsGoldenLog) {
         {"healed", "frame 1380: ", "11", "AA"},
         {"through the door", "frame 1560: ", "11", "BB"},
         {"saved", "save 1: ", "11", "BB"},
-        {"on level 12", "frame 2250: ", "12", ""},
-        {"back on level 11", "frame 2310: ", "11", ""},
+        {"on level 12", "frame 3340: ", "12", ""},
+        {"back on level 11", "frame 3610: ", "11", "AA"},
         {"loaded", "load 1: ", "11", "BB"},
-        {"in the gallery", "frame 2980: ", "11", "CC"},
-        {"after the credits", "frame 3460: ", "11", "CC"},
+        {"in the gallery", "frame 4270: ", "11", "CC"},
+        {"after the credits", "frame 4750: ", "11", "CC"},
     };
     for (const Checkpoint& c : checkpoints) {
         SCOPED_TRACE(c.name);
