@@ -19,6 +19,7 @@
 #include "game/session/hero_control.h"
 #include "game/session/perso.h"
 #include "platform/system/file_system.h"
+#include "tests/tools/play/golden_log.h"
 #include "tools/play/play_harness.h"
 #include "tools/play/play_run.h"
 #include "tools/play/play_script.h"
@@ -214,14 +215,7 @@ TEST(LevelWalkScenario, TheHeroWalksToLevel12AndBackAndFindsLevel11AsHeLeftIt) {
     EXPECT_EQ(Cast(back), cast);
     EXPECT_EQ(Cast(onLevel12).find("life=60"), std::string::npos) << onLevel12;
 
-    const std::filesystem::path golden = kSource / "tests/tools/play/golden/level_walk.log";
-    if (const char* write = std::getenv("BRASK_WRITE_REFERENCES"); write && std::string(write) == "1") {
-        std::ofstream(golden, std::ios::binary) << run.log;
-        return;
-    }
-    const auto expected = platform::ReadWholeFile(golden);
-    ASSERT_TRUE(expected) << "no golden log " << golden << "; run with BRASK_WRITE_REFERENCES=1";
-    EXPECT_EQ(run.log, *expected);
+    brask_play_test::ExpectGoldenLog(run.log, "level_walk.log");
 }
 
 } // namespace

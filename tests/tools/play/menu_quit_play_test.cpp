@@ -10,6 +10,7 @@
 #include "frontend/menu/menu_task.h"
 #include "frontend/screens/credits_screen.h"
 #include "platform/system/file_system.h"
+#include "tests/tools/play/golden_log.h"
 #include "tools/play/play_harness.h"
 #include "tools/play/play_run.h"
 #include "tools/play/play_script.h"
@@ -31,14 +32,7 @@ TEST(MenuQuitPlay, TheScenarioEndsTheRunWithZeroAndMatchesItsGoldenLog) {
     // Enter at frame 100, then the menu's one second of closing.
     EXPECT_NE(run.log.find("\nended at frame 161: exit code 0\n"), std::string::npos) << run.log;
 
-    const std::filesystem::path golden = kSource / "tests/tools/play/golden/menu_quit.log";
-    if (const char* write = std::getenv("BRASK_WRITE_REFERENCES"); write && std::string(write) == "1") {
-        std::ofstream(golden, std::ios::binary) << run.log;
-        return;
-    }
-    const auto expected = platform::ReadWholeFile(golden);
-    ASSERT_TRUE(expected) << "no golden log " << golden << "; run with BRASK_WRITE_REFERENCES=1";
-    EXPECT_EQ(run.log, *expected);
+    brask_play_test::ExpectGoldenLog(run.log, "menu_quit.log");
 }
 
 TEST(MenuQuitPlay, EscapeAndEnterOnTheStartPageAfterTheCreditsEndTheGame) {

@@ -12,6 +12,7 @@
 #include "platform/system/file_system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb.h"
+#include "tests/tools/play/golden_log.h"
 #include "tools/play/play_harness.h"
 #include "tools/play/play_run.h"
 #include "tools/play/play_script.h"
@@ -31,27 +32,13 @@ PlayScript Load(const std::filesystem::path& file) {
     return script ? *script : PlayScript{};
 }
 
-// Compares with the golden log beside the tests; BRASK_WRITE_REFERENCES=1
-// rewrites it.
-void ExpectGolden(const std::string& log, const std::string& name) {
-    const std::filesystem::path golden = kSource / "tests/tools/play/golden" / name;
-    const char* write = std::getenv("BRASK_WRITE_REFERENCES");
-    if (write && std::string(write) == "1") {
-        std::ofstream(golden, std::ios::binary) << log;
-        return;
-    }
-    const auto expected = platform::ReadWholeFile(golden);
-    ASSERT_TRUE(expected) << "no golden log " << golden << "; run with BRASK_WRITE_REFERENCES=1";
-    EXPECT_EQ(log, *expected);
-}
-
 TEST(PlayRun, EachScenarioMatchesItsGoldenLogAndRepeatsInOneProcess) {
     for (const char* name : {"new_game_idle", "new_game_keys"}) {
         SCOPED_TRACE(name);
         const PlayScript script = Load(kSource / "tools/play/scenarios" / (std::string(name) + ".play"));
         const RunOutcome first = RunPlayScript(script, {});
         ASSERT_EQ(first.exitCode, 0) << first.error;
-        ExpectGolden(first.log, std::string(name) + ".log");
+        brask_play_test::ExpectGoldenLog(first.log, std::string(name) + ".log");
         const RunOutcome second = RunPlayScript(script, {});
         EXPECT_EQ(second.log, first.log) << "every module starts clean";
     }
@@ -63,7 +50,7 @@ TEST(PlayRun, TheHeroScenarioMatchesItsGoldenLog) {
     const PlayScript script = Load(kSource / "tools/play/scenarios/new_game_hero.play");
     const RunOutcome run = RunPlayScript(script, {});
     ASSERT_EQ(run.exitCode, 0) << run.error;
-    ExpectGolden(run.log, "new_game_hero.log");
+    brask_play_test::ExpectGoldenLog(run.log, "new_game_hero.log");
     EXPECT_NE(run.log.find("anim=0/2@"), std::string::npos) << "the double tap runs";
     EXPECT_NE(run.log.find("anim=2/17@"), std::string::npos) << "the weapon is drawn";
 }
@@ -103,7 +90,7 @@ TEST(PlayRun, AMissingArchiveEndsTheRunAndTheNextRunStartsClean) {
 
     const RunOutcome next = RunPlayScript(script, {});
     EXPECT_EQ(next.exitCode, 0) << next.error;
-    ExpectGolden(next.log, "new_game_idle.log");
+    brask_play_test::ExpectGoldenLog(next.log, "new_game_idle.log");
 }
 
 TEST(PlayRun, OutWritesTheLogAndThePicturesAskedFor) {
@@ -272,6 +259,6 @@ TEST(PlayOnSdl, TheIdleScenarioGivesTheSameLogInAWindowAndARecordingReplaysOnNul
     options.sdl = true;
     const RunOutcome run = RunPlayScript(script, options);
     ASSERT_EQ(run.exitCode, 0) << run.error;
-    ExpectGolden(run.log, "new_game_idle.log");
+    brask_play_test::ExpectGoldenLog(run.log, "new_game_idle.log");
     ExpectRecordingReplays(true);
 }

@@ -26,6 +26,7 @@
 #include "game/session/perso.h"
 #include "game/session/ray_queries.h"
 #include "platform/system/file_system.h"
+#include "tests/tools/play/golden_log.h"
 #include "tests/tools/play/level_fixture.h"
 #include "tools/play/play_harness.h"
 #include "tools/play/play_run.h"
@@ -380,14 +381,7 @@ TEST(SavesScenario, LevelChangeSaveAndLoadMatchItsGoldenLog) {
     EXPECT_NE(WithoutClock(find("frame 150: ")), WithoutClock(saved)) << "the hero walked on";
     EXPECT_EQ(WithoutClock(loaded), WithoutClock(saved));
 
-    const std::filesystem::path golden = source / "tests/tools/play/golden/level_change_save_load.log";
-    if (const char* write = std::getenv("BRASK_WRITE_REFERENCES"); write && std::string(write) == "1") {
-        std::ofstream(golden, std::ios::binary) << run.log;
-        return;
-    }
-    const auto expected = platform::ReadWholeFile(golden);
-    ASSERT_TRUE(expected) << "no golden log " << golden << "; run with BRASK_WRITE_REFERENCES=1";
-    EXPECT_EQ(run.log, *expected);
+    brask_play_test::ExpectGoldenLog(run.log, "level_change_save_load.log");
 }
 
 TEST(SavesScenario, SaveLoadAndSignalLinesReadAndWriteBack) {

@@ -21,6 +21,7 @@
 #include "game/view/cameras.h"
 #include "game/view/view_rows.h"
 #include "platform/system/file_system.h"
+#include "tests/tools/play/golden_log.h"
 #include "tools/play/play_harness.h"
 
 namespace {
@@ -112,15 +113,7 @@ TEST(ScriptCastPlay, TheCastWalksSpeaksAndTheCamerasCut) {
         EXPECT_EQ(TabMonitor[row].state, 1) << row;
     EXPECT_EQ(TabCamera[20].fogColour, 0xFFFF80FFu);
 
-    const std::filesystem::path golden = kSource / "tests/tools/play/golden/level11_cast.log";
-    const char* write = std::getenv("BRASK_WRITE_REFERENCES");
-    if (write && std::string(write) == "1") {
-        std::ofstream(golden, std::ios::binary) << log;
-        return;
-    }
-    const auto expected = platform::ReadWholeFile(golden);
-    ASSERT_TRUE(expected) << "no golden log " << golden << "; run with BRASK_WRITE_REFERENCES=1";
-    EXPECT_EQ(log, *expected);
+    brask_play_test::ExpectGoldenLog(log, "level11_cast.log");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "game/session/hero_control.h"
 #include "game/session/perso.h"
 #include "platform/system/file_system.h"
+#include "tests/tools/play/golden_log.h"
 #include "tools/play/play_harness.h"
 #include "tools/play/play_run.h"
 #include "tools/play/play_script.h"
@@ -159,14 +160,7 @@ TEST(WholeShow, TheScenarioPlaysFromTheMenuToTheCreditsAndMatchesItsGoldenLog) {
     EXPECT_NE(run.log.find("\nended at frame "), std::string::npos);
     EXPECT_EQ(run.log.substr(run.log.size() - std::string(": exit code 0\n").size()), ": exit code 0\n");
 
-    const std::filesystem::path golden = kSource / "tests/tools/play/golden/whole_show.log";
-    if (const char* write = std::getenv("BRASK_WRITE_REFERENCES"); write && std::string(write) == "1") {
-        std::ofstream(golden, std::ios::binary) << run.log;
-        return;
-    }
-    const auto expected = platform::ReadWholeFile(golden);
-    ASSERT_TRUE(expected) << "no golden log " << golden << "; run with BRASK_WRITE_REFERENCES=1";
-    EXPECT_EQ(run.log, *expected);
+    brask_play_test::ExpectGoldenLog(run.log, "whole_show.log");
 }
 
 } // namespace
