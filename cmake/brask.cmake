@@ -34,10 +34,14 @@ function(brask_game_library target)
   endif()
 endfunction()
 
-# brask_test(<name> LIBS <targets>...)
-# One GoogleTest program from every .cpp file of the calling folder.
+# brask_test(<name> [COST <n>] LIBS <targets>...)
+# One GoogleTest program from every .cpp file of the calling folder. COST
+# makes ctest start its tests first (the long whole-game runs).
 function(brask_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "COST" "LIBS" ${ARGN})
+  if(NOT T_COST)
+    set(T_COST 0)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -46,5 +50,5 @@ function(brask_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE BRASK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "BRASK_PLATFORM=null")
+    PROPERTIES ENVIRONMENT "BRASK_PLATFORM=null" COST ${T_COST})
 endfunction()
