@@ -12,7 +12,22 @@ namespace {
 
 const std::filesystem::path kSource = BRASK_SOURCE_DIR;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(WholeShowOnSdl, TheScenarioInAWindowMatchesTheHeadlessGoldenLog) {
+    // Under the sanitizers the headless whole-show run covers the game's code;
+    // this twin would hold the one display for most of the test stage.
+    if (kSanitized) GTEST_SKIP() << "the window twin of the whole show runs in the release build";
     if (!test_support::InXvfbChild()) {
         const std::string r = test_support::RunUnderXvfb("WholeShowOnSdl.*");
         if (r.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.substr(6);
