@@ -237,7 +237,8 @@ void SizeFont(RealizedFont& r, const FontDesc& desc) {
         cell = std::max(1, Round(cellUnits * em / upem));
     } else {
         cell = desc.height > 0 ? std::min(desc.height, std::int32_t(kMaxPixels)) : 12;
-        em = cell * upem / cellUnits;
+        // A damaged face with a tiny cell would otherwise ask for glyphs millions of pixels high.
+        em = std::min(cell * upem / cellUnits, kMaxPixels);
     }
     double emX = em;
     if (desc.width > 0 && os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
@@ -266,6 +267,8 @@ void SizeFont(RealizedFont& r, const FontDesc& desc) {
     r.underlineThickness = std::max(1, Round(thick * sy));
     r.underlineTop = std::clamp(m.ascent + Round(pos * sy - thick * sy / 2), 0, cell - 1);
     r.underlineThickness = std::min(r.underlineThickness, cell - r.underlineTop);
+    // Bounded by the size asked for, not by the face's own (possibly damaged) metrics.
+    r.maxGlyphSide = 4 * std::max(cell, std::clamp(desc.width, 0, std::int32_t(kMaxPixels))) + 64;
 }
 
 } // namespace
@@ -369,14 +372,23 @@ void RealizedFont::Load(char32_t code, Glyph& g) {
     if (FT_Load_Glyph(face, index, flags) != 0 && (index == 0 || FT_Load_Glyph(face, 0, flags) != 0)) return;
     FT_GlyphSlot slot = face->glyph;
     g.advance = static_cast<std::int32_t>((slot->advance.x + 32) >> 6) + boldExtra;
+    bool render = true;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         if (info.syntheticBold) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
         if (info.syntheticItalic) {
             FT_Matrix shear = {0x10000, 0x3333, 0, 0x10000}; // x += 0.2 y
             FT_Outline_Transform(&slot->outline, &shear);
         }
+        // Outlines far outside the cell come from damaged fonts: the glyph stays blank
+        // rather than rendering a bitmap of gigabytes.
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        const std::int64_t limit = std::int64_t(maxGlyphSide) * 64;
+        render = std::int64_t(box.xMax) - box.xMin <= limit && std::int64_t(box.yMax) - box.yMin <= limit;
     }
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+    if (render && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 &&
+        slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && std::int64_t(slot->bitmap.width) <= maxGlyphSide &&
+        std::int64_t(slot->bitmap.rows) <= maxGlyphSide) {
         const FT_Bitmap& bm = slot->bitmap;
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;

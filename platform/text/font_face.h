@@ -45,6 +45,7 @@ struct RealizedFont {
     bool underline = false;
     std::int32_t underlineTop = 0; // rows below the cell top
     std::int32_t underlineThickness = 1;
+    std::int32_t maxGlyphSide = 1 << 14; // pixels; larger glyph bitmaps stay blank
     std::array<Glyph, 256> bytes;
     std::unordered_map<char32_t, Glyph> wide;
 

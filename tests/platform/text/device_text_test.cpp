@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,51 @@ TEST_F(TextLayerTest, AbcWidthsSumToTheAdvance) {
         }
     }
     EXPECT_FALSE(GetCharAbcWidths(&c.dc, 40, 32, nullptr));
+}
+
+// A damaged face whose vertical metrics give a cell of one unit would scale its
+// glyphs tens of thousands of pixels high: such glyphs stay blank.
+TEST_F(TextLayerTest, AFaceWithAOneUnitCellGivesBlankGlyphsNotHugeBitmaps) {
+    const auto file = ReadWholeFile(folder_.Path() / "datas/fonts/Times.ttf");
+    ASSERT_TRUE(file && file->size() > 12);
+    std::vector<std::uint8_t> bytes(file->begin(), file->end());
+    auto u16 = [&](std::size_t at) { return std::uint32_t(bytes[at] << 8 | bytes[at + 1]); };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    auto put16 = [&](std::size_t at, std::int32_t v) {
+        bytes[at] = std::uint8_t(v >> 8);
+        bytes[at + 1] = std::uint8_t(v);
+    };
+    int patched = 0;
+    for (std::uint32_t i = 0, n = u16(4); i < n; ++i) {
+        const std::size_t entry = 12 + std::size_t(i) * 16;
+        const std::uint32_t tag = u32(entry), at = u32(entry + 8);
+        if (tag == 0x4F532F32) { // "OS/2": winAscent 1, winDescent 0
+            put16(at + 74, 1);
+            put16(at + 76, 0);
+            ++patched;
+        } else if (tag == 0x68686561) { // "hhea": ascender 1, descender 0
+            put16(at + 4, 1);
+            put16(at + 6, 0);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    {
+        std::ofstream out(folder_.Path() / "datas/fonts/Flat.ttf", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ASSERT_EQ(AddFontFile("datas/fonts/Flat.ttf"), 1);
+
+    Canvas c(64, 32);
+    SelectFont(&c.dc, Make("DejaVu Serif", 21));
+    TextMetrics m;
+    ASSERT_TRUE(GetTextMetrics(&c.dc, &m));
+    EXPECT_EQ(m.height, 21);
+    AbcWidth abc[26];
+    ASSERT_TRUE(GetCharAbcWidths(&c.dc, 'A', 'Z', abc));
+    for (const AbcWidth& w : abc)
+        EXPECT_LE(w.b, 4u * 21 + 64);
+    EXPECT_TRUE(TextOut(&c.dc, 0, 0, "Hg", 2));
 }
 
 TEST_F(TextLayerTest, SyntheticBoldAddsAPixelAndObliqueLeansOverTheAdvance) {
