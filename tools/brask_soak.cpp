@@ -112,6 +112,7 @@ class Soak {
         } catch (const std::exception& e) {
             ok = Failed(std::string("exception: ") + e.what());
         }
+        if (m_harness) m_passes += m_harness->Passes();
         m_harness.reset();
         std::filesystem::remove_all(m_working, error);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -120,7 +121,7 @@ class Soak {
             levels += (levels.empty() ? "" : ",") + std::to_string(level);
         std::printf("soak seed %u: %.1f s, frames %lld, saves %d, loads %d, shows started %d, ended %d, "
                     "levels seen %s\n",
-                    m_options.seed, wall, m_frames, m_saves, m_loads, m_starts, m_ends,
+                    m_options.seed, wall, m_passes, m_saves, m_loads, m_starts, m_ends,
                     levels.empty() ? "none" : levels.c_str());
         if (!ok) return Report(m_failure);
         return 0;
@@ -147,6 +148,7 @@ class Soak {
     // A new game process: the harness in the soak's working folder, where
     // the saves stay from run to run, and a new show from the menu.
     bool NewRun() {
+        if (m_harness) m_passes += m_harness->Passes();
         m_harness.reset(); // one harness at a time
         brask_play::HarnessOptions options;
         options.data = m_options.show;
@@ -278,6 +280,7 @@ class Soak {
         m_pendingLoad = slot;
         m_savedState = SavedState(*m_harness);
         m_savedLevel = Brask::CurrentLevel;
+        m_levels.insert(Brask::CurrentLevel);
         m_loadAt = m_frames + 30 + Roll(270);
         m_gap = std::min(m_gap * 2, std::max(m_options.saveEvery, 1));
         m_nextRound = m_frames + m_gap;
@@ -351,7 +354,8 @@ class Soak {
                                    {"a", 300, 0}, {"z", 300, 0},    {"r", 200, 0},   {"s", 400, 0}};
     int m_fireRemaining = 0;
     int m_menuFrames = 0, m_otherFrames = 0, m_pausedFrames = 0, m_menuWait = 0;
-    long long m_frames = 0;
+    long long m_frames = 0; // played frames: the rounds' clock
+    long long m_passes = 0; // every pass of the game, the menu's too
     int m_saves = 0, m_loads = 0, m_starts = 0, m_ends = 0;
     long long m_nextRound = 0, m_loadAt = 0;
     int m_gap = 0;
