@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontend/menu/menu_task.h"
+#include "game/data/game_tables.h"
 #include "game/data/save_files.h"
 #include "game/session/game_session.h"
 #include "media/video_task.h"
@@ -33,6 +34,9 @@ constexpr int RUN_ON_FRAMES = 60;                         // frames a load must 
 constexpr int PAUSE_LIMIT = 5 * FRAMES_PER_SECOND;        // paused this long: p again
 constexpr int MENU_STEER_FRAMES = 20 * FRAMES_PER_SECOND; // in the menu this long: back to the show
 constexpr int CLOSE_FRAME_LIMIT = 60 * FRAMES_PER_SECOND; // the end's wait for the last round
+constexpr int LEVEL_LINK_ONE_IN = 2000;                   // chance per played frame
+constexpr int FINALE_ONE_IN = 6000;
+constexpr int FINALE_ENTRY = 20;                          // the game table's entry the show ends on
 constexpr int STUCK_FRAMES = 15 * 60 * FRAMES_PER_SECOND; // neither playing nor in the menu
 
 struct Options {
@@ -192,6 +196,10 @@ class Soak {
         if (OneIn(12)) m_harness->MouseMove(Roll(41) - 20, Roll(21) - 10);
         for (const TapKey& key : TAPS)
             if (OneIn(key.oneIn)) m_harness->Tap(key.name);
+        // The show's own ways that random steps seldom find: the link between
+        // levels 11 and 12, and the finale's mark, which ends the show.
+        if (OneIn(LEVEL_LINK_ONE_IN)) m_harness->Signal(Brask::CurrentLevel == 12 ? "Main" : "LevelLink", 63);
+        if (Brask::CurrentLevel == 11 && OneIn(FINALE_ONE_IN)) Brask::GameTable[FINALE_ENTRY] = 1;
         if (Brask::GamePaused != 0 && ++m_pausedFrames >= PAUSE_LIMIT) {
             m_harness->Tap("p");
             m_pausedFrames = 0;
