@@ -28,9 +28,10 @@
 namespace {
 
 constexpr int FRAMES_PER_SECOND = 60;
-constexpr int FIRST_ROUND_FRAMES = 5 * FRAMES_PER_SECOND; // the first save; the gaps double from there
+constexpr int FIRST_ROUND_FRAMES = 2 * FRAMES_PER_SECOND; // the first save; the gaps double from there
 constexpr int SAVE_SLOT_COUNT = 3;                        // the rounds go round slots 1 to 3
-constexpr int RUN_ON_FRAMES = 60;                         // frames a load must run on for
+constexpr int MIN_ROUNDS = 2;
+constexpr int RUN_ON_FRAMES = 30;                         // frames a load must run on for
 constexpr int PAUSE_LIMIT = 5 * FRAMES_PER_SECOND;        // paused this long: p again
 constexpr int MENU_STEER_FRAMES = 20 * FRAMES_PER_SECOND; // in the menu this long: back to the show
 constexpr int CLOSE_FRAME_LIMIT = 60 * FRAMES_PER_SECOND; // the end's wait for the last round
@@ -110,7 +111,14 @@ class Soak {
 
         bool ok = NewRun();
         try {
-            while (ok && std::chrono::steady_clock::now() < deadline)
+            // The time of the last round is kept for the end.
+            const double quarter = m_options.seconds / 4.0;
+            auto reserve = [&] {
+                return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(m_loads == 0 ? quarter
+                                                               : std::min(m_roundSeconds, quarter)));
+            };
+            while (ok && std::chrono::steady_clock::now() + reserve() < deadline)
                 ok = Frame();
             if (ok) ok = Close();
         } catch (const std::exception& e) {
@@ -278,6 +286,7 @@ class Soak {
     }
 
     bool SaveRound() {
+        const auto start = std::chrono::steady_clock::now();
         const int slot = 1 + m_saves % SAVE_SLOT_COUNT;
         if (!m_harness->SaveGame(slot)) return HarnessFailed("saving slot " + std::to_string(slot));
         ++m_saves;
@@ -289,13 +298,15 @@ class Soak {
         m_savedState = SavedState(*m_harness);
         m_savedLevel = Brask::CurrentLevel;
         m_levels.insert(Brask::CurrentLevel);
-        m_loadAt = m_frames + 30 + Roll(270);
+        m_loadAt = m_frames + 30 + Roll(90);
+        m_saveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         m_gap = std::min(m_gap * 2, std::max(m_options.saveEvery, 1));
         m_nextRound = m_frames + m_gap;
         return true;
     }
 
     bool LoadRound() {
+        const auto start = std::chrono::steady_clock::now();
         const int slot = m_pendingLoad;
         m_pendingLoad = 0;
         if (!m_harness->LoadGame(slot)) return HarnessFailed("loading slot " + std::to_string(slot));
@@ -315,6 +326,9 @@ class Soak {
         }
         if (!Brask::GameTask.IsScheduled() && !Brask::MenuTaskObject.IsScheduled())
             return Failed("the game does not run on after loading slot " + std::to_string(slot));
+        m_roundSeconds = std::max(
+            m_roundSeconds,
+            m_saveSeconds + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         return true;
     }
 
@@ -327,14 +341,14 @@ class Soak {
         return Failed("no moment to save or load in " + std::to_string(CLOSE_FRAME_LIMIT) + " frames");
     }
 
-    // The end of the time: the last save loaded, every save checked.
+    // The end of the time: the last save loaded, at least two rounds in
+    // all, every save checked.
     bool Close() {
         if (m_harness->Stopped() && m_harness->ExitCode() != 0) return HarnessFailed("the game stopped");
-        if (m_pendingLoad == 0 && m_loads == 0) {
-            if (!AwaitSaveMoment() || !SaveRound()) return false;
-        }
-        if (m_pendingLoad != 0) {
-            if (!AwaitSaveMoment() || !LoadRound()) return false;
+        // The pending load, then rounds up to two in all.
+        while (m_pendingLoad != 0 || m_loads < MIN_ROUNDS) {
+            if (!AwaitSaveMoment()) return false;
+            if (!(m_pendingLoad != 0 ? LoadRound() : SaveRound())) return false;
         }
         for (int slot = 1; slot <= SAVE_SLOT_COUNT; ++slot) {
             if (!m_saved[slot - 1]) continue;
@@ -366,6 +380,7 @@ class Soak {
     long long m_passes = 0; // every pass of the game, the menu's too
     int m_saves = 0, m_loads = 0, m_starts = 0, m_ends = 0;
     long long m_nextRound = 0, m_loadAt = 0;
+    double m_saveSeconds = 0.0, m_roundSeconds = 0.0; // wall time of the last save, of the longest round
     int m_gap = 0;
     int m_pendingLoad = 0;
     int m_savedLevel = 0;

@@ -15,7 +15,22 @@ brask_test::ProgramOutcome Soak(const std::string& args) {
                                   true);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(BraskSoak, AShortRunPlaysSavesAndLoads) {
+    // The sanitizer build plays minutes before its first round; CI runs the
+    // soak itself there for two minutes.
+    if (kSanitized) GTEST_SKIP() << "the short soak runs in the release build";
     const brask_test::ProgramOutcome ran =
         Soak("--seconds 5 --seed 1 --show '" + std::string(BRASK_SHOW_DIR) + "'");
     ASSERT_EQ(ran.exitCode, 0) << ran.output;
@@ -23,8 +38,8 @@ TEST(BraskSoak, AShortRunPlaysSavesAndLoads) {
     ASSERT_TRUE(std::regex_search(ran.output, m, std::regex("frames (\\d+), saves (\\d+), loads (\\d+)")))
         << ran.output;
     EXPECT_GT(std::stoll(m[1]), 0) << ran.output;
-    EXPECT_GE(std::stoi(m[2]), 1) << ran.output;
-    EXPECT_GE(std::stoi(m[3]), 1) << ran.output;
+    EXPECT_GE(std::stoi(m[2]), 2) << ran.output;
+    EXPECT_GE(std::stoi(m[3]), 2) << ran.output;
     EXPECT_NE(ran.output.find("levels seen 11"), std::string::npos) << ran.output;
 }
 
