@@ -2,20 +2,46 @@
 // working folder at 640 x 480 on the null backend: a level change to level 11
 // or 12 built from the archives, the same change back to a level kept in its
 // temporary file, a save of slot 1 and a load of slot 1.
+//
+// The loading screen draws frames until its one-second fades have run; on
+// the harness's standing clock it would draw its frame limit at every step.
+// While a load is timed the clock jumps a second at each read, so each fade
+// ends on its first frame: the figures are the load's own work with one
+// loading frame a step.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
 #include "game/data/level_change.h"
 #include "game/data/level_state.h"
 #include "game/session/game_session.h"
+#include "platform/system/clock.h"
 #include "tools/play/play_harness.h"
 
 namespace {
 
 constexpr int FIRST_LEVEL = 11;
 constexpr int SECOND_LEVEL = 12;
+
+// The test clock a second further at each read while it lives; then back
+// where the harness left it (the frame after a load rebases the game clock).
+class QuickFades {
+  public:
+    QuickFades() : m_ticks(platform::ReadCounter()) {
+        platform::SetTestClockStep(platform::MONOTONIC_COUNTER_FREQUENCY);
+    }
+    ~QuickFades() {
+        platform::SetTestClockStep(0);
+        platform::SetTestClockTicks(m_ticks);
+    }
+    QuickFades(const QuickFades&) = delete;
+    QuickFades& operator=(const QuickFades&) = delete;
+
+  private:
+    std::uint64_t m_ticks;
+};
 
 brask_play::HarnessOptions ShowOptions() {
     brask_play::HarnessOptions options;
@@ -31,6 +57,7 @@ bool ChangeTo(benchmark::State& state, int level, bool fromArchives) {
     Brask::PendingLevel = static_cast<std::uint8_t>(level);
     if (fromArchives) Brask::LevelEntries[level].present = 0;
     Brask::LevelChangePending = 1;
+    const QuickFades fades;
     try {
         Brask::ChangeLevel();
     } catch (const std::exception& error) {
@@ -109,7 +136,12 @@ void LoadSlot(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (!harness.LoadGame(1)) {
+        bool loaded = false;
+        {
+            const QuickFades fades;
+            loaded = harness.LoadGame(1);
+        }
+        if (!loaded) {
             state.SkipWithError(harness.Result().c_str());
             return;
         }
