@@ -111,12 +111,13 @@ class Soak {
 
         bool ok = NewRun();
         try {
-            // The time of the last round is kept for the end.
+            // Time is kept for the end's rounds: the pending load, two rounds in all.
             const double quarter = m_options.seconds / 4.0;
             auto reserve = [&] {
                 return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(m_loads == 0 ? quarter
-                                                               : std::min(m_roundSeconds, quarter)));
+                    std::chrono::duration<double>(m_loads < MIN_ROUNDS ? quarter
+                                                  : m_pendingLoad != 0 ? std::min(m_roundSeconds, quarter)
+                                                                       : 0.0));
             };
             while (ok && std::chrono::steady_clock::now() + reserve() < deadline)
                 ok = Frame();
