@@ -33,6 +33,7 @@
 #include "game/session/game_session.h"
 #include "game/session/perso.h"
 #include "platform/system/file_system.h"
+#include "tests/support/temp_folder.h"
 #include "tools/play/play_harness.h"
 
 // The link wraps these calls of the whole program (see CMakeLists.txt).
@@ -127,7 +128,7 @@ std::set<std::string> Files(bool hidden) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
         if ((entry.path().filename().string()[0] == '.') == hidden)
-            names.insert(std::filesystem::relative(entry.path(), root).string());
+            names.insert(entry.path().lexically_relative(root).string());
     }
     return names;
 }
@@ -346,7 +347,20 @@ TEST_F(SaveKill, AKilledLevelChangeWriteLeavesTheLevelFileOldOrNew) {
     EXPECT_GE(outcomes.size(), 1000u);
 }
 
-TEST_F(SaveKill, AKilledSettingsWriteLeavesConfigIniOldOrNew) {
+// Config.ini needs only the settings: a small process, forked fast.
+class SettingsKill : public ::testing::Test {
+  protected:
+    void SetUp() override { platform::SetRootFolder(platform::PathRoot::Data, folder.Path()); }
+    void TearDown() override {
+        platform::SetRootFolder(platform::PathRoot::Data, {});
+        SetDefaultSettings();
+    }
+    brask_test::TempFolder folder;
+};
+
+TEST_F(SettingsKill, AKilledSettingsWriteLeavesConfigIniOldOrNew) {
+    folder.Write("Slot1.kvx", "a save nearby");
+    SetDefaultSettings();
     GameSettings.MouseSensibility = 20;
     ASSERT_TRUE(WriteConfigFile());
     const Bytes before = ReadBytes("Config.ini");
@@ -363,12 +377,23 @@ TEST_F(SaveKill, AKilledSettingsWriteLeavesConfigIniOldOrNew) {
     ASSERT_EQ(whole.exitCode, 0);
     ASSERT_EQ(ReadBytes("Config.ini"), after);
     const auto outcomes = KillSeries(write, {{"Config.ini", before, after}}, whole, 13);
-    EXPECT_GE(outcomes.size(), std::min<std::uint64_t>(whole.steps, 1000));
+    EXPECT_GE(outcomes.size(), 1000u);
     int fresh = 0;
     for (const auto& outcome : outcomes)
         fresh += outcome[0];
     EXPECT_GT(fresh, 0);
     EXPECT_LT(fresh, static_cast<int>(outcomes.size()));
+
+    // What the kills left does not stop the next write, and the settings read back.
+    EXPECT_FALSE(Files(true).empty());
+    PutBytes("Config.ini", before);
+    ASSERT_TRUE(WriteConfigFile());
+    SetDefaultSettings();
+    const Bytes now = ReadBytes("Config.ini");
+    ReadConfigText(std::string(now.begin(), now.end()));
+    EXPECT_EQ(GameSettings.MouseSensibility, 80);
+    EXPECT_EQ(ReadBytes("Slot1.kvx"),
+              Bytes({'a', ' ', 's', 'a', 'v', 'e', ' ', 'n', 'e', 'a', 'r', 'b', 'y'}));
 }
 
 double Now() {
@@ -459,7 +484,7 @@ std::map<std::string, std::string> Listing() {
     const std::filesystem::path root = platform::RootFolder(platform::PathRoot::Data);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         if (entry.is_regular_file())
-            out[std::filesystem::relative(entry.path(), root).string()] =
+            out[entry.path().lexically_relative(root).string()] =
                 std::to_string(entry.file_size()) + "@" +
                 std::to_string(entry.last_write_time().time_since_epoch().count());
     return out;
