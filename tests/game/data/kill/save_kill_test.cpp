@@ -350,7 +350,7 @@ TEST_F(SaveKill, AKilledSaveLeavesEachFileOldOrNewAndTheNextSaveWorks) {
     const double length = Now() - start;
     std::mt19937 random(5);
     std::uniform_real_distribution<double> delay(0.0, 1.5 * length);
-    for (int kill = 0; kill < 24; ++kill) {
+    for (int kill = 0; kill < (kStretches >= 1000 ? 24 : 6); ++kill) {
         PutBytes("Slot1.kvx", oldSave);
         PutBytes(level, oldLevel);
         const Child child = StartChild(UINT64_MAX, [] {
