@@ -1,8 +1,8 @@
 // The built show's first level, started headless, gets the standard cameras and the default rows.
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
-#include "game/data/object_slots.h"
 #include "game/session/characters.h"
+#include "game/session/game_reset.h"
 #include "game/view/views.h"
 #include "tests/game/session/session_fixture.h"
 
@@ -30,9 +30,8 @@ class ShowCamerasTest : public SessionTest {
         ResetCameraTable();
         ResetViewTable();
         ResetCharacterTable();
-        // The heroes' models hold the archives closed below.
-        ResetObjectSlots();
-        CloseAllArchives();
+        // The start-up's text manager, the heroes' models and the archives they hold.
+        ResetGame();
         SessionTest::TearDown();
     }
 };
