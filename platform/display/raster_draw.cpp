@@ -145,7 +145,7 @@ bool SmallDraw(const RasterVertex* v, uint32_t count) {
 
 // Asks for the colour and depth memory of the first rows of a triangle in
 // the rows [lo, hi), at its left and right ends.
-inline void PrefetchTriangle(const DrawContext& c, const RasterVertex* tri, int64_t lo, int64_t hi) {
+RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const RasterVertex* tri, int64_t lo, int64_t hi) {
     const float top = std::min({tri[0].y, tri[1].y, tri[2].y});
     const float bottom = std::max({tri[0].y, tri[1].y, tri[2].y});
     const float left = std::min({tri[0].x, tri[1].x, tri[2].x});

@@ -88,3 +88,25 @@ TEST(AppHooks, RunInOrderAndEndWithTheRightCode) {
         EXPECT_EQ(run.output, c.output) << c.args;
     }
 }
+
+// A window closed by the desktop (SDL turns the terminate signal into the same
+// quit request) ends the program through its shutdown, with 0.
+TEST(BraskProgram, ClosingTheWindowEndsWithZeroAndWritesTheSettings) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "Xvfb and xvfb-run are required in CI";
+        GTEST_SKIP() << "Xvfb or xvfb-run is missing";
+    }
+    brask_test::TempFolder folder;
+    std::filesystem::copy(BRASK_SHOW_DIR, folder.Path(), std::filesystem::copy_options::recursive);
+    const std::string command = "cd '" + folder.Path().string() +
+                                "' && flock /tmp/brask_xvfb.lock xvfb-run -a -s '-screen 0 1024x768x24' env "
+                                "BRASK_PLATFORM=sdl ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 "
+                                "SDL_AUDIODRIVER=dummy BRASK_CD_ROOT='" +
+                                (folder.Path() / "CD").string() + "' timeout --preserve-status -s TERM 10 " +
+                                Program("apps/brask");
+    const Outcome run = RunProgram(command, true);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+    EXPECT_TRUE(Clean(run.output)) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Config.ini"));
+}
