@@ -3,12 +3,9 @@
 // of 300 frames, on the wall clock and in the calling thread's processor time.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
-#include <vector>
 
+#include "bench/frame_times.h"
 #include "game/combat/bullets.h"
 #include "game/combat/sfx_emitters.h"
 #include "game/session/characters.h"
@@ -26,27 +23,8 @@ namespace {
 
 constexpr int FRAMES = 300;
 
-// The calling thread's processor time in milliseconds: with BRASK_RASTER_THREADS=1 the whole frame
-// runs on this thread, so the figure holds on a machine other programs keep busy.
-double ThreadMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// Median and 95th percentile of the wall and thread times.
-void Report(benchmark::State& state, std::vector<double>& wall, std::vector<double>& cpu) {
-    if (wall.empty()) return;
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-    state.counters["median_ms"] = wall[wall.size() / 2];
-    state.counters["p95_ms"] = wall[wall.size() * 95 / 100];
-    state.counters["thread_median_ms"] = cpu[cpu.size() / 2];
-    state.counters["thread_p95_ms"] = cpu[cpu.size() * 95 / 100];
-}
-
 void ViewFrame(benchmark::State& state) {
-    std::vector<double> work, cpu;
+    brask_bench::FrameTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         brask_play::HarnessOptions options;
@@ -68,17 +46,13 @@ void ViewFrame(benchmark::State& state) {
             Brask::SetViewRowCamera(row, cameras[n++]);
             Brask::SetViewRowState(row, 1);
         }
-        work.clear();
-        cpu.clear();
+        times.Clear();
         state.ResumeTiming();
         for (int frame = 0; frame < FRAMES; ++frame) {
-            const auto start = std::chrono::steady_clock::now();
-            const double startCpu = ThreadMilliseconds();
-            Brask::RenderViews();
-            Brask::FlipGameWindow();
-            work.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            cpu.push_back(ThreadMilliseconds() - startCpu);
+            times.Time([] {
+                Brask::RenderViews();
+                Brask::FlipGameWindow();
+            });
         }
         state.PauseTiming();
         // What the last view drew: its rooms and nodes.
@@ -87,14 +61,14 @@ void ViewFrame(benchmark::State& state) {
         harness.Finish();
         state.ResumeTiming();
     }
-    Report(state, work, cpu);
+    times.Report(state);
 }
 BENCHMARK(ViewFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same frame with the entity passes busy: the on-air camera faces AA's glass with the hero and two
 // characters in the room, four particle emitters and two bullets in flight.
 void ViewFrameEntities(benchmark::State& state) {
-    std::vector<double> work, cpu;
+    brask_bench::FrameTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         brask_play::HarnessOptions options;
@@ -136,19 +110,15 @@ void ViewFrameEntities(benchmark::State& state) {
         muzzle.SetPosition(*Zarngen::RootTransform, Zarngen::CVector3{-1300.0f, -150.0f, -2200.0f});
         for (int kind : {1, 7})
             Brask::SpawnBullet(-1, kind, 0, muzzle);
-        work.clear();
-        cpu.clear();
+        times.Clear();
         int mirrors = 0;
         state.ResumeTiming();
         for (int frame = 0; frame < FRAMES; ++frame) {
             Brask::EntityCounts = {};
-            const auto start = std::chrono::steady_clock::now();
-            const double startCpu = ThreadMilliseconds();
-            Brask::RenderViews();
-            Brask::FlipGameWindow();
-            work.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            cpu.push_back(ThreadMilliseconds() - startCpu);
+            times.Time([] {
+                Brask::RenderViews();
+                Brask::FlipGameWindow();
+            });
             mirrors += Brask::EntityCounts.mirrorsDrawn;
         }
         state.PauseTiming();
@@ -157,7 +127,7 @@ void ViewFrameEntities(benchmark::State& state) {
         harness.Finish();
         state.ResumeTiming();
     }
-    Report(state, work, cpu);
+    times.Report(state);
 }
 BENCHMARK(ViewFrameEntities)->Iterations(1)->Unit(benchmark::kMillisecond);
 

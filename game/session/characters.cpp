@@ -408,6 +408,8 @@ void ReleaseCharacter(int slot) {
     StopCharacterFollowers(slot);
     if (slot == CameramanSlot) RemoveCameraman();
     StopScriptOfCharacter(slot);
+    // The burn counters belong to the slot: the next character in it must not start alight.
+    PutOutCharacterFire(slot);
     p.Life = 0;
     ResetLocalPose(p.Root);
     ClearCharacterRuntimeParts(slot);

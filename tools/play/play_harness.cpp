@@ -588,7 +588,8 @@ std::string PlayHarness::StateLine() const {
                        " level=" + std::to_string(Brask::CurrentLevel);
     for (int slot = 0; slot < Brask::MAX_PERSO; ++slot) {
         const Brask::Perso& p = Brask::TabPerso[slot];
-        if (p.Name[0] == '\0') continue;
+        // A released slot keeps its name: only the characters in use are logged.
+        if (p.Name[0] == '\0' || p.Life == 0) continue;
         char flags[16];
         std::snprintf(flags, sizeof flags, "%08" PRIX32, p.Flags);
         line += " | " + std::to_string(slot) + ":" + std::string(p.Name, strnlen(p.Name, sizeof p.Name)) +

@@ -10,11 +10,7 @@
 
 namespace brask_play {
 
-namespace {
-
-// False when a save or a load stopped the run. Both log the state they
-// leave, so that a load shows the state of its save.
-bool Deliver(PlayHarness& harness, const ScriptEvent& e, std::string& log) {
+bool DeliverEvent(PlayHarness& harness, const ScriptEvent& e, std::string& log) {
     switch (e.kind) {
     case ScriptEvent::KeyDown:
         harness.KeyDown(e.key);
@@ -57,6 +53,8 @@ bool Deliver(PlayHarness& harness, const ScriptEvent& e, std::string& log) {
     return true;
 }
 
+namespace {
+
 bool WriteText(const std::filesystem::path& file, const std::string& text) {
     return platform::ReplaceFile(
         file, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -98,7 +96,7 @@ RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options) {
     for (int frame = 1; running && frame <= script.frames; ++frame) {
         lastFrame = frame;
         while (running && next < script.events.size() && script.events[next].frame <= frame)
-            running = Deliver(harness, script.events[next++], outcome.log);
+            running = DeliverEvent(harness, script.events[next++], outcome.log);
         if (!running) break;
         running = harness.RunFrame();
         if (!running && !harness.Result().empty()) break;

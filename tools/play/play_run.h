@@ -29,6 +29,13 @@ struct RunOutcome {
     int pictures = 0;
 };
 
+class PlayHarness;
+
+// Hands one scripted event to the harness. False when a save or a load
+// stopped the run; both add the state they leave to the log, so that a load
+// shows the state of its save.
+bool DeliverEvent(PlayHarness& harness, const ScriptEvent& event, std::string& log);
+
 RunOutcome RunPlayScript(const PlayScript& script, const RunOptions& options);
 
 // The picture file of frame F: "frame_%06d.tga".

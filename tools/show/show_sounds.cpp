@@ -148,7 +148,8 @@ std::vector<ShowTrack> ShowCdTracks() {
     std::vector<ShowTrack> tracks;
     tracks.push_back({2, Music(6.0, 22050, 120.0, 261.63), 22050, false});
     tracks.push_back({3, Music(8.0, 22050, 96.0, 220.0), 22050, true});
-    tracks.push_back({12, Music(6.0, 22050, 72.0, 196.0), 22050, false}); // while a book loads
+    tracks.push_back({5, Music(6.0, 22050, 108.0, 246.94), 22050, false}); // the back stage
+    tracks.push_back({12, Music(6.0, 22050, 72.0, 196.0), 22050, false});  // while a book loads
     return tracks;
 }
 
@@ -160,6 +161,8 @@ std::vector<ShowSound> ShowVoices() {
             Make(std::string("show/Voice_") + e.suffix, Speech(2.0, 22050, pitch), 1, 22050, e.encoding));
         pitch += 20.0;
     }
+    // The hero's line back stage.
+    voices.push_back(Make("show/Voice_Backstage", Speech(1.8, 22050, 150.0), 1, 22050, WavEncoding::Pcm16));
     // The host's sign-off as the show ends.
     voices.push_back(Make("JackT_331", Speech(2.5, 22050, 140.0), 1, 22050, WavEncoding::Pcm16));
     return voices;

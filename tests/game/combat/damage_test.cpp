@@ -214,6 +214,32 @@ TEST_F(BulletTest, FireProofCharactersPutTheirFireOut) {
     }
 }
 
+TEST_F(BulletTest, AReleasedBodyLeavesNoFireInItsSlot) {
+    Brask::Perso& body = MakeZonedCharacter(5, {0, 0, 500});
+    Brask::SetCharacterOnFire(5, 1, 2.0f);
+    ASSERT_EQ(Brask::NodeBurnCounter(5, 3), 100);
+    Brask::ReleaseCharacter(5);
+    EXPECT_EQ(body.BurnState & 0x18, 0);
+    for (int n = 0; n < kZoneNodes; ++n)
+        EXPECT_EQ(Brask::NodeBurnCounter(5, n), 0) << n;
+
+    // The next character in the slot, caught by a single hot node next to
+    // it, burns from that node only and suffers no more than its own fire.
+    Brask::Perso& next = MakeZonedCharacter(5, {0, 0, 500});
+    Brask::Perso& torch = MakeZonedCharacter(6, {30, 0, 500});
+    torch.BurnState |= Brask::BURN_BURNING;
+    Brask::NodeBurnCounter(6, 0) = 100;
+    for (int n = 1; n < kZoneNodes; ++n)
+        Brask::NodeBurnCounter(6, n) = 50; // burnt out: only the neighbour can catch
+    Brask::IntervalFlags[Brask::INTERVAL_100MS] = 1;
+    Brask::UpdateCharacterFire(6);
+    ASSERT_TRUE(next.BurnState & Brask::BURN_BURNING);
+    int lit = 0;
+    for (int n = 0; n < kZoneNodes; ++n)
+        lit += Brask::NodeBurnCounter(5, n) != 0;
+    EXPECT_EQ(lit, 1);
+}
+
 TEST_F(BulletTest, HealingStopsAtAHundredAndSparesTheDying) {
     Brask::Perso& hero = TabPerso[0];
     hero.Life = 90;

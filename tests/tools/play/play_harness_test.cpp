@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/combat/character_combat.h"
+#include "game/session/characters.h"
 #include "game/session/game_session.h"
 #include "media/sound_system.h"
 #include "platform/system/file_system.h"
@@ -167,6 +169,18 @@ TEST_F(HarnessTest, StateLineHoldsTheHeroesAndTheOnAirCamera) {
     EXPECT_EQ(line.rfind("t=", 0), 0u) << line;
     for (const char* part : {" level=11", "0:Ruze life=", "1:Vyra life=", " cam=1 ", " picture="})
         EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+}
+
+TEST_F(HarnessTest, StateLineLeavesOutReleasedSlots) {
+    const int slot = Brask::FindFreeCharacterSlot();
+    ASSERT_TRUE(Brask::LoadCharacter(slot, "Gazer", "Gazer"));
+    const std::string entry = " | " + std::to_string(slot) + ":Gazer life=";
+    EXPECT_NE(harness.StateLine().find(entry), std::string::npos);
+    Brask::DamageCharacter(slot, 1000); // dead, its body still lies
+    EXPECT_NE(harness.StateLine().find(entry + "1 "), std::string::npos);
+    Brask::ReleaseCharacter(slot);
+    ASSERT_EQ(Brask::TabPerso[slot].Name[0], 'G'); // the slot keeps its name
+    EXPECT_EQ(harness.StateLine().find(":Gazer"), std::string::npos) << harness.StateLine();
 }
 
 TEST(PlayScriptReader, BadLinesAreReportedWithTheirNumbers) {
