@@ -426,6 +426,13 @@ bool WriteConfig(platform::CAtomicFile& file) {
     return file.Write(text.data(), text.size());
 }
 
+bool WriteConfigFile() {
+    platform::CAtomicFile file;
+    if (!file.Open(platform::RootFolder(platform::PathRoot::Data) / "Config.ini")) return false;
+    if (!WriteConfig(file)) return false;
+    return file.Commit();
+}
+
 namespace {
 // The pattern with its "%s" replaced by the text.
 std::string ArchivePath(const char* pattern, const std::string& text) {

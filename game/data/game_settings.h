@@ -89,6 +89,9 @@ std::string FormatConfig();
 // Writes FormatConfig into the file (committed by the caller); false when
 // the write fails, and the caller then keeps the old file.
 bool WriteConfig(platform::CAtomicFile& file);
+// Replaces the data folder's "Config.ini" with FormatConfig atomically;
+// false when it cannot, and the old file then stays as it was.
+bool WriteConfigFile();
 
 // The three numbers of the "ParentalLock" line. This is obfuscation, not
 // protection: anyone with the file can decode the password.

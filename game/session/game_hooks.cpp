@@ -186,13 +186,7 @@ void OnGameShutdown(Zarngen::Application&) {
     FreeSpeechVariants();
     if (SettingsLoaded) {
         TraceStep("WriteConfig");
-        platform::CAtomicFile file;
-        if (file.Open(platform::RootFolder(platform::PathRoot::Data) / "Config.ini")) {
-            if (WriteConfig(file))
-                file.Commit();
-            else
-                file.Abort();
-        }
+        WriteConfigFile();
     }
     TraceStep("ShowCursor");
     platform::ShowPointer(true);

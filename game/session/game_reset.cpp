@@ -4,6 +4,7 @@
 // Ahead of the level files' headers, whose LevelName function would hide the scene's type.
 #include "game/data/level_scene.h"
 
+#include "engine/render/mesh_renderer.h"
 #include "frontend/inventory/inventory_screen.h"
 #include "frontend/menu/menu_callbacks.h"
 #include "frontend/menu/menu_state.h"
@@ -78,6 +79,11 @@ void ResetGame() {
     ResetDisplayDevice();
     FogOn = 0;
     ResetSceneDrawing();
+    // The renderer keeps the last draw's faces and materials: a released level's would dangle.
+    Zarngen::MeshRenderer.ClearFaceLists();
+    Zarngen::MeshRenderer.immediateMaterial = nullptr;
+    Zarngen::MeshRenderer.overrideMaterial = Zarngen::MeshRenderer.overrideTextureMaterial = nullptr;
+    Zarngen::MeshRenderer.overrideMaterials = Zarngen::MeshRenderer.faceTextureMaterials = nullptr;
     ResetHud();
     ResetEntityPasses();
     ResetScreenshots();

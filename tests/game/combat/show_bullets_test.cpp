@@ -16,6 +16,7 @@
 #include "game/data/weapon_defs.h"
 #include "game/session/characters.h"
 #include "game/session/game_input.h"
+#include "game/session/game_reset.h"
 #include "game/session/ray_queries.h"
 #include "game/session/speech_variants.h"
 #include "media/video_task.h"
@@ -46,7 +47,8 @@ class ShowBulletsTest : public SessionTest {
     void TearDown() override {
         CloseGameInput();
         FreeSpeechVariants();
-        CloseAllArchives();
+        // After the show's start-up the text manager keeps its table: a later test's message would draw.
+        ResetGame();
         platform::SetRootFolder(platform::PathRoot::Data, {});
         SessionTest::TearDown();
     }

@@ -24,6 +24,7 @@
 #include "game/data/script_assembler.h"
 #include "game/data/script_file.h"
 #include "game/session/game_session.h"
+#include "game/view/display_device.h"
 #include "platform/system/clock.h"
 #include "platform/system/file_system.h"
 #include "tests/game/data/data_fixture.h"
@@ -90,6 +91,9 @@ class SessionTest : public ::testing::Test {
     }
     void TearDown() override {
         ResetMenu();
+        // The game's window outlives a start-up: a later test's reset of the
+        // window layer would leave it holding a dead window.
+        Brask::ResetDisplayDevice();
         Brask::ResetGameSession();
         Zarngen::ResetTasks(0.0);
         Zarngen::ResetInputState();

@@ -2,6 +2,7 @@
 #include "game/data/archive_set.h"
 #include "game/data/game_settings.h"
 #include "game/session/characters.h"
+#include "game/session/game_reset.h"
 #include "game/view/views.h"
 #include "tests/game/session/session_fixture.h"
 
@@ -29,7 +30,8 @@ class ShowCamerasTest : public SessionTest {
         ResetCameraTable();
         ResetViewTable();
         ResetCharacterTable();
-        CloseAllArchives();
+        // The start-up's text manager, the heroes' models and the archives they hold.
+        ResetGame();
         SessionTest::TearDown();
     }
 };
