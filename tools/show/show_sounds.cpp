@@ -141,6 +141,10 @@ std::vector<ShowSound> ShowSamples() {
         Make("FX/Camera/MOTEUR_01_DRONE_1", Tone(1.0, 22050, 180.0), 1, 22050, WavEncoding::Pcm16));
     sounds.push_back(
         Make("FX/Camera/COMPTEUR_02_DRONE_1", Tone(0.2, 22050, 1320.0), 1, 22050, WavEncoding::Pcm16));
+    // A shot camera's snow and static.
+    std::uint32_t hitSeed = 101;
+    for (const char* name : {"Fx/Camera/TV_NEIGE_1_REGIETV_1", "Fx/Camera/TV_PARA_1_REGIETV_1"})
+        sounds.push_back(Make(name, Chirp(0.6, 22050, hitSeed++), 1, 22050, WavEncoding::Pcm16));
     return sounds;
 }
 
