@@ -10,24 +10,13 @@
 #include "frontend/menu/menu_tree.h"
 #include "menu_fixture.h"
 #include "platform/window/window.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/xvfb.h"
 
 namespace brask_test {
 namespace {
 
 using namespace Brask;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 using Reference = Zarngen::test::ReferenceImage;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/file_system.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/xvfb.h"
 #include "tools/play/play_run.h"
 #include "tools/play/play_script.h"
@@ -12,17 +13,7 @@ namespace {
 
 const std::filesystem::path kSource = BRASK_SOURCE_DIR;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using brask_test::kSanitized;
 
 TEST(WholeShowOnSdl, TheScenarioInAWindowMatchesTheHeadlessGoldenLog) {
     // Under the sanitizers the headless whole-show run covers the game's code;

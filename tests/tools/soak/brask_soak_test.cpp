@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -15,17 +16,7 @@ brask_test::ProgramOutcome Soak(const std::string& args) {
                                   true);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using brask_test::kSanitized;
 
 TEST(BraskSoak, AShortRunPlaysSavesAndLoads) {
     // The sanitizer build plays minutes before its first round; CI runs the

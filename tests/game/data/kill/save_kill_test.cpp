@@ -34,6 +34,7 @@
 #include "game/session/game_session.h"
 #include "game/session/perso.h"
 #include "platform/system/file_system.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/temp_folder.h"
 #include "tools/play/play_harness.h"
 
@@ -107,17 +108,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A fork of the sanitized game costs a hundred times more: the sanitizer
 // build walks a thinner series through the same code.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint64_t kStretches = 40;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::uint64_t kStretches = 40;
-#else
-constexpr std::uint64_t kStretches = 1000;
-#endif
-#else
-constexpr std::uint64_t kStretches = 1000;
-#endif
+constexpr std::uint64_t kStretches = brask_test::kSanitized ? 40 : 1000;
 
 std::filesystem::path Working(const std::string& name) {
     return platform::RootFolder(platform::PathRoot::Data) / name;
