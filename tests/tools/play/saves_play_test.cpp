@@ -26,6 +26,7 @@
 #include "game/session/perso.h"
 #include "game/session/ray_queries.h"
 #include "platform/system/file_system.h"
+#include "tests/support/save_bytes.h"
 #include "tests/tools/play/golden_log.h"
 #include "tests/tools/play/level_fixture.h"
 #include "tools/play/play_harness.h"
@@ -63,22 +64,9 @@ std::string Digest() {
     return out;
 }
 
-std::size_t Find(const Bytes& bytes, const std::string& text, std::size_t from = 0) {
-    for (std::size_t i = from; i + text.size() <= bytes.size(); ++i)
-        if (std::memcmp(bytes.data() + i, text.data(), text.size()) == 0) return i;
-    return std::string::npos;
-}
+using brask_test::Find;
 
-// A string as the stream writes it.
-Bytes Encoded(const std::string& text) {
-    Zarngen::CMemoryDevice device;
-    {
-        Zarngen::CArchiveStream stream(device, Zarngen::CArchiveStream::Mode::Store);
-        stream.WriteString(text);
-        stream.Close();
-    }
-    return device.Bytes();
-}
+using brask_test::Encoded;
 
 class SavesPlay : public ::testing::Test {
   protected:

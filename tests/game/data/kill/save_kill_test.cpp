@@ -35,6 +35,7 @@
 #include "game/session/perso.h"
 #include "platform/system/file_system.h"
 #include "tests/support/sanitized.h"
+#include "tests/support/save_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tools/play/play_harness.h"
 
@@ -439,21 +440,9 @@ TEST_F(SettingsKill, AKilledSettingsWriteLeavesConfigIniOldOrNew) {
 
 // --- hostile saves ---------------------------------------------------------------------------------
 
-std::size_t Find(const Bytes& bytes, const std::string& text, std::size_t from = 0) {
-    for (std::size_t i = from; i + text.size() <= bytes.size(); ++i)
-        if (std::memcmp(bytes.data() + i, text.data(), text.size()) == 0) return i;
-    return std::string::npos;
-}
+using brask_test::Find;
 
-Bytes Encoded(const std::string& text) {
-    Zarngen::CMemoryDevice device;
-    {
-        Zarngen::CArchiveStream stream(device, Zarngen::CArchiveStream::Mode::Store);
-        stream.WriteString(text);
-        stream.Close();
-    }
-    return device.Bytes();
-}
+using brask_test::Encoded;
 
 // The string stored at `at` (its length byte first) replaced by another.
 Bytes WithString(const Bytes& bytes, std::size_t at, const std::string& text) {
