@@ -152,6 +152,7 @@ std::vector<ShowTrack> ShowCdTracks() {
     std::vector<ShowTrack> tracks;
     tracks.push_back({2, Music(6.0, 22050, 120.0, 261.63), 22050, false});
     tracks.push_back({3, Music(8.0, 22050, 96.0, 220.0), 22050, true});
+    tracks.push_back({4, Music(3.0, 22050, 144.0, 293.66), 22050, false}); // the gallery's sting
     tracks.push_back({5, Music(6.0, 22050, 108.0, 246.94), 22050, false}); // the back stage
     tracks.push_back({12, Music(6.0, 22050, 72.0, 196.0), 22050, false});  // while a book loads
     return tracks;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -500,6 +501,41 @@ TEST_F(ShowFixture, TheCdFolderHoldsTheMusicTracks) {
     std::string error;
     ASSERT_TRUE(platform::ReadWaveHeader(track3, &format, &error)) << error;
     EXPECT_EQ(format.formatTag, platform::WAVE_TAG_IMA_ADPCM);
+    platform::SetRootFolder(platform::PathRoot::Cd, {});
+}
+
+// Every CD track and text a level script names is carried by the show: a
+// missing one plays or shows nothing, silently.
+TEST_F(ShowFixture, TheTracksAndTextsTheLevelScriptsNameAreInTheShow) {
+    platform::SetRootFolder(platform::PathRoot::Cd, s_folder->Path() / BraskShow::SHOW_CD_FOLDER);
+    platform::CdTrackPlayer player;
+    platform::SetRootFolder(platform::PathRoot::Data, s_folder->Path());
+    Brask::CloseAllArchives();
+    Brask::OpenArchive(Brask::ArchiveId::Text, "Datas/UsTxt.gtz");
+    Brask::SelectArchive(Brask::ARCHIVE_TEXT);
+    ASSERT_TRUE(Brask::TextManager::LoadTable("datas/textes/Us.qjt"));
+    int named = 0;
+    for (const auto& level : fs::directory_iterator(fs::path(BRASK_SOURCE_DIR) / "tools/show/scripts"))
+        for (const auto& file : fs::directory_iterator(level.path())) {
+            std::istringstream lines(platform::ReadWholeFile(file.path()).value_or(""));
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream words(line);
+                std::string command;
+                long value = -1;
+                if (!(words >> command >> value)) continue;
+                const std::string where = file.path().filename().string() + ": " + line;
+                if (command == "PLAY_CD_TRACK") {
+                    ++named; // the command's track counts from 0, the CD's from 1 after the data track
+                    EXPECT_GT(player.TrackLength(static_cast<std::uint32_t>(value + 1)), 0u) << where;
+                } else if (command == "SHOW_TEXT" || command == "SAY") {
+                    ++named;
+                    EXPECT_STRNE(Brask::TextManager::GetText(static_cast<int>(value)), "") << where;
+                }
+            }
+        }
+    EXPECT_GE(named, 8);
+    Brask::CloseAllArchives();
+    platform::SetRootFolder(platform::PathRoot::Data, {});
     platform::SetRootFolder(platform::PathRoot::Cd, {});
 }
 
