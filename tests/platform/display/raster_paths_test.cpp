@@ -1,13 +1,15 @@
 // The same pictures from every span path and every thread count: each state
 // combination is drawn over a busy scene once on the calling thread with the
-// SSE2 kernels, then with every other path and with 2, 3 and the default
+// SSE2 kernels, then with every other path and with 2, 3, 7 and the default
 // number of threads, and colour and depth must match bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/rasterizer.h"
@@ -237,7 +239,7 @@ TEST(RasterPaths, EveryPathAndThreadCountDrawsTheSamePixels) {
         if (SpanPathAvailable(p)) paths.push_back(p);
     ASSERT_TRUE(SpanPathAvailable(SpanPath::Portable));
     const SpanPath first = paths.size() > 1 ? SpanPath::Sse2 : SpanPath::Portable;
-    const int threadCounts[] = {1, 2, 3, 0};
+    const int threadCounts[] = {1, 2, 3, 7, 0};
     for (const Config& config : Configs()) {
         const Picture expected = Render(config, first, 1, square, odd);
         for (SpanPath path : paths)
@@ -292,6 +294,11 @@ TEST(RasterPaths, TrianglesAtBandEdgesAreDrawnByEveryThreadCount) {
 }
 
 TEST(RasterPaths, ThreadCountAndPathSettings) {
+    // The default is one worker a core unless BRASK_RASTER_THREADS says otherwise
+    // (the test runner sets it).
+    const char* saved = std::getenv("BRASK_RASTER_THREADS");
+    const std::string before = saved ? saved : "";
+    unsetenv("BRASK_RASTER_THREADS");
     Rasterizer r;
     EXPECT_GE(r.ThreadCount(), 1);
     r.SetThreadCount(3);
@@ -299,11 +306,10 @@ TEST(RasterPaths, ThreadCountAndPathSettings) {
     r.SetThreadCount(1000);
     EXPECT_EQ(r.ThreadCount(), 64);
     const int cores = Rasterizer().ThreadCount();
+    EXPECT_EQ(cores, std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64));
     r.SetThreadCount(0);
     EXPECT_EQ(r.ThreadCount(), cores);
     // BRASK_RASTER_THREADS holds a count from 1 to 64, else it is ignored.
-    const char* saved = std::getenv("BRASK_RASTER_THREADS");
-    const std::string before = saved ? saved : "";
     for (auto [text, want] : {std::pair{"2", 2}, {"64", 64}, {"0", cores}, {"65", cores}, {"3x", cores}}) {
         setenv("BRASK_RASTER_THREADS", text, 1);
         EXPECT_EQ(Rasterizer().ThreadCount(), want) << text;

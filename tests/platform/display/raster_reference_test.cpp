@@ -457,7 +457,7 @@ TEST(RasterReference, ScenesAreTheSameOnEveryPathAndThreadCount) {
         const auto expected = render(scene, SpanPath::Portable, 1);
         for (SpanPath path : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2}) {
             if (!SpanPathAvailable(path)) continue;
-            for (int threads : {1, 2, 3, 0})
+            for (int threads : {1, 2, 3, 7, 0})
                 EXPECT_TRUE(render(scene, path, threads) == expected)
                     << scene.name << ", path " << static_cast<int>(path) << ", " << threads << " threads";
         }
