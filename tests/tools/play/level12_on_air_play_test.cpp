@@ -61,6 +61,15 @@ class Level12OnAir : public ::testing::Test {
         StepIntoTheWay();
         ASSERT_TRUE(UntilLevel(12)) << game.Result();
     }
+    // Back on level 11: no cut, its on-air camera and monitor camera, no CD.
+    void ExpectLevel11Back() {
+        ASSERT_TRUE(UntilLevel(11)) << game.Result();
+        ASSERT_TRUE(game.RunFrames(3));
+        EXPECT_EQ(CutRunning, 0);
+        EXPECT_EQ(OnAirCameraNumber, onAirOnLevel11);
+        EXPECT_EQ(TabMonitor[kMonitor].camera, kDefaultMonitorCamera);
+        EXPECT_EQ(CSoundSystem::CdCurrentTrack, CD_NO_TRACK);
+    }
     bool UntilLevel(int level) {
         return game.RunUntil([level] { return CurrentLevel == level; }, 30);
     }
@@ -115,23 +124,13 @@ TEST_F(Level12OnAir, LeavingDuringTheCutGivesLevel11ItsPictureAndSilenceBack) {
     ASSERT_EQ(CSoundSystem::CdCurrentTrack, kBackStageTrack);
 
     StepIntoTheWay();
-    ASSERT_TRUE(UntilLevel(11)) << game.Result();
-    ASSERT_TRUE(game.RunFrames(3));
-    EXPECT_EQ(CutRunning, 0);
-    EXPECT_EQ(OnAirCameraNumber, onAirOnLevel11);
-    EXPECT_EQ(TabMonitor[kMonitor].camera, kDefaultMonitorCamera);
-    EXPECT_EQ(CSoundSystem::CdCurrentTrack, CD_NO_TRACK);
+    ExpectLevel11Back();
 }
 
 TEST_F(Level12OnAir, TheSignalPathPutsThePictureBackToo) {
     ASSERT_TRUE(game.RunUntil([] { return CutRunning == 1; }, 200)) << game.Result();
     ASSERT_TRUE(game.Signal("Main", 63));
-    ASSERT_TRUE(UntilLevel(11)) << game.Result();
-    ASSERT_TRUE(game.RunFrames(3));
-    EXPECT_EQ(CutRunning, 0);
-    EXPECT_EQ(OnAirCameraNumber, onAirOnLevel11);
-    EXPECT_EQ(TabMonitor[kMonitor].camera, kDefaultMonitorCamera);
-    EXPECT_EQ(CSoundSystem::CdCurrentTrack, CD_NO_TRACK);
+    ExpectLevel11Back();
 }
 
 } // namespace
