@@ -24,6 +24,7 @@
 #include "game/view/cameras.h"
 #include "media/sound/sound_system.h"
 #include "tests/tools/play/level_fixture.h"
+#include "tests/tools/play/new_game_fixture.h"
 #include "tools/play/play_harness.h"
 
 namespace {
@@ -57,16 +58,7 @@ bool Contains(const Bytes& bytes, const void* what, std::size_t size) {
     return false;
 }
 
-class LevelStatePlay : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(game.Start()) << game.Result();
-        ASSERT_TRUE(game.StartNewGame()) << game.Result();
-        ASSERT_TRUE(game.RunFrames(20));
-        ASSERT_EQ(CurrentLevel, 11);
-    }
-    brask_play::PlayHarness game;
-};
+class LevelStatePlay : public brask_play_test::NewGameOnLevel11 {};
 
 std::vector<int> Points;
 void RecordPoint(int percent) {

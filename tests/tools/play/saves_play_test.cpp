@@ -29,6 +29,7 @@
 #include "tests/support/save_bytes.h"
 #include "tests/tools/play/golden_log.h"
 #include "tests/tools/play/level_fixture.h"
+#include "tests/tools/play/new_game_fixture.h"
 #include "tools/play/play_harness.h"
 #include "tools/play/play_run.h"
 #include "tools/play/play_script.h"
@@ -64,20 +65,10 @@ std::string Digest() {
     return out;
 }
 
+using brask_test::Encoded;
 using brask_test::Find;
 
-using brask_test::Encoded;
-
-class SavesPlay : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(game.Start()) << game.Result();
-        ASSERT_TRUE(game.StartNewGame()) << game.Result();
-        ASSERT_TRUE(game.RunFrames(20));
-        ASSERT_EQ(CurrentLevel, 11);
-    }
-    brask_play::PlayHarness game;
-};
+class SavesPlay : public brask_play_test::NewGameOnLevel11 {};
 
 TEST_F(SavesPlay, ASaveBeforeAnyLevelChangeHoldsOneLevelAndLoadsBack) {
     GameTable[5] = 77;

@@ -37,6 +37,7 @@
 #include "tests/support/sanitized.h"
 #include "tests/support/save_bytes.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/play/new_game_fixture.h"
 #include "tools/play/play_harness.h"
 
 // The link wraps these calls of the whole program (see CMakeLists.txt).
@@ -283,15 +284,8 @@ void WriteSlot1() {
     SaveGameFile("Slot1.kvx");
 }
 
-class SaveKill : public ::testing::Test {
+class SaveKill : public brask_play_test::NewGameOnLevel11 {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(game.Start()) << game.Result();
-        ASSERT_TRUE(game.StartNewGame()) << game.Result();
-        ASSERT_TRUE(game.RunFrames(20));
-        ASSERT_EQ(CurrentLevel, 11);
-    }
-
     // The old save in slot 1, then the game played on: the state of the new.
     void OldSaveThenPlayOn() {
         GameTable[5] = 11;
@@ -304,7 +298,6 @@ class SaveKill : public ::testing::Test {
         SaveHeader.label = "new";
     }
 
-    brask_play::PlayHarness game;
     const std::string level = "~Level11.qj~";
     Bytes oldSave, oldLevel;
 };
