@@ -503,22 +503,26 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         gy = (d2 * x10 - d1 * x20) * inv;
         if (!std::isfinite(gx) || !std::isfinite(gy)) gx = gy = 0.0;
     };
-    auto plane = [&](double v0, double v1, double v2) {
-        double gx, gy;
-        gradients(v0, v1, v2, gx, gy);
-        Plane p;
-        p.v0 = static_cast<float>(v0);
-        p.dx = static_cast<float>(gx);
-        p.dy = static_cast<float>(gy);
-        return p;
-    };
     t.ox = a.x;
     t.oy = a.y;
+    bool persp = false;
+    if (textured)
+        persp = job.perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
+                std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
+                !(a.rhw == b.rhw && b.rhw == cv.rhw);
+    const bool fogged = (flags & F_FOG) != 0;
+    // Each vertex's w: its rhw in perspective, else 1.
+    const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
+    const bool sampled[2] = {(flags & F_TEX0) != 0, (flags & F_TEX1) != 0};
 #if defined(__SSE2__)
-    // Two planes at a time, with the same operations in the same order.
+    // Two planes at a time, with the same operations in the same order; the
+    // floats in the low halves.
+    struct PlanePair {
+        __m128 v0, dx, dy;
+    };
     const __m128d vx10 = _mm_set1_pd(x10), vy10 = _mm_set1_pd(y10);
     const __m128d vx20 = _mm_set1_pd(x20), vy20 = _mm_set1_pd(y20), vinv = _mm_set1_pd(inv);
-    auto planes = [&](__m128d v0, __m128d v1, __m128d v2, Plane& p, Plane& q) {
+    auto planes = [&](__m128d v0, __m128d v1, __m128d v2) {
         const __m128d d1 = _mm_sub_pd(v1, v0), d2 = _mm_sub_pd(v2, v0);
         __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vy20), _mm_mul_pd(d2, vy10)), vinv);
         __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vx10), _mm_mul_pd(d1, vx20)), vinv);
@@ -528,63 +532,72 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
             _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(gx, gx), zero), _mm_cmpeq_pd(_mm_sub_pd(gy, gy), zero));
         gx = _mm_and_pd(gx, finite);
         gy = _mm_and_pd(gy, finite);
-        alignas(16) float f[3][4];
-        _mm_store_ps(f[0], _mm_cvtpd_ps(v0));
-        _mm_store_ps(f[1], _mm_cvtpd_ps(gx));
-        _mm_store_ps(f[2], _mm_cvtpd_ps(gy));
-        p = {f[0][0], f[1][0], f[2][0]};
-        q = {f[0][1], f[1][1], f[2][1]};
+        return PlanePair{_mm_cvtpd_ps(v0), _mm_cvtpd_ps(gx), _mm_cvtpd_ps(gy)};
     };
-    // The diffuse channels as doubles: (a, r) and (g, b).
-    auto channels = [](uint32_t c, __m128d& ar, __m128d& gb) {
+    auto store = [&](int group, const PlanePair& lo, const PlanePair& hi) {
+        _mm_store_ps(t.rowV0 + 4 * group, _mm_movelh_ps(lo.v0, hi.v0));
+        _mm_store_ps(t.rowDx + 4 * group, _mm_movelh_ps(lo.dx, hi.dx));
+        _mm_store_ps(t.rowDy + 4 * group, _mm_movelh_ps(lo.dy, hi.dy));
+    };
+    const PlanePair none = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    // The diffuse channels as doubles: (b, g) and (r, a).
+    auto channels = [](uint32_t c, __m128d& bg, __m128d& ra) {
         const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
         const __m128 f = _mm_cvtepi32_ps(_mm_unpacklo_epi16(bytes, _mm_setzero_si128())); // b, g, r, a
-        ar = _mm_cvtps_pd(_mm_shuffle_ps(f, f, _MM_SHUFFLE(0, 1, 2, 3)));
-        gb = _mm_cvtps_pd(_mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 2, 0, 1)));
+        bg = _mm_cvtps_pd(f);
+        ra = _mm_cvtps_pd(_mm_movehl_ps(f, f));
     };
     {
-        __m128d ar0, gb0, ar1, gb1, ar2, gb2;
-        channels(a.diffuse, ar0, gb0);
-        channels(b.diffuse, ar1, gb1);
-        channels(cv.diffuse, ar2, gb2);
-        planes(ar0, ar1, ar2, t.colour[0], t.colour[1]);
-        planes(gb0, gb1, gb2, t.colour[2], t.colour[3]);
+        __m128d bg0, ra0, bg1, ra1, bg2, ra2;
+        channels(a.diffuse, bg0, ra0);
+        channels(b.diffuse, bg1, ra1);
+        channels(cv.diffuse, bg2, ra2);
+        store(0, planes(bg0, bg1, bg2), planes(ra0, ra1, ra2));
     }
+    // (u, v) of a vertex for a stage, times its w, as doubles.
+    auto uv = [&](int st, const RasterVertex& v, double w) {
+        const __m128 f =
+            coordSet[st] == 1 ? _mm_setr_ps(v.u1, v.v1, 0.0f, 0.0f) : _mm_setr_ps(v.u0, v.v0, 0.0f, 0.0f);
+        return _mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(w));
+    };
+    auto stage = [&](int st) {
+        return sampled[st] ? planes(uv(st, a, wa), uv(st, b, wb), uv(st, cv, wc)) : none;
+    };
+    PlanePair fogW = none;
+    if (fogged || persp) {
+        // Lanes of what the draw does not use are zero.
+        auto pair = [&](const RasterVertex& v) {
+            return _mm_setr_pd(fogged ? Channel(v.specular, 24) : 0.0, persp ? v.rhw : 0.0);
+        };
+        fogW = planes(pair(a), pair(b), pair(cv));
+    }
+    store(1, fogW, stage(0));
+    store(2, stage(1), none);
 #else
+    auto plane = [&](int slot, double v0, double v1, double v2) {
+        double gx, gy;
+        gradients(v0, v1, v2, gx, gy);
+        t.rowV0[slot] = static_cast<float>(v0);
+        t.rowDx[slot] = static_cast<float>(gx);
+        t.rowDy[slot] = static_cast<float>(gy);
+    };
+    for (int k = 0; k < 12; ++k)
+        t.rowV0[k] = t.rowDx[k] = t.rowDy[k] = 0.0f;
     for (int k = 0; k < 4; ++k) {
-        const int shift = 24 - 8 * k;
-        t.colour[k] = plane(Channel(a.diffuse, shift), Channel(b.diffuse, shift), Channel(cv.diffuse, shift));
+        const int shift = 8 * k; // b, g, r, a
+        plane(PLANE_B + k, Channel(a.diffuse, shift), Channel(b.diffuse, shift), Channel(cv.diffuse, shift));
+    }
+    if (fogged) plane(PLANE_FOG, Channel(a.specular, 24), Channel(b.specular, 24), Channel(cv.specular, 24));
+    if (persp) plane(PLANE_W, wa, wb, wc);
+    for (int st = 0; st < 2; ++st) {
+        if (!sampled[st]) continue;
+        const bool second = coordSet[st] == 1;
+        auto uOf = [&](const RasterVertex& v) { return second ? v.u1 : v.u0; };
+        auto vOf = [&](const RasterVertex& v) { return second ? v.v1 : v.v0; };
+        plane(PLANE_U0 + 2 * st, uOf(a) * wa, uOf(b) * wb, uOf(cv) * wc);
+        plane(PLANE_V0 + 2 * st, vOf(a) * wa, vOf(b) * wb, vOf(cv) * wc);
     }
 #endif
-    if (flags & F_FOG)
-        t.fog = plane(Channel(a.specular, 24), Channel(b.specular, 24), Channel(cv.specular, 24));
-
-    bool persp = false;
-    if (textured) {
-        persp = job.perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
-                std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
-                !(a.rhw == b.rhw && b.rhw == cv.rhw);
-        const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
-        if (persp) t.w = plane(wa, wb, wc);
-        for (int st = 0; st < 2; ++st) {
-            if (!(flags & (st == 0 ? F_TEX0 : F_TEX1))) continue;
-            const bool second = coordSet[st] == 1;
-#if defined(__SSE2__)
-            // (u, v) of a vertex times its w, as doubles.
-            auto uv = [&](const RasterVertex& v, double w) {
-                const __m128 f =
-                    second ? _mm_setr_ps(v.u1, v.v1, 0.0f, 0.0f) : _mm_setr_ps(v.u0, v.v0, 0.0f, 0.0f);
-                return _mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(w));
-            };
-            planes(uv(a, wa), uv(b, wb), uv(cv, wc), t.u[st], t.v[st]);
-#else
-            auto uOf = [&](const RasterVertex& v) { return second ? v.u1 : v.u0; };
-            auto vOf = [&](const RasterVertex& v) { return second ? v.v1 : v.v0; };
-            t.u[st] = plane(uOf(a) * wa, uOf(b) * wb, uOf(cv) * wc);
-            t.v[st] = plane(vOf(a) * wa, vOf(b) * wb, vOf(cv) * wc);
-#endif
-        }
-    }
 
     if (flags & F_DEPTH) {
         auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
@@ -604,45 +617,39 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         t.depthX = t.depthY = 0;
     }
 
-    PackPlanes(t);
     const SpanFn span = persp ? job.perspSpan : job.affineSpan;
-    // The long edge 0-2 is on the left when vertex 1 lies right of it.
+    // The long edge 0-2 is on the left when vertex 1 lies right of it. The
+    // edges start exactly at the first row, whatever the band; the short
+    // edge turns at vertex 1.
     const bool longLeft = area > 0;
     EdgeStep longEdge, shortEdge;
+    longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, firstRow);
+    if (firstRow < rowMid)
+        shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, firstRow);
+    else
+        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, firstRow);
     constexpr int ROWS = 64;
     SpanRow rows[ROWS];
     int rowCount = 0;
-    auto drawRows = [&](int64_t from, int64_t to) {
-        for (int64_t y = from; y < to; ++y) {
-            int64_t xl = longLeft ? longEdge.x : shortEdge.x;
-            int64_t xr = longLeft ? shortEdge.x : longEdge.x;
-            xl = std::max<int64_t>(xl, vp.x1);
-            xr = std::min<int64_t>(xr, vp.x2);
-            if (xl < xr) {
-                stats.pixels += static_cast<uint64_t>(xr - xl);
-                rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
-                if (rowCount == ROWS) {
-                    span(c, t, rows, rowCount);
-                    rowCount = 0;
-                }
+    uint64_t pixels = 0;
+    const int64_t left = vp.x1, right = vp.x2;
+    for (int64_t y = firstRow; y < lastRow; ++y) {
+        if (y == rowMid && y != firstRow) shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, y);
+        const int64_t xl = std::max<int64_t>(longLeft ? longEdge.x : shortEdge.x, left);
+        const int64_t xr = std::min<int64_t>(longLeft ? shortEdge.x : longEdge.x, right);
+        if (xl < xr) {
+            pixels += static_cast<uint64_t>(xr - xl);
+            rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+            if (rowCount == ROWS) {
+                span(c, t, rows, rowCount);
+                rowCount = 0;
             }
-            longEdge.Next();
-            shortEdge.Next();
         }
-    };
-    // The edges start exactly at the first row, whatever the band.
-    longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, firstRow);
-    const int64_t upperEnd = std::min(rowMid, lastRow);
-    if (firstRow < upperEnd) {
-        shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, firstRow);
-        drawRows(firstRow, upperEnd);
-    }
-    const int64_t lowerStart = std::max(rowMid, firstRow);
-    if (lowerStart < lastRow) {
-        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, lowerStart);
-        drawRows(lowerStart, lastRow);
+        longEdge.Next();
+        shortEdge.Next();
     }
     if (rowCount > 0) span(c, t, rows, rowCount);
+    stats.pixels += pixels;
 }
 
 bool SpanPathAvailable(SpanPath path) {

@@ -1032,10 +1032,10 @@ template <unsigned F> RASTER_INLINE RowShared ShareRows(const DrawContext& c, co
     k.program = c.program;
     k.kinds[0] = {c.stageKind[0][0], c.stageKind[0][1], c.stageKind[0][2] != 0};
     k.kinds[1] = {c.stageKind[1][0], c.stageKind[1][1], c.stageKind[1][2] != 0};
-    k.dw = (F & F_PERSP) != 0 ? _mm_set1_ps(t.w.dx) : _mm_setzero_ps();
+    k.dw = (F & F_PERSP) != 0 ? _mm_set1_ps(t.rowDx[PLANE_W]) : _mm_setzero_ps();
     for (int s = 0; s < 2; ++s) {
-        k.du[s] = _mm_set1_ps(t.u[s].dx);
-        k.dv[s] = _mm_set1_ps(t.v[s].dx);
+        k.du[s] = _mm_set1_ps(t.rowDx[PLANE_U0 + 2 * s]);
+        k.dv[s] = _mm_set1_ps(t.rowDx[PLANE_V0 + 2 * s]);
     }
     k.ddepth = static_cast<uint64_t>(t.depthDx);
     k.dstep4 = _mm_set1_epi64x(static_cast<long long>(4 * k.ddepth));
