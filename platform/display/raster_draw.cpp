@@ -612,7 +612,24 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
         t.depthDx = RoundToInt(std::clamp(gx * ONE, -GMAX, GMAX));
         t.depthDy = RoundToInt(std::clamp(gy * ONE, -GMAX, GMAX));
+        // The plane's extremes over the box of pixels the rows can hold are
+        // at its corners. Within 2^13 pixels of the reference every product
+        // and sum stays far inside 64 bits.
+        const int64_t bx0 = std::max<int64_t>(minX >> SUBPIXEL_BITS, vp.x1);
+        const int64_t bx1 = std::min<int64_t>((maxX >> SUBPIXEL_BITS) + 1, vp.x2 - 1);
+        const int64_t by0 = firstRow, by1 = lastRow - 1;
+        auto near = [](int64_t v, int64_t ref) { return v - ref > -8192 && v - ref < 8192; };
+        t.depthInside = false;
+        if (bx0 <= bx1 && near(bx0, t.depthX) && near(bx1, t.depthX) && near(by0, t.depthY) &&
+            near(by1, t.depthY)) {
+            const int64_t d00 = t.depthRef + t.depthDx * (bx0 - t.depthX) + t.depthDy * (by0 - t.depthY);
+            const int64_t ax = t.depthDx * (bx1 - bx0), ay = t.depthDy * (by1 - by0);
+            const int64_t low = d00 + std::min<int64_t>(ax, 0) + std::min<int64_t>(ay, 0);
+            const int64_t high = d00 + std::max<int64_t>(ax, 0) + std::max<int64_t>(ay, 0);
+            t.depthInside = low >= 0 && high < raster::DEPTH_ONE;
+        }
     } else {
+        t.depthInside = false;
         t.depthRef = t.depthDx = t.depthDy = 0;
         t.depthX = t.depthY = 0;
     }

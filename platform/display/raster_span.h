@@ -96,6 +96,9 @@ struct TriangleSetup {
     int64_t depthRef; // fixed-point depth at (depthX, depthY)
     int64_t depthDx, depthDy;
     int depthX, depthY;
+    // Every pixel the rows can hold has its depth in [0, 1): a span's depth
+    // needs neither overflow checks nor clamps.
+    bool depthInside;
     // The planes, four to a group, a group per store so that the vector
     // kernels' group loads read straight from the stores. Planes a draw does
     // not use are zero.

@@ -1088,17 +1088,23 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     uint16_t* depth16 = nullptr;
     uint32_t* depth32 = nullptr;
     if constexpr ((F & F_DEPTH) != 0) {
-        const int64_t d = SpanDepth(t, y, x0);
-        depth = static_cast<uint64_t>(d);
+        if (t.depthInside) {
+            depth = static_cast<uint64_t>(t.depthRef + t.depthDx * static_cast<int64_t>(x0 - t.depthX) +
+                                          t.depthDy * static_cast<int64_t>(y - t.depthY));
+            vectorDepth = true;
+        } else {
+            const int64_t d = SpanDepth(t, y, x0);
+            depth = static_cast<uint64_t>(d);
+            // An overflow puts the last pixel's depth far outside [0, 1).
+            int64_t along, last;
+            vectorDepth = !__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(n - 1), &along) &&
+                          !__builtin_add_overflow(d, along, &last) && d >= 0 && last >= 0 && d < DEPTH_ONE &&
+                          last < DEPTH_ONE;
+        }
         if (k.depth16)
             depth16 = DepthRow16(c.target, y);
         else
             depth32 = DepthRow32(c.target, y);
-        // An overflow puts the last pixel's depth far outside [0, 1).
-        int64_t along, last;
-        vectorDepth = !__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(n - 1), &along) &&
-                      !__builtin_add_overflow(d, along, &last) && d >= 0 && last >= 0 && d < DEPTH_ONE &&
-                      last < DEPTH_ONE;
         d01 = _mm_set_epi64x(static_cast<long long>(depth + ddepth), static_cast<long long>(depth));
         d23 = _mm_set_epi64x(static_cast<long long>(depth + 3 * ddepth),
                              static_cast<long long>(depth + 2 * ddepth));
