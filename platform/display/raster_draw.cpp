@@ -79,6 +79,12 @@ inline int64_t RoundToInt(double d) {
     return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
 }
 
+// floor(d) of a finite d inside +-2^31.
+inline int FloorToInt(double d) {
+    const int i = static_cast<int>(d);
+    return i - (static_cast<double>(i) > d ? 1 : 0);
+}
+
 [[maybe_unused]] int64_t Snap(float f) {
     const double d = std::clamp(static_cast<double>(f), -MAX_COORD, MAX_COORD);
     return RoundToInt(d * static_cast<double>(SUBPIXEL_ONE));
@@ -109,6 +115,23 @@ inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
 #else
     for (int k = 0; k < 3; ++k)
         s[k] = {Snap(tri[k]->x), Snap(tri[k]->y), tri[k]};
+#endif
+}
+
+// Whether the three vertices' x and y are all finite.
+inline bool FinitePositions(const RasterVertex* const* tri) {
+#if defined(__SSE2__)
+    // x - x is 0 only for finite x.
+    const __m128 p = _mm_setr_ps(tri[0]->x, tri[0]->y, tri[1]->x, tri[1]->y);
+    const __m128 q = _mm_setr_ps(tri[2]->x, tri[2]->y, 0.0f, 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    return _mm_movemask_ps(
+               _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(p, p), zero), _mm_cmpeq_ps(_mm_sub_ps(q, q), zero))) == 15;
+#else
+    bool finite = true;
+    for (int k = 0; k < 3; ++k)
+        finite = finite && std::isfinite(tri[k]->x) && std::isfinite(tri[k]->y);
+    return finite;
 #endif
 }
 
@@ -154,22 +177,27 @@ RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const RasterVertex* tr
     const float rowLo = static_cast<float>(std::max<int64_t>(lo, vp.y1));
     const float rowHi = static_cast<float>(std::min<int64_t>(hi, vp.y2));
     if (!(top < rowHi && bottom > rowLo - 1.0f && left < vp.x2 && right > vp.x1 - 1.0f)) return; // NaN too
-    const int y0 = static_cast<int>(std::max(std::ceil(top), rowLo));
-    const int y1 =
-        static_cast<int>(std::min({std::floor(bottom) + 1.0f, rowHi, static_cast<float>(y0 + 16)}));
+    // ceil of a value >= 0 and floor + 1 of one > -1 by truncation (the
+    // latter asks for row 0 too when the triangle ends just above it).
+    const float from = std::max(top, rowLo);
+    int y0 = static_cast<int>(from);
+    y0 += static_cast<float>(y0) < from ? 1 : 0;
+    const int y1 = std::min(static_cast<int>(std::min(bottom, rowHi - 1.0f)) + 1, y0 + 16);
     const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
     const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
-    const int depthBytes = c.depthFormat == DepthFormat::D16 ? 2 : 4;
+    const auto* colour = static_cast<const uint8_t*>(c.target.colour);
     for (int y = y0; y < y1; ++y) {
-        const uint16_t* row = raster::ColourRow(c.target, y);
-        __builtin_prefetch(row + x0, 1);
-        __builtin_prefetch(row + x1, 1);
-        if (c.target.depth != nullptr) {
-            const auto* d =
-                static_cast<const uint8_t*>(c.target.depth) + static_cast<ptrdiff_t>(y) * c.target.depthPitch;
-            __builtin_prefetch(d + x0 * depthBytes, 1);
-            __builtin_prefetch(d + x1 * depthBytes, 1);
-        }
+        const uint8_t* row = colour + static_cast<ptrdiff_t>(y) * c.target.colourPitch;
+        __builtin_prefetch(row + 2 * x0, 1);
+        __builtin_prefetch(row + 2 * x1, 1);
+    }
+    if (c.target.depth == nullptr) return;
+    const int depthBytes = c.depthFormat == DepthFormat::D16 ? 2 : 4;
+    const auto* depth = static_cast<const uint8_t*>(c.target.depth);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = depth + static_cast<ptrdiff_t>(y) * c.target.depthPitch;
+        __builtin_prefetch(row + x0 * depthBytes, 1);
+        __builtin_prefetch(row + x1 * depthBytes, 1);
     }
 }
 
@@ -456,10 +484,7 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const RasterRect vp = c.viewport;
     const int* coordSet = job.coordSet;
     const RasterVertex* tri[3] = {first, first + 1, first + 2};
-    bool finite = true;
-    for (const RasterVertex* v : tri)
-        finite = finite && std::isfinite(v->x) && std::isfinite(v->y);
-    if (!finite) return;
+    if (!FinitePositions(tri)) return;
     // Canonical order: by y, then x, then the remaining bytes.
     if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
     if (VertexBefore(tri[2], tri[1])) std::swap(tri[1], tri[2]);
@@ -605,8 +630,8 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
         constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
         constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
-        t.depthX = static_cast<int>(std::floor(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD)));
-        t.depthY = static_cast<int>(std::floor(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD)));
+        t.depthX = FloorToInt(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD));
+        t.depthY = FloorToInt(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD));
         const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
                             gy * (t.depthY - static_cast<double>(a.y));
         t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
