@@ -135,10 +135,20 @@ inline bool FinitePositions(const RasterVertex* const* tri) {
 #endif
 }
 
-bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
-    if (a->y != b->y) return a->y < b->y;
-    if (a->x != b->x) return a->x < b->x;
-    return std::memcmp(a, b, sizeof(RasterVertex)) < 0;
+// By y, then x, then the remaining bytes; without branches but for the rare
+// case of two vertices at one position.
+RASTER_INLINE bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
+    if ((a->y == b->y) & (a->x == b->x)) [[unlikely]]
+        return std::memcmp(a, b, sizeof(RasterVertex)) < 0;
+    return (a->y < b->y) | ((a->y == b->y) & (a->x < b->x));
+}
+
+// Puts p and q in VertexBefore order.
+RASTER_INLINE void SortPair(const RasterVertex*& p, const RasterVertex*& q) {
+    const bool swap = VertexBefore(q, p);
+    const RasterVertex* first = swap ? q : p;
+    q = swap ? p : q;
+    p = first;
 }
 
 // With workers, the target is cut into bands of 2^BAND_SHIFT rows; a band is
@@ -486,9 +496,9 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const RasterVertex* tri[3] = {first, first + 1, first + 2};
     if (!FinitePositions(tri)) return;
     // Canonical order: by y, then x, then the remaining bytes.
-    if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
-    if (VertexBefore(tri[2], tri[1])) std::swap(tri[1], tri[2]);
-    if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
+    SortPair(tri[0], tri[1]);
+    SortPair(tri[1], tri[2]);
+    SortPair(tri[0], tri[1]);
 
     SnappedVertex s[3];
     SnapTriangle(tri, s);
