@@ -23,7 +23,8 @@ struct Tri {
 // A vertex colour and texture coordinates that vary with position, so that
 // every plane of the setup shows in the pixels.
 RasterVertex At(float x, float y, float z) {
-    const uint32_t r = static_cast<uint32_t>(x * 37.0f) & 0xFF, g = static_cast<uint32_t>(y * 53.0f) & 0xFF;
+    const uint32_t r = static_cast<uint32_t>(static_cast<int>(x * 37.0f)) & 0xFF;
+    const uint32_t g = static_cast<uint32_t>(static_cast<int>(y * 53.0f)) & 0xFF;
     return V(x, y, 0xC0000000u | r << 16 | g << 8 | 0x5A, x / 7.0f, y / 5.0f, z, 1.0f, (r ^ g) << 24);
 }
 
