@@ -882,6 +882,18 @@ struct Ramps {
     __m128i fog, fogStep; // the four pixels' factors
 };
 
+// The ramps advanced by a whole chunk, as the colour pass steps them.
+RASTER_INLINE void SkipChunk(Ramps& r) {
+    __m128i by = r.step, fogBy = r.fogStep;
+    for (int k = 1; k < CHUNK / 4; k *= 2) {
+        by = _mm_add_epi32(by, by);
+        fogBy = _mm_add_epi32(fogBy, fogBy);
+    }
+    for (__m128i& p : r.pixel)
+        p = _mm_add_epi32(p, by);
+    r.fog = _mm_add_epi32(r.fog, fogBy);
+}
+
 // The template bits the colour pass reads.
 constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
 
@@ -1132,6 +1144,11 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
                 if (stages > 1) SamplePass<F>(c.sampler[1], coords[1], w0, dw, index, m, mask, tex1);
         }
 
+        if (mask == 0) {
+            // Nothing drawn: the ramps skip the chunk, when one follows.
+            if (base + CHUNK < x1) SkipChunk(ramps);
+            continue;
+        }
         switch (program) {
         case P_DIFFUSE:
             ColourPass<F & COLOUR_BITS, P_DIFFUSE>(c, ramps, kinds, row + base, m, width - base, mask, tex0,
