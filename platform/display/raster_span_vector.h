@@ -527,6 +527,28 @@ RASTER_INLINE __m128i PackTarget(__m128i c, ColourFormat format) {
     return _mm_packs_epi32(p, p);
 }
 
+// Four pixels' lanes (each 0..255) to the target's 16-bit pixels (low 64
+// bits), as PackTarget(Pack(q)) gives them. AVX2: each pixel's kept bits of
+// blue, green and red summed at their places by one multiply-add.
+RASTER_INLINE __m128i PackTargetQuad(const Quad& q, ColourFormat format) {
+#if defined(RASTER_AVX2)
+    const bool r565 = format == ColourFormat::R5G6B5;
+    const __m256i keep =
+        r565 ? _mm256_set1_epi64x(0x000000F800FC00F8LL) : _mm256_set1_epi64x(0x000000F800F800F8LL);
+    const __m256i place =
+        r565 ? _mm256_set1_epi64x(0x0000080000400001LL) : _mm256_set1_epi64x(0x0000040000200001LL);
+    const __m256i parts = _mm256_madd_epi16(_mm256_and_si256(q.v, keep), place);
+    const __m256i sum = _mm256_srli_epi32(_mm256_add_epi32(parts, _mm256_srli_epi64(parts, 32)), 3);
+    // The low 16 bits of each 64-bit lane, two pixels per half.
+    const __m256i pick = _mm256_setr_epi8(0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 8,
+                                          9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i packed = _mm256_shuffle_epi8(sum, pick);
+    return _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+#else
+    return PackTarget(Pack(q), format);
+#endif
+}
+
 // The alpha test of four pixels as bits.
 RASTER_INLINE unsigned AlphaTest(const Quad& q, uint32_t func, uint32_t ref) {
     if (func == CompareFunc::Greater || func == CompareFunc::GreaterEqual) {
@@ -986,7 +1008,7 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
                     const Quad d = Weighted(c.dstBlend, dst, colour, sa, dst, 0);
                     colour = AddSat(s, d);
                 }
-                const __m128i pixels = PackTarget(Pack(colour), c.format);
+                const __m128i pixels = PackTargetQuad(colour, c.format);
                 if (bits == 15) {
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
                 } else if (wide) {
