@@ -932,8 +932,9 @@ constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
 // pixels to the end of the target's row): stages, fog, alpha test (clearing
 // the bits of rejected pixels), blending and the write.
 template <unsigned F, int P>
-void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
-                unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
+RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row,
+                                    int m, int room, unsigned& drawn, const uint32_t* tex0,
+                                    const uint32_t* tex1) {
     // Locals: the compiler may not keep what the pixel stores could alias in registers.
 #if defined(RASTER_AVX2)
     // Pixels 0 and 2, 1 and 3: a pack of the two gives the lanes of a Quad.
@@ -1051,6 +1052,13 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
 #endif
     r.fog = fog;
     drawn = mask;
+}
+
+// ColourPass as a call; the kernels inline it for the common program only.
+template <unsigned F, int P>
+void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
+                unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
+    ColourPassInline<F, P>(c, r, kinds, row, m, room, drawn, tex0, tex1);
 }
 
 // What the rows of one triangle share, read once per call.
@@ -1194,8 +1202,8 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
                                                                 mask, tex0, tex1);
             break;
         case P_MODULATE:
-            ColourPass<F & COLOUR_BITS, P_MODULATE>(c, ramps, kinds, row + base, m, width - base, mask, tex0,
-                                                    tex1);
+            ColourPassInline<F & COLOUR_BITS, P_MODULATE>(c, ramps, kinds, row + base, m, width - base, mask,
+                                                          tex0, tex1);
             break;
         case P_MODULATE_TEXTURE_ALPHA:
             ColourPass<F & COLOUR_BITS, P_MODULATE_TEXTURE_ALPHA>(c, ramps, kinds, row + base, m,
