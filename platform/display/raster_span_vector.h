@@ -946,6 +946,7 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
 #endif
     const __m128i fogStep = r.fogStep;
     __m128i fog = r.fog;
+    const ColourFormat format = c.format;
     unsigned mask = drawn;
     for (int g = 0; g < m; g += 4) {
         const int count = m - g < 4 ? m - g : 4;
@@ -1003,13 +1004,13 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
                             p[k] = at[k];
                         old = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
                     }
-                    const Quad dst = UnpackTarget(old, c.format);
+                    const Quad dst = UnpackTarget(old, format);
                     const Quad sa = AlphaOf(colour);
                     const Quad s = Weighted(c.srcBlend, colour, colour, sa, dst, 255);
                     const Quad d = Weighted(c.dstBlend, dst, colour, sa, dst, 0);
                     colour = AddSat(s, d);
                 }
-                const __m128i pixels = PackTargetQuad(colour, c.format);
+                const __m128i pixels = PackTargetQuad(colour, format);
                 if (bits == 15) {
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
                 } else if (wide) {
