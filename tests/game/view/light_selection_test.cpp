@@ -32,7 +32,9 @@ bool BlockedForTest(const CVector3&, const CVector3&) {
 class LightSelectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // An earlier test may have left real-time lights burning.
         ClearLevelLights();
+        ClearRealTimeLights();
         blocked = false;
         LightBlockedTest = &BlockedForTest;
         savedFrameTime = FrameTime;
@@ -41,13 +43,16 @@ class LightSelectionTest : public ::testing::Test {
     void TearDown() override {
         ClearLevelLights();
         MeshRenderer.ClearLights();
-        for (RealTimeLight& l : TabRealTimeLight)
-            l.state = 0;
+        ClearRealTimeLights();
         LightBlockedTest = &SegmentHitsScene;
         FrameTime = savedFrameTime;
         Zarngen::RenderStateManager.SetMode(false);
     }
 
+    static void ClearRealTimeLights() {
+        for (RealTimeLight& l : TabRealTimeLight)
+            l.state = 0;
+    }
     static void ClearLevelLights() {
         LevelLights.clear();
         LevelLights2.clear();

@@ -11,6 +11,7 @@
 #include "game/session/ray_queries.h"
 #include "game/view/camera_behaviour.h"
 #include "game/view/views.h"
+#include "platform/system/game_random.h"
 #include "tests/game/session/session_fixture.h"
 
 namespace brask_test {
@@ -25,8 +26,10 @@ class ShowCameraBehaviourTest : public SessionTest {
   protected:
     void SetUp() override {
         // The level is played from a clean game: close-ups, cameras and view rows of an earlier test
-        // would change what the cameras do.
+        // would change what the cameras do, and so would the random numbers they drew (the
+        // cameraman picks his shots with them).
         ResetGame();
+        platform::GameSeed(1);
         SessionTest::SetUp();
         platform::SetRootFolder(platform::PathRoot::Data, BRASK_SHOW_DIR);
         ReadSettingsAndOpenArchives();
