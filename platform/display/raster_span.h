@@ -14,8 +14,10 @@
 
 #if defined(__GNUC__)
 #define RASTER_INLINE inline __attribute__((always_inline))
+#define RASTER_LAMBDA_INLINE __attribute__((always_inline))
 #else
 #define RASTER_INLINE inline
+#define RASTER_LAMBDA_INLINE
 #endif
 
 namespace platform::raster {

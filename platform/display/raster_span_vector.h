@@ -254,6 +254,25 @@ RASTER_INLINE void Axis(__m128 coord, float size, int n, bool wrap, bool pow2, b
     i1 = _mm_load_si128(reinterpret_cast<const __m128i*>(v1));
 }
 
+#if defined(RASTER_AVX2)
+// Bilinear samples of four pixels whose two columns sit side by side, in a
+// texture of 2^shift texels a row: one 64-bit gather per row of texels, and
+// the three blends of four pixels in one register each.
+RASTER_INLINE Quad GatherPairs(const uint32_t* texels, __m128i shift, __m128i x0, __m128i y0, __m128i y1,
+                               const Quad& fx, const Quad& fy) {
+    const auto* base = reinterpret_cast<const long long*>(texels);
+    const __m128i top = _mm_add_epi32(_mm_sll_epi32(y0, shift), x0);
+    const __m128i bottom = _mm_add_epi32(_mm_sll_epi32(y1, shift), x0);
+    // Per half: left texels of two pixels, then their right texels.
+    const __m256i a = _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, top, 4), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i b = _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, bottom, 4), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), fx.v);
+    const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), fx.v);
+    return {Lerp16y(h0, h1, fy.v)};
+}
+#endif
+
 // Bilinear (or point) samples of four pixels at normalised (u, v). REPEAT:
 // the sampler is known to be bilinear, wrapped and of power-of-two size.
 // The texels of four pixels at columns x0, x1 and rows y0, y1, blended by
@@ -267,22 +286,7 @@ RASTER_INLINE Quad Fetch(const Sampler& s, __m128i x0, __m128i x1, __m128i wx, _
         _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
         // Both columns side by side in every pixel: one 64-bit load per row.
 #if defined(RASTER_AVX2)
-        if (REPEAT || s.pow2W) {
-            // Gathered, and the three blends of four pixels in one register each.
-            const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
-            const auto* base = reinterpret_cast<const long long*>(s.texels);
-            const __m128i top = _mm_add_epi32(_mm_sll_epi32(y0, shift), x0);
-            const __m128i bottom = _mm_add_epi32(_mm_sll_epi32(y1, shift), x0);
-            // Per half: left texels of two pixels, then their right texels.
-            const __m256i a =
-                _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, top, 4), _MM_SHUFFLE(3, 1, 2, 0));
-            const __m256i b =
-                _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, bottom, 4), _MM_SHUFFLE(3, 1, 2, 0));
-            const __m256i z = _mm256_setzero_si256();
-            const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), fx.v);
-            const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), fx.v);
-            return {Lerp16y(h0, h1, fy.v)};
-        }
+        if (REPEAT || s.pow2W) return GatherPairs(s.texels, _mm_cvtsi32_si128(s.shiftW), x0, y0, y1, fx, fy);
 #endif
         alignas(16) int32_t top[4], bottom[4];
         if (REPEAT || s.pow2W) {
@@ -355,15 +359,14 @@ template <bool REPEAT = false> RASTER_INLINE Quad SampleQuad(const Sampler& s, _
 #if defined(RASTER_AVX2)
 // Axis of a bilinear, wrapped, power-of-two texture for eight pixels, with
 // the same operations as the four-pixel one.
+// The size is a power of two, so coord * (size * 256) rounds as
+// (coord * size) * 256 does; the floor of values inside 2^30 is exact.
 RASTER_INLINE void RepeatAxis8(__m256 coord, float size, int n, __m256i& i0, __m256i& i1, __m256i& w) {
     constexpr float LIMIT = 1073741824.0f; // 2^30
     const __m256 x =
-        _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(coord, _mm256_set1_ps(size)), _mm256_set1_ps(256.0f)),
-                      _mm256_set1_ps(128.0f));
+        _mm256_sub_ps(_mm256_mul_ps(coord, _mm256_set1_ps(size * 256.0f)), _mm256_set1_ps(128.0f));
     const __m256 sane = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-LIMIT)), _mm256_set1_ps(LIMIT));
-    const __m256i t = _mm256_cvttps_epi32(sane);
-    const __m256i i = _mm256_add_epi32(
-        t, _mm256_castps_si256(_mm256_cmp_ps(sane, _mm256_cvtepi32_ps(t), _CMP_LT_OQ))); // floor
+    const __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(sane));
     const __m256i last = _mm256_set1_epi32(n - 1);
     w = _mm256_and_si256(i, _mm256_set1_epi32(255));
     i0 = _mm256_and_si256(_mm256_srai_epi32(i, 8), last);
@@ -522,6 +525,28 @@ RASTER_INLINE __m128i PackTarget(__m128i c, ColourFormat format) {
     }
     p = _mm_srai_epi32(_mm_slli_epi32(p, 16), 16); // signed, so the pack keeps the bits
     return _mm_packs_epi32(p, p);
+}
+
+// Four pixels' lanes (each 0..255) to the target's 16-bit pixels (low 64
+// bits), as PackTarget(Pack(q)) gives them. AVX2: each pixel's kept bits of
+// blue, green and red summed at their places by one multiply-add.
+RASTER_INLINE __m128i PackTargetQuad(const Quad& q, ColourFormat format) {
+#if defined(RASTER_AVX2)
+    const bool r565 = format == ColourFormat::R5G6B5;
+    const __m256i keep =
+        r565 ? _mm256_set1_epi64x(0x000000F800FC00F8LL) : _mm256_set1_epi64x(0x000000F800F800F8LL);
+    const __m256i place =
+        r565 ? _mm256_set1_epi64x(0x0000080000400001LL) : _mm256_set1_epi64x(0x0000040000200001LL);
+    const __m256i parts = _mm256_madd_epi16(_mm256_and_si256(q.v, keep), place);
+    const __m256i sum = _mm256_srli_epi32(_mm256_add_epi32(parts, _mm256_srli_epi64(parts, 32)), 3);
+    // The low 16 bits of each 64-bit lane, two pixels per half.
+    const __m256i pick = _mm256_setr_epi8(0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 8,
+                                          9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i packed = _mm256_shuffle_epi8(sum, pick);
+    return _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+#else
+    return PackTarget(Pack(q), format);
+#endif
 }
 
 // The alpha test of four pixels as bits.
@@ -696,6 +721,7 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
         const __m256 u0 = _mm256_set_m128(r.u, r.u), du = _mm256_set_m128(r.du, r.du);
         const __m256 v0 = _mm256_set_m128(r.v, r.v), dv = _mm256_set_m128(r.dv, r.dv);
         const __m256 w8 = _mm256_set_m128(w0, w0), dw8 = _mm256_set_m128(dw, dw);
+        const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
         __m256 i8 = _mm256_add_ps(_mm256_set1_ps(index), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
         for (int g = 0; g < n; g += 8, i8 = _mm256_add_ps(i8, _mm256_set1_ps(8.0f))) {
             const unsigned bits = (mask >> g) & 255u;
@@ -715,14 +741,19 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
             auto half = [](__m256i a, int h) {
                 return h == 0 ? _mm256_castsi256_si128(a) : _mm256_extracti128_si256(a, 1);
             };
-            if ((bits & 15u) != 0)
-                _mm_store_si128(reinterpret_cast<__m128i*>(out + g),
-                                Pack(Fetch<true>(s, half(x0, 0), half(x1, 0), half(wx, 0), half(y0, 0),
-                                                 half(y1, 0), half(wy, 0))));
+            // Both columns side by side in all eight pixels: one check for both halves.
+            const bool pairs = _mm256_movemask_epi8(
+                                   _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1)))) == -1;
+            auto sample = [&](int h) RASTER_LAMBDA_INLINE {
+                if (pairs)
+                    return GatherPairs(s.texels, shift, half(x0, h), half(y0, h), half(y1, h),
+                                       Spread(half(wx, h)), Spread(half(wy, h)));
+                return Fetch<true>(s, half(x0, h), half(x1, h), half(wx, h), half(y0, h), half(y1, h),
+                                   half(wy, h));
+            };
+            if ((bits & 15u) != 0) _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(sample(0)));
             if ((bits >> 4) != 0 && g + 4 < n)
-                _mm_store_si128(reinterpret_cast<__m128i*>(out + g + 4),
-                                Pack(Fetch<true>(s, half(x0, 1), half(x1, 1), half(wx, 1), half(y0, 1),
-                                                 half(y1, 1), half(wy, 1))));
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + g + 4), Pack(sample(1)));
         }
         return;
     }
@@ -882,6 +913,18 @@ struct Ramps {
     __m128i fog, fogStep; // the four pixels' factors
 };
 
+// The ramps advanced by a whole chunk, as the colour pass steps them.
+RASTER_INLINE void SkipChunk(Ramps& r) {
+    __m128i by = r.step, fogBy = r.fogStep;
+    for (int k = 1; k < CHUNK / 4; k *= 2) {
+        by = _mm_add_epi32(by, by);
+        fogBy = _mm_add_epi32(fogBy, fogBy);
+    }
+    for (__m128i& p : r.pixel)
+        p = _mm_add_epi32(p, by);
+    r.fog = _mm_add_epi32(r.fog, fogBy);
+}
+
 // The template bits the colour pass reads.
 constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
 
@@ -889,8 +932,9 @@ constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
 // pixels to the end of the target's row): stages, fog, alpha test (clearing
 // the bits of rejected pixels), blending and the write.
 template <unsigned F, int P>
-void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
-                unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
+RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row,
+                                    int m, int room, unsigned& drawn, const uint32_t* tex0,
+                                    const uint32_t* tex1) {
     // Locals: the compiler may not keep what the pixel stores could alias in registers.
 #if defined(RASTER_AVX2)
     // Pixels 0 and 2, 1 and 3: a pack of the two gives the lanes of a Quad.
@@ -902,6 +946,7 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
 #endif
     const __m128i fogStep = r.fogStep;
     __m128i fog = r.fog;
+    const ColourFormat format = c.format;
     unsigned mask = drawn;
     for (int g = 0; g < m; g += 4) {
         const int count = m - g < 4 ? m - g : 4;
@@ -959,13 +1004,13 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
                             p[k] = at[k];
                         old = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
                     }
-                    const Quad dst = UnpackTarget(old, c.format);
+                    const Quad dst = UnpackTarget(old, format);
                     const Quad sa = AlphaOf(colour);
                     const Quad s = Weighted(c.srcBlend, colour, colour, sa, dst, 255);
                     const Quad d = Weighted(c.dstBlend, dst, colour, sa, dst, 0);
                     colour = AddSat(s, d);
                 }
-                const __m128i pixels = PackTarget(Pack(colour), c.format);
+                const __m128i pixels = PackTargetQuad(colour, format);
                 if (bits == 15) {
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
                 } else if (wide) {
@@ -1008,6 +1053,13 @@ void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_
 #endif
     r.fog = fog;
     drawn = mask;
+}
+
+// ColourPass as a call; the kernels inline it for the common program only.
+template <unsigned F, int P>
+void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
+                unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
+    ColourPassInline<F, P>(c, r, kinds, row, m, room, drawn, tex0, tex1);
 }
 
 // What the rows of one triangle share, read once per call.
@@ -1138,6 +1190,11 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
                 if (stages > 1) SamplePass<F>(c.sampler[1], coords[1], w0, dw, index, m, mask, tex1);
         }
 
+        if (mask == 0) {
+            // Nothing drawn: the ramps skip the chunk, when one follows.
+            if (base + CHUNK < x1) SkipChunk(ramps);
+            continue;
+        }
         switch (program) {
         case P_DIFFUSE:
             ColourPass<F & COLOUR_BITS, P_DIFFUSE>(c, ramps, kinds, row + base, m, width - base, mask, tex0,
@@ -1152,8 +1209,8 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
                                                                 mask, tex0, tex1);
             break;
         case P_MODULATE:
-            ColourPass<F & COLOUR_BITS, P_MODULATE>(c, ramps, kinds, row + base, m, width - base, mask, tex0,
-                                                    tex1);
+            ColourPassInline<F & COLOUR_BITS, P_MODULATE>(c, ramps, kinds, row + base, m, width - base, mask,
+                                                          tex0, tex1);
             break;
         case P_MODULATE_TEXTURE_ALPHA:
             ColourPass<F & COLOUR_BITS, P_MODULATE_TEXTURE_ALPHA>(c, ramps, kinds, row + base, m,
