@@ -79,6 +79,12 @@ inline int64_t RoundToInt(double d) {
     return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
 }
 
+// floor(d) of a finite d inside +-2^31.
+inline int FloorToInt(double d) {
+    const int i = static_cast<int>(d);
+    return i - (static_cast<double>(i) > d ? 1 : 0);
+}
+
 [[maybe_unused]] int64_t Snap(float f) {
     const double d = std::clamp(static_cast<double>(f), -MAX_COORD, MAX_COORD);
     return RoundToInt(d * static_cast<double>(SUBPIXEL_ONE));
@@ -112,10 +118,37 @@ inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
 #endif
 }
 
-bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
-    if (a->y != b->y) return a->y < b->y;
-    if (a->x != b->x) return a->x < b->x;
-    return std::memcmp(a, b, sizeof(RasterVertex)) < 0;
+// Whether the three vertices' x and y are all finite.
+inline bool FinitePositions(const RasterVertex* const* tri) {
+#if defined(__SSE2__)
+    // x - x is 0 only for finite x.
+    const __m128 p = _mm_setr_ps(tri[0]->x, tri[0]->y, tri[1]->x, tri[1]->y);
+    const __m128 q = _mm_setr_ps(tri[2]->x, tri[2]->y, 0.0f, 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    return _mm_movemask_ps(
+               _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(p, p), zero), _mm_cmpeq_ps(_mm_sub_ps(q, q), zero))) == 15;
+#else
+    bool finite = true;
+    for (int k = 0; k < 3; ++k)
+        finite = finite && std::isfinite(tri[k]->x) && std::isfinite(tri[k]->y);
+    return finite;
+#endif
+}
+
+// By y, then x, then the remaining bytes; without branches but for the rare
+// case of two vertices at one position.
+RASTER_INLINE bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
+    if ((a->y == b->y) & (a->x == b->x)) [[unlikely]]
+        return std::memcmp(a, b, sizeof(RasterVertex)) < 0;
+    return (a->y < b->y) | ((a->y == b->y) & (a->x < b->x));
+}
+
+// Puts p and q in VertexBefore order.
+RASTER_INLINE void SortPair(const RasterVertex*& p, const RasterVertex*& q) {
+    const bool swap = VertexBefore(q, p);
+    const RasterVertex* first = swap ? q : p;
+    q = swap ? p : q;
+    p = first;
 }
 
 // With workers, the target is cut into bands of 2^BAND_SHIFT rows; a band is
@@ -154,22 +187,27 @@ RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const RasterVertex* tr
     const float rowLo = static_cast<float>(std::max<int64_t>(lo, vp.y1));
     const float rowHi = static_cast<float>(std::min<int64_t>(hi, vp.y2));
     if (!(top < rowHi && bottom > rowLo - 1.0f && left < vp.x2 && right > vp.x1 - 1.0f)) return; // NaN too
-    const int y0 = static_cast<int>(std::max(std::ceil(top), rowLo));
-    const int y1 =
-        static_cast<int>(std::min({std::floor(bottom) + 1.0f, rowHi, static_cast<float>(y0 + 16)}));
+    // ceil of a value >= 0 and floor + 1 of one > -1 by truncation (the
+    // latter asks for row 0 too when the triangle ends just above it).
+    const float from = std::max(top, rowLo);
+    int y0 = static_cast<int>(from);
+    y0 += static_cast<float>(y0) < from ? 1 : 0;
+    const int y1 = std::min(static_cast<int>(std::min(bottom, rowHi - 1.0f)) + 1, y0 + 16);
     const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
     const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
-    const int depthBytes = c.depthFormat == DepthFormat::D16 ? 2 : 4;
+    const auto* colour = static_cast<const uint8_t*>(c.target.colour);
     for (int y = y0; y < y1; ++y) {
-        const uint16_t* row = raster::ColourRow(c.target, y);
-        __builtin_prefetch(row + x0, 1);
-        __builtin_prefetch(row + x1, 1);
-        if (c.target.depth != nullptr) {
-            const auto* d =
-                static_cast<const uint8_t*>(c.target.depth) + static_cast<ptrdiff_t>(y) * c.target.depthPitch;
-            __builtin_prefetch(d + x0 * depthBytes, 1);
-            __builtin_prefetch(d + x1 * depthBytes, 1);
-        }
+        const uint8_t* row = colour + static_cast<ptrdiff_t>(y) * c.target.colourPitch;
+        __builtin_prefetch(row + 2 * x0, 1);
+        __builtin_prefetch(row + 2 * x1, 1);
+    }
+    if (c.target.depth == nullptr) return;
+    const int depthBytes = c.depthFormat == DepthFormat::D16 ? 2 : 4;
+    const auto* depth = static_cast<const uint8_t*>(c.target.depth);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = depth + static_cast<ptrdiff_t>(y) * c.target.depthPitch;
+        __builtin_prefetch(row + x0 * depthBytes, 1);
+        __builtin_prefetch(row + x1 * depthBytes, 1);
     }
 }
 
@@ -456,14 +494,11 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const RasterRect vp = c.viewport;
     const int* coordSet = job.coordSet;
     const RasterVertex* tri[3] = {first, first + 1, first + 2};
-    bool finite = true;
-    for (const RasterVertex* v : tri)
-        finite = finite && std::isfinite(v->x) && std::isfinite(v->y);
-    if (!finite) return;
+    if (!FinitePositions(tri)) return;
     // Canonical order: by y, then x, then the remaining bytes.
-    if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
-    if (VertexBefore(tri[2], tri[1])) std::swap(tri[1], tri[2]);
-    if (VertexBefore(tri[1], tri[0])) std::swap(tri[0], tri[1]);
+    SortPair(tri[0], tri[1]);
+    SortPair(tri[1], tri[2]);
+    SortPair(tri[0], tri[1]);
 
     SnappedVertex s[3];
     SnapTriangle(tri, s);
@@ -503,22 +538,26 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         gy = (d2 * x10 - d1 * x20) * inv;
         if (!std::isfinite(gx) || !std::isfinite(gy)) gx = gy = 0.0;
     };
-    auto plane = [&](double v0, double v1, double v2) {
-        double gx, gy;
-        gradients(v0, v1, v2, gx, gy);
-        Plane p;
-        p.v0 = static_cast<float>(v0);
-        p.dx = static_cast<float>(gx);
-        p.dy = static_cast<float>(gy);
-        return p;
-    };
     t.ox = a.x;
     t.oy = a.y;
+    bool persp = false;
+    if (textured)
+        persp = job.perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
+                std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
+                !(a.rhw == b.rhw && b.rhw == cv.rhw);
+    const bool fogged = (flags & F_FOG) != 0;
+    // Each vertex's w: its rhw in perspective, else 1.
+    const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
+    const bool sampled[2] = {(flags & F_TEX0) != 0, (flags & F_TEX1) != 0};
 #if defined(__SSE2__)
-    // Two planes at a time, with the same operations in the same order.
+    // Two planes at a time, with the same operations in the same order; the
+    // floats in the low halves.
+    struct PlanePair {
+        __m128 v0, dx, dy;
+    };
     const __m128d vx10 = _mm_set1_pd(x10), vy10 = _mm_set1_pd(y10);
     const __m128d vx20 = _mm_set1_pd(x20), vy20 = _mm_set1_pd(y20), vinv = _mm_set1_pd(inv);
-    auto planes = [&](__m128d v0, __m128d v1, __m128d v2, Plane& p, Plane& q) {
+    auto planes = [&](__m128d v0, __m128d v1, __m128d v2) {
         const __m128d d1 = _mm_sub_pd(v1, v0), d2 = _mm_sub_pd(v2, v0);
         __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vy20), _mm_mul_pd(d2, vy10)), vinv);
         __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vx10), _mm_mul_pd(d1, vx20)), vinv);
@@ -528,63 +567,72 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
             _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(gx, gx), zero), _mm_cmpeq_pd(_mm_sub_pd(gy, gy), zero));
         gx = _mm_and_pd(gx, finite);
         gy = _mm_and_pd(gy, finite);
-        alignas(16) float f[3][4];
-        _mm_store_ps(f[0], _mm_cvtpd_ps(v0));
-        _mm_store_ps(f[1], _mm_cvtpd_ps(gx));
-        _mm_store_ps(f[2], _mm_cvtpd_ps(gy));
-        p = {f[0][0], f[1][0], f[2][0]};
-        q = {f[0][1], f[1][1], f[2][1]};
+        return PlanePair{_mm_cvtpd_ps(v0), _mm_cvtpd_ps(gx), _mm_cvtpd_ps(gy)};
     };
-    // The diffuse channels as doubles: (a, r) and (g, b).
-    auto channels = [](uint32_t c, __m128d& ar, __m128d& gb) {
+    auto store = [&](int group, const PlanePair& lo, const PlanePair& hi) {
+        _mm_store_ps(t.rowV0 + 4 * group, _mm_movelh_ps(lo.v0, hi.v0));
+        _mm_store_ps(t.rowDx + 4 * group, _mm_movelh_ps(lo.dx, hi.dx));
+        _mm_store_ps(t.rowDy + 4 * group, _mm_movelh_ps(lo.dy, hi.dy));
+    };
+    const PlanePair none = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    // The diffuse channels as doubles: (b, g) and (r, a).
+    auto channels = [](uint32_t c, __m128d& bg, __m128d& ra) {
         const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
         const __m128 f = _mm_cvtepi32_ps(_mm_unpacklo_epi16(bytes, _mm_setzero_si128())); // b, g, r, a
-        ar = _mm_cvtps_pd(_mm_shuffle_ps(f, f, _MM_SHUFFLE(0, 1, 2, 3)));
-        gb = _mm_cvtps_pd(_mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 2, 0, 1)));
+        bg = _mm_cvtps_pd(f);
+        ra = _mm_cvtps_pd(_mm_movehl_ps(f, f));
     };
     {
-        __m128d ar0, gb0, ar1, gb1, ar2, gb2;
-        channels(a.diffuse, ar0, gb0);
-        channels(b.diffuse, ar1, gb1);
-        channels(cv.diffuse, ar2, gb2);
-        planes(ar0, ar1, ar2, t.colour[0], t.colour[1]);
-        planes(gb0, gb1, gb2, t.colour[2], t.colour[3]);
+        __m128d bg0, ra0, bg1, ra1, bg2, ra2;
+        channels(a.diffuse, bg0, ra0);
+        channels(b.diffuse, bg1, ra1);
+        channels(cv.diffuse, bg2, ra2);
+        store(0, planes(bg0, bg1, bg2), planes(ra0, ra1, ra2));
     }
+    // (u, v) of a vertex for a stage, times its w, as doubles.
+    auto uv = [&](int st, const RasterVertex& v, double w) {
+        const __m128 f =
+            coordSet[st] == 1 ? _mm_setr_ps(v.u1, v.v1, 0.0f, 0.0f) : _mm_setr_ps(v.u0, v.v0, 0.0f, 0.0f);
+        return _mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(w));
+    };
+    auto stage = [&](int st) {
+        return sampled[st] ? planes(uv(st, a, wa), uv(st, b, wb), uv(st, cv, wc)) : none;
+    };
+    PlanePair fogW = none;
+    if (fogged || persp) {
+        // Lanes of what the draw does not use are zero.
+        auto pair = [&](const RasterVertex& v) {
+            return _mm_setr_pd(fogged ? Channel(v.specular, 24) : 0.0, persp ? v.rhw : 0.0);
+        };
+        fogW = planes(pair(a), pair(b), pair(cv));
+    }
+    store(1, fogW, stage(0));
+    store(2, stage(1), none);
 #else
+    auto plane = [&](int slot, double v0, double v1, double v2) {
+        double gx, gy;
+        gradients(v0, v1, v2, gx, gy);
+        t.rowV0[slot] = static_cast<float>(v0);
+        t.rowDx[slot] = static_cast<float>(gx);
+        t.rowDy[slot] = static_cast<float>(gy);
+    };
+    for (int k = 0; k < 12; ++k)
+        t.rowV0[k] = t.rowDx[k] = t.rowDy[k] = 0.0f;
     for (int k = 0; k < 4; ++k) {
-        const int shift = 24 - 8 * k;
-        t.colour[k] = plane(Channel(a.diffuse, shift), Channel(b.diffuse, shift), Channel(cv.diffuse, shift));
+        const int shift = 8 * k; // b, g, r, a
+        plane(PLANE_B + k, Channel(a.diffuse, shift), Channel(b.diffuse, shift), Channel(cv.diffuse, shift));
+    }
+    if (fogged) plane(PLANE_FOG, Channel(a.specular, 24), Channel(b.specular, 24), Channel(cv.specular, 24));
+    if (persp) plane(PLANE_W, wa, wb, wc);
+    for (int st = 0; st < 2; ++st) {
+        if (!sampled[st]) continue;
+        const bool second = coordSet[st] == 1;
+        auto uOf = [&](const RasterVertex& v) { return second ? v.u1 : v.u0; };
+        auto vOf = [&](const RasterVertex& v) { return second ? v.v1 : v.v0; };
+        plane(PLANE_U0 + 2 * st, uOf(a) * wa, uOf(b) * wb, uOf(cv) * wc);
+        plane(PLANE_V0 + 2 * st, vOf(a) * wa, vOf(b) * wb, vOf(cv) * wc);
     }
 #endif
-    if (flags & F_FOG)
-        t.fog = plane(Channel(a.specular, 24), Channel(b.specular, 24), Channel(cv.specular, 24));
-
-    bool persp = false;
-    if (textured) {
-        persp = job.perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
-                std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
-                !(a.rhw == b.rhw && b.rhw == cv.rhw);
-        const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
-        if (persp) t.w = plane(wa, wb, wc);
-        for (int st = 0; st < 2; ++st) {
-            if (!(flags & (st == 0 ? F_TEX0 : F_TEX1))) continue;
-            const bool second = coordSet[st] == 1;
-#if defined(__SSE2__)
-            // (u, v) of a vertex times its w, as doubles.
-            auto uv = [&](const RasterVertex& v, double w) {
-                const __m128 f =
-                    second ? _mm_setr_ps(v.u1, v.v1, 0.0f, 0.0f) : _mm_setr_ps(v.u0, v.v0, 0.0f, 0.0f);
-                return _mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(w));
-            };
-            planes(uv(a, wa), uv(b, wb), uv(cv, wc), t.u[st], t.v[st]);
-#else
-            auto uOf = [&](const RasterVertex& v) { return second ? v.u1 : v.u0; };
-            auto vOf = [&](const RasterVertex& v) { return second ? v.v1 : v.v0; };
-            t.u[st] = plane(uOf(a) * wa, uOf(b) * wb, uOf(cv) * wc);
-            t.v[st] = plane(vOf(a) * wa, vOf(b) * wb, vOf(cv) * wc);
-#endif
-        }
-    }
 
     if (flags & F_DEPTH) {
         auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
@@ -592,57 +640,68 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
         constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
         constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
-        t.depthX = static_cast<int>(std::floor(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD)));
-        t.depthY = static_cast<int>(std::floor(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD)));
+        t.depthX = FloorToInt(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD));
+        t.depthY = FloorToInt(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD));
         const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
                             gy * (t.depthY - static_cast<double>(a.y));
         t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
         t.depthDx = RoundToInt(std::clamp(gx * ONE, -GMAX, GMAX));
         t.depthDy = RoundToInt(std::clamp(gy * ONE, -GMAX, GMAX));
+        // The plane's extremes over the box of pixels the rows can hold are
+        // at its corners. Within 2^13 pixels of the reference every product
+        // and sum stays far inside 64 bits.
+        const int64_t bx0 = std::max<int64_t>(minX >> SUBPIXEL_BITS, vp.x1);
+        const int64_t bx1 = std::min<int64_t>((maxX >> SUBPIXEL_BITS) + 1, vp.x2 - 1);
+        const int64_t by0 = firstRow, by1 = lastRow - 1;
+        auto near = [](int64_t v, int64_t ref) { return v - ref > -8192 && v - ref < 8192; };
+        t.depthInside = false;
+        if (bx0 <= bx1 && near(bx0, t.depthX) && near(bx1, t.depthX) && near(by0, t.depthY) &&
+            near(by1, t.depthY)) {
+            const int64_t d00 = t.depthRef + t.depthDx * (bx0 - t.depthX) + t.depthDy * (by0 - t.depthY);
+            const int64_t ax = t.depthDx * (bx1 - bx0), ay = t.depthDy * (by1 - by0);
+            const int64_t low = d00 + std::min<int64_t>(ax, 0) + std::min<int64_t>(ay, 0);
+            const int64_t high = d00 + std::max<int64_t>(ax, 0) + std::max<int64_t>(ay, 0);
+            t.depthInside = low >= 0 && high < raster::DEPTH_ONE;
+        }
     } else {
+        t.depthInside = false;
         t.depthRef = t.depthDx = t.depthDy = 0;
         t.depthX = t.depthY = 0;
     }
 
-    PackPlanes(t);
     const SpanFn span = persp ? job.perspSpan : job.affineSpan;
-    // The long edge 0-2 is on the left when vertex 1 lies right of it.
+    // The long edge 0-2 is on the left when vertex 1 lies right of it. The
+    // edges start exactly at the first row, whatever the band; the short
+    // edge turns at vertex 1.
     const bool longLeft = area > 0;
     EdgeStep longEdge, shortEdge;
+    longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, firstRow);
+    if (firstRow < rowMid)
+        shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, firstRow);
+    else
+        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, firstRow);
     constexpr int ROWS = 64;
     SpanRow rows[ROWS];
     int rowCount = 0;
-    auto drawRows = [&](int64_t from, int64_t to) {
-        for (int64_t y = from; y < to; ++y) {
-            int64_t xl = longLeft ? longEdge.x : shortEdge.x;
-            int64_t xr = longLeft ? shortEdge.x : longEdge.x;
-            xl = std::max<int64_t>(xl, vp.x1);
-            xr = std::min<int64_t>(xr, vp.x2);
-            if (xl < xr) {
-                stats.pixels += static_cast<uint64_t>(xr - xl);
-                rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
-                if (rowCount == ROWS) {
-                    span(c, t, rows, rowCount);
-                    rowCount = 0;
-                }
+    uint64_t pixels = 0;
+    const int64_t left = vp.x1, right = vp.x2;
+    for (int64_t y = firstRow; y < lastRow; ++y) {
+        if (y == rowMid && y != firstRow) shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, y);
+        const int64_t xl = std::max<int64_t>(longLeft ? longEdge.x : shortEdge.x, left);
+        const int64_t xr = std::min<int64_t>(longLeft ? shortEdge.x : longEdge.x, right);
+        if (xl < xr) {
+            pixels += static_cast<uint64_t>(xr - xl);
+            rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+            if (rowCount == ROWS) {
+                span(c, t, rows, rowCount);
+                rowCount = 0;
             }
-            longEdge.Next();
-            shortEdge.Next();
         }
-    };
-    // The edges start exactly at the first row, whatever the band.
-    longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, firstRow);
-    const int64_t upperEnd = std::min(rowMid, lastRow);
-    if (firstRow < upperEnd) {
-        shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, firstRow);
-        drawRows(firstRow, upperEnd);
-    }
-    const int64_t lowerStart = std::max(rowMid, firstRow);
-    if (lowerStart < lastRow) {
-        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, lowerStart);
-        drawRows(lowerStart, lastRow);
+        longEdge.Next();
+        shortEdge.Next();
     }
     if (rowCount > 0) span(c, t, rows, rowCount);
+    stats.pixels += pixels;
 }
 
 bool SpanPathAvailable(SpanPath path) {

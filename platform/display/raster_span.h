@@ -78,43 +78,38 @@ struct Plane {
     float v0 = 0, dx = 0, dy = 0;
 };
 
+// The slots of the planes in a triangle's groups of four: (b, g, r, a),
+// (fog, w, u0, v0), (u1, v1, 0, 0); u and v are times rhw in perspective.
+enum : int {
+    PLANE_B,
+    PLANE_G,
+    PLANE_R,
+    PLANE_A,
+    PLANE_FOG,
+    PLANE_W,
+    PLANE_U0,
+    PLANE_V0,
+    PLANE_U1,
+    PLANE_V1,
+};
+
 struct TriangleSetup {
     float ox, oy;     // plane origin: the first vertex
-    Plane colour[4];  // a, r, g, b in 0..255
-    Plane fog;        // 0..255
-    Plane w;          // rhw (perspective only)
-    Plane u[2], v[2]; // per stage: u, v (times rhw in perspective)
     int64_t depthRef; // fixed-point depth at (depthX, depthY)
     int64_t depthDx, depthDy;
     int depthX, depthY;
-    // The same planes four to a group for the vector kernels: (b, g, r, a),
-    // (fog, w, u0, v0), (u1, v1, 0, 0). Filled by PackPlanes.
+    // Every pixel the rows can hold has its depth in [0, 1): a span's depth
+    // needs neither overflow checks nor clamps.
+    bool depthInside;
+    // The planes, four to a group, a group per store so that the vector
+    // kernels' group loads read straight from the stores. Planes a draw does
+    // not use are zero.
     alignas(16) float rowV0[12];
     alignas(16) float rowDx[12];
     alignas(16) float rowDy[12];
-};
 
-// Copies the planes of `t` into its vector groups, a group per store so that
-// the kernels' group loads read straight from the stores.
-inline void PackPlanes(TriangleSetup& t) {
-    const Plane zero{};
-    const Plane* order[12] = {&t.colour[3], &t.colour[2], &t.colour[1], &t.colour[0], &t.fog, &t.w,
-                              &t.u[0],      &t.v[0],      &t.u[1],      &t.v[1],      &zero,  &zero};
-#if defined(__SSE2__)
-    for (int g = 0; g < 3; ++g) {
-        const Plane* const* p = order + 4 * g;
-        _mm_store_ps(t.rowV0 + 4 * g, _mm_setr_ps(p[0]->v0, p[1]->v0, p[2]->v0, p[3]->v0));
-        _mm_store_ps(t.rowDx + 4 * g, _mm_setr_ps(p[0]->dx, p[1]->dx, p[2]->dx, p[3]->dx));
-        _mm_store_ps(t.rowDy + 4 * g, _mm_setr_ps(p[0]->dy, p[1]->dy, p[2]->dy, p[3]->dy));
-    }
-#else
-    for (int k = 0; k < 12; ++k) {
-        t.rowV0[k] = order[k]->v0;
-        t.rowDx[k] = order[k]->dx;
-        t.rowDy[k] = order[k]->dy;
-    }
-#endif
-}
+    Plane At(int slot) const { return {rowV0[slot], rowDx[slot], rowDy[slot]}; }
+};
 
 // Pixels [x0, x1) of row y.
 struct SpanRow {

@@ -199,29 +199,29 @@ template <unsigned F> void DrawSpan(const DrawContext& c, const TriangleSetup& t
 
     const int n = x1 - x0;
     int32_t ca, cr, cg, cb, da, dr, dg, db;
-    SpanRamp(t.colour[0], sx, sy, n, ca, da);
-    SpanRamp(t.colour[1], sx, sy, n, cr, dr);
-    SpanRamp(t.colour[2], sx, sy, n, cg, dg);
-    SpanRamp(t.colour[3], sx, sy, n, cb, db);
+    SpanRamp(t.At(PLANE_A), sx, sy, n, ca, da);
+    SpanRamp(t.At(PLANE_R), sx, sy, n, cr, dr);
+    SpanRamp(t.At(PLANE_G), sx, sy, n, cg, dg);
+    SpanRamp(t.At(PLANE_B), sx, sy, n, cb, db);
     int32_t fog = 0, dfog = 0;
-    if constexpr ((F & F_FOG) != 0) SpanRamp(t.fog, sx, sy, n, fog, dfog);
+    if constexpr ((F & F_FOG) != 0) SpanRamp(t.At(PLANE_FOG), sx, sy, n, fog, dfog);
     float w = 1.0f, dw = 0.0f;
     if constexpr ((F & F_PERSP) != 0) {
-        w = start(t.w);
-        dw = t.w.dx;
+        w = start(t.At(PLANE_W));
+        dw = t.rowDx[PLANE_W];
     }
     float u0 = 0, v0 = 0, du0 = 0, dv0 = 0, u1 = 0, v1 = 0, du1 = 0, dv1 = 0;
     if constexpr ((F & F_TEX0) != 0) {
-        u0 = start(t.u[0]);
-        v0 = start(t.v[0]);
-        du0 = t.u[0].dx;
-        dv0 = t.v[0].dx;
+        u0 = start(t.At(PLANE_U0));
+        v0 = start(t.At(PLANE_V0));
+        du0 = t.rowDx[PLANE_U0];
+        dv0 = t.rowDx[PLANE_V0];
     }
     if constexpr ((F & F_TEX1) != 0) {
-        u1 = start(t.u[1]);
-        v1 = start(t.v[1]);
-        du1 = t.u[1].dx;
-        dv1 = t.v[1].dx;
+        u1 = start(t.At(PLANE_U1));
+        v1 = start(t.At(PLANE_V1));
+        du1 = t.rowDx[PLANE_U1];
+        dv1 = t.rowDx[PLANE_V1];
     }
 
     int64_t depth = 0;

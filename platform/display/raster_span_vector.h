@@ -1084,10 +1084,10 @@ template <unsigned F> RASTER_INLINE RowShared ShareRows(const DrawContext& c, co
     k.program = c.program;
     k.kinds[0] = {c.stageKind[0][0], c.stageKind[0][1], c.stageKind[0][2] != 0};
     k.kinds[1] = {c.stageKind[1][0], c.stageKind[1][1], c.stageKind[1][2] != 0};
-    k.dw = (F & F_PERSP) != 0 ? _mm_set1_ps(t.w.dx) : _mm_setzero_ps();
+    k.dw = (F & F_PERSP) != 0 ? _mm_set1_ps(t.rowDx[PLANE_W]) : _mm_setzero_ps();
     for (int s = 0; s < 2; ++s) {
-        k.du[s] = _mm_set1_ps(t.u[s].dx);
-        k.dv[s] = _mm_set1_ps(t.v[s].dx);
+        k.du[s] = _mm_set1_ps(t.rowDx[PLANE_U0 + 2 * s]);
+        k.dv[s] = _mm_set1_ps(t.rowDx[PLANE_V0 + 2 * s]);
     }
     k.ddepth = static_cast<uint64_t>(t.depthDx);
     k.dstep4 = _mm_set1_epi64x(static_cast<long long>(4 * k.ddepth));
@@ -1140,17 +1140,23 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     uint16_t* depth16 = nullptr;
     uint32_t* depth32 = nullptr;
     if constexpr ((F & F_DEPTH) != 0) {
-        const int64_t d = SpanDepth(t, y, x0);
-        depth = static_cast<uint64_t>(d);
+        if (t.depthInside) {
+            depth = static_cast<uint64_t>(t.depthRef + t.depthDx * static_cast<int64_t>(x0 - t.depthX) +
+                                          t.depthDy * static_cast<int64_t>(y - t.depthY));
+            vectorDepth = true;
+        } else {
+            const int64_t d = SpanDepth(t, y, x0);
+            depth = static_cast<uint64_t>(d);
+            // An overflow puts the last pixel's depth far outside [0, 1).
+            int64_t along, last;
+            vectorDepth = !__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(n - 1), &along) &&
+                          !__builtin_add_overflow(d, along, &last) && d >= 0 && last >= 0 && d < DEPTH_ONE &&
+                          last < DEPTH_ONE;
+        }
         if (k.depth16)
             depth16 = DepthRow16(c.target, y);
         else
             depth32 = DepthRow32(c.target, y);
-        // An overflow puts the last pixel's depth far outside [0, 1).
-        int64_t along, last;
-        vectorDepth = !__builtin_mul_overflow(t.depthDx, static_cast<int64_t>(n - 1), &along) &&
-                      !__builtin_add_overflow(d, along, &last) && d >= 0 && last >= 0 && d < DEPTH_ONE &&
-                      last < DEPTH_ONE;
         d01 = _mm_set_epi64x(static_cast<long long>(depth + ddepth), static_cast<long long>(depth));
         d23 = _mm_set_epi64x(static_cast<long long>(depth + 3 * ddepth),
                              static_cast<long long>(depth + 2 * ddepth));

@@ -1,0 +1,167 @@
+// Triangle setup at its edges: tiny triangles on band boundaries, rows of one
+// pixel, steep and out-of-range depth, non-finite positions. Every span path
+// at every thread count must draw what the portable path draws on one thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tests/platform/display/raster_fixture.h"
+
+namespace {
+
+using namespace platform;
+using raster_test::V;
+
+constexpr int W = 67, H = 41;
+
+struct Tri {
+    float x[3], y[3], z[3];
+};
+
+// A vertex colour and texture coordinates that vary with position, so that
+// every plane of the setup shows in the pixels.
+RasterVertex At(float x, float y, float z) {
+    const uint32_t r = static_cast<uint32_t>(static_cast<int>(x * 37.0f)) & 0xFF;
+    const uint32_t g = static_cast<uint32_t>(static_cast<int>(y * 53.0f)) & 0xFF;
+    return V(x, y, 0xC0000000u | r << 16 | g << 8 | 0x5A, x / 7.0f, y / 5.0f, z, 1.0f, (r ^ g) << 24);
+}
+
+std::vector<RasterVertex> Scene() {
+    const Tri cases[] = {
+        // Tiny triangles across the band boundaries at rows 8, 16 and 24.
+        {{10.2f, 12.7f, 10.9f}, {7.4f, 7.9f, 8.6f}, {0.3f, 0.4f, 0.5f}},
+        {{20.5f, 22.0f, 20.5f}, {15.5f, 16.5f, 16.5f}, {0.2f, 0.2f, 0.2f}},
+        {{30.0f, 31.0f, 30.5f}, {23.9f, 23.9f, 24.2f}, {0.6f, 0.1f, 0.9f}},
+        // Slivers: rows of one pixel, one row, one column.
+        {{40.5f, 41.4f, 40.9f}, {2.0f, 2.0f, 30.0f}, {0.1f, 0.9f, 0.5f}},
+        {{1.0f, 60.0f, 30.0f}, {33.3f, 33.4f, 33.9f}, {0.9f, 0.1f, 0.5f}},
+        // Depth steep enough to leave [0, 1] inside a few pixels, either way.
+        {{5.0f, 15.0f, 5.0f}, {25.0f, 25.0f, 39.0f}, {-3000.0f, 3000.0f, 0.5f}},
+        {{50.0f, 56.0f, 53.0f}, {5.0f, 5.0f, 12.0f}, {1e30f, -1e30f, 0.0f}},
+        // Depth crossing 0 and 1 inside the triangle, and on them exactly.
+        {{44.0f, 66.0f, 44.0f}, {14.0f, 14.0f, 40.0f}, {-0.2f, 1.2f, 0.5f}},
+        {{0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 20.0f}, {0.0f, 1.0f, 1.0f}},
+        {{58.0f, 67.0f, 67.0f}, {30.0f, 30.0f, 41.0f}, {1.0f, 1.0f, 0.999f}},
+        // Degenerate: collinear, and all three vertices the same.
+        {{3.0f, 9.0f, 15.0f}, {3.0f, 6.0f, 9.0f}, {0.5f, 0.5f, 0.5f}},
+        {{33.0f, 33.0f, 33.0f}, {20.0f, 20.0f, 20.0f}, {0.5f, 0.5f, 0.5f}},
+        // Larger than the target on every side.
+        {{-500.0f, 600.0f, 30.0f}, {-400.0f, -300.0f, 700.0f}, {0.7f, 0.8f, 0.75f}},
+    };
+    std::vector<RasterVertex> v;
+    for (int repeat = 0; repeat < 3; ++repeat) // later copies meet the depth of earlier ones
+        for (const Tri& t : cases)
+            for (int k = 0; k < 3; ++k)
+                v.push_back(
+                    At(t.x[k] + 0.25f * repeat, t.y[k] + 0.125f * repeat, t.z[k] * (1.0f - 0.1f * repeat)));
+    // Many tiny triangles on a grid that straddles every band edge.
+    for (int y = 1; y < H - 2; y += 3)
+        for (int x = 1; x < W - 3; x += 4) {
+            const float fx = x + 0.3f * (y % 3), fy = y + 0.5f;
+            const float z = 0.05f * static_cast<float>((x + y) % 20);
+            v.push_back(At(fx, fy, z));
+            v.push_back(At(fx + 2.7f, fy + 0.2f, z + 0.3f));
+            v.push_back(At(fx + 0.4f, fy + 1.9f, z - 0.2f));
+        }
+    return v;
+}
+
+struct Picture {
+    std::vector<uint16_t> colour;
+    std::vector<uint32_t> depth;
+};
+
+Picture Render(SpanPath path, int threads, DepthFormat depth, bool fog, const RasterTexture& texture,
+               const std::vector<RasterVertex>& scene) {
+    raster_test::Canvas canvas(W, H, ColourFormat::R5G6B5, depth);
+    Rasterizer& r = canvas.r;
+    EXPECT_TRUE(r.SetSpanPath(path));
+    r.SetThreadCount(threads);
+    r.SetTexture(0, &texture);
+    r.SetTextureStageState(0, StageStateId::ColorArg1, StageArg::Texture);
+    r.SetTextureStageState(0, StageStateId::ColorOp, StageOp::Modulate);
+    r.SetTextureStageState(0, StageStateId::ColorArg2, StageArg::Diffuse);
+    r.SetTextureStageState(0, StageStateId::AlphaOp, StageOp::Modulate);
+    r.SetTextureStageState(0, StageStateId::AlphaArg2, StageArg::Diffuse);
+    if (fog) {
+        r.SetRenderState(RenderStateId::FogEnable, 1);
+        r.SetRenderState(RenderStateId::FogColor, 0x208040);
+    }
+    canvas.Draw(scene);
+    Picture p;
+    p.colour = canvas.colour;
+    if (depth == DepthFormat::D16)
+        p.depth.assign(canvas.depth16.begin(), canvas.depth16.end());
+    else
+        p.depth = canvas.depth32;
+    return p;
+}
+
+RasterTexture Texture() {
+    std::vector<uint32_t> texels(8 * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0A1B2Cu);
+    RasterTexture t;
+    t.Decode(texels.data(), 8 * 4, TexelFormat::A8R8G8B8, 8, 4);
+    return t;
+}
+
+TEST(RasterSetup, EdgeCaseTrianglesMatchThePortablePathOnEveryPathAndThreadCount) {
+    const RasterTexture texture = Texture();
+    const std::vector<RasterVertex> scene = Scene();
+    for (DepthFormat depth : {DepthFormat::D32, DepthFormat::D16})
+        for (bool fog : {false, true}) {
+            const Picture expected = Render(SpanPath::Portable, 1, depth, fog, texture, scene);
+            int drawn = 0;
+            for (uint16_t p : expected.colour)
+                drawn += p != 0 ? 1 : 0;
+            ASSERT_GT(drawn, W * H / 2); // the scene covers the target
+            for (SpanPath path : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2}) {
+                if (!SpanPathAvailable(path)) continue;
+                for (int threads : {1, 2, 3, 0}) {
+                    const Picture got = Render(path, threads, depth, fog, texture, scene);
+                    int differ = 0, firstAt = -1;
+                    for (size_t i = 0; i < expected.colour.size(); ++i)
+                        if (got.colour[i] != expected.colour[i] || got.depth[i] != expected.depth[i]) {
+                            if (firstAt < 0) firstAt = static_cast<int>(i);
+                            ++differ;
+                        }
+                    EXPECT_EQ(differ, 0) << "depth " << static_cast<int>(depth) << ", fog " << fog
+                                         << ", path " << static_cast<int>(path) << ", " << threads
+                                         << " threads: first at " << firstAt % W << "," << firstAt / W;
+                }
+            }
+        }
+}
+
+TEST(RasterSetup, TrianglesWithNonFinitePositionsAreSkipped) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<RasterVertex> good = {At(2, 2, 0.5f),   At(30, 4, 0.5f),  At(10, 30, 0.5f),
+                                            At(40, 10, 0.3f), At(60, 12, 0.3f), At(50, 38, 0.3f)};
+    std::vector<RasterVertex> mixed;
+    const float bad[][2] = {{nan, 5.0f}, {5.0f, nan}, {inf, 5.0f}, {5.0f, -inf}};
+    for (int k = 0; k < 4; ++k) {
+        // A large triangle with one vertex of a bad position, before each good one.
+        std::vector<RasterVertex> tri = {At(0, 0, 0.1f), At(66, 0, 0.1f), At(33, 40, 0.1f)};
+        tri[static_cast<size_t>(k % 3)].x = bad[k][0];
+        tri[static_cast<size_t>(k % 3)].y = bad[k][1];
+        mixed.insert(mixed.end(), tri.begin(), tri.end());
+        if (k < 2) mixed.insert(mixed.end(), good.begin() + 3 * k, good.begin() + 3 * k + 3);
+    }
+    for (SpanPath path : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2}) {
+        if (!SpanPathAvailable(path)) continue;
+        raster_test::Canvas clean(W, H), dirty(W, H);
+        clean.r.SetSpanPath(path);
+        dirty.r.SetSpanPath(path);
+        clean.Draw(good);
+        dirty.Draw(mixed);
+        EXPECT_EQ(dirty.colour, clean.colour) << static_cast<int>(path);
+        EXPECT_EQ(dirty.depth32, clean.depth32) << static_cast<int>(path);
+        EXPECT_EQ(dirty.r.Stats().triangles, clean.r.Stats().triangles);
+        EXPECT_GT(clean.r.Stats().pixels, 0u);
+    }
+}
+
+} // namespace
