@@ -260,12 +260,16 @@ RASTER_INLINE void Axis(__m128 coord, float size, int n, bool wrap, bool pow2, b
 // the three blends of four pixels in one register each.
 RASTER_INLINE Quad GatherPairs(const uint32_t* texels, __m128i shift, __m128i x0, __m128i y0, __m128i y1,
                                const Quad& fx, const Quad& fy) {
-    const auto* base = reinterpret_cast<const long long*>(texels);
-    const __m128i top = _mm_add_epi32(_mm_sll_epi32(y0, shift), x0);
-    const __m128i bottom = _mm_add_epi32(_mm_sll_epi32(y1, shift), x0);
+    alignas(16) int32_t top[4], bottom[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(_mm_sll_epi32(y1, shift), x0));
     // Per half: left texels of two pixels, then their right texels.
-    const __m256i a = _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, top, 4), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256i b = _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, bottom, 4), _MM_SHUFFLE(3, 1, 2, 0));
+    auto pairs = [&](const int32_t* at, int k) RASTER_LAMBDA_INLINE {
+        return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[k])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[k + 1])));
+    };
+    const __m256i a = _mm256_set_m128i(pairs(top, 2), pairs(top, 0));
+    const __m256i b = _mm256_set_m128i(pairs(bottom, 2), pairs(bottom, 0));
     const __m256i z = _mm256_setzero_si256();
     const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), fx.v);
     const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), fx.v);
