@@ -255,14 +255,11 @@ RASTER_INLINE void Axis(__m128 coord, float size, int n, bool wrap, bool pow2, b
 }
 
 #if defined(RASTER_AVX2)
-// Bilinear samples of four pixels whose two columns sit side by side, in a
-// texture of 2^shift texels a row: one 64-bit gather per row of texels, and
-// the three blends of four pixels in one register each.
-RASTER_INLINE Quad GatherPairs(const uint32_t* texels, __m128i shift, __m128i x0, __m128i y0, __m128i y1,
-                               const Quad& fx, const Quad& fy) {
-    alignas(16) int32_t top[4], bottom[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(_mm_sll_epi32(y1, shift), x0));
+// Bilinear samples of four pixels whose two columns sit side by side: the
+// texel pairs from the offsets top[k] and bottom[k] by one 64-bit load each,
+// and the three blends of four pixels in one register each.
+RASTER_INLINE Quad PairsAt(const uint32_t* texels, const int32_t* top, const int32_t* bottom, const Quad& fx,
+                           const Quad& fy) {
     // Per half: left texels of two pixels, then their right texels.
     auto pairs = [&](const int32_t* at, int k) RASTER_LAMBDA_INLINE {
         return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[k])),
@@ -274,6 +271,15 @@ RASTER_INLINE Quad GatherPairs(const uint32_t* texels, __m128i shift, __m128i x0
     const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), fx.v);
     const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), fx.v);
     return {Lerp16y(h0, h1, fy.v)};
+}
+
+// PairsAt for columns x0 and rows y0, y1 of a texture of 2^shift texels a row.
+RASTER_INLINE Quad GatherPairs(const uint32_t* texels, __m128i shift, __m128i x0, __m128i y0, __m128i y1,
+                               const Quad& fx, const Quad& fy) {
+    alignas(16) int32_t top[4], bottom[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(_mm_sll_epi32(y1, shift), x0));
+    return PairsAt(texels, top, bottom, fx, fy);
 }
 #endif
 
@@ -745,13 +751,21 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
             auto half = [](__m256i a, int h) {
                 return h == 0 ? _mm256_castsi256_si128(a) : _mm256_extracti128_si256(a, 1);
             };
-            // Both columns side by side in all eight pixels: one check for both halves.
-            const bool pairs = _mm256_movemask_epi8(
-                                   _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1)))) == -1;
+            // Both columns side by side in all eight pixels (no column on the last
+            // texel): one check for both halves, the texel offsets of all eight at once.
+            const bool pairs = _mm256_testz_si256(_mm256_cmpeq_epi32(x0, _mm256_set1_epi32(s.width - 1)),
+                                                  _mm256_set1_epi32(-1));
+            alignas(32) int32_t top[8], bottom[8];
+            if (pairs) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(top),
+                                   _mm256_add_epi32(_mm256_sll_epi32(y0, shift), x0));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(bottom),
+                                   _mm256_add_epi32(_mm256_sll_epi32(y1, shift), x0));
+            }
             auto sample = [&](int h) RASTER_LAMBDA_INLINE {
                 if (pairs)
-                    return GatherPairs(s.texels, shift, half(x0, h), half(y0, h), half(y1, h),
-                                       Spread(half(wx, h)), Spread(half(wy, h)));
+                    return PairsAt(s.texels, top + 4 * h, bottom + 4 * h, Spread(half(wx, h)),
+                                   Spread(half(wy, h)));
                 return Fetch<true>(s, half(x0, h), half(x1, h), half(wx, h), half(y0, h), half(y1, h),
                                    half(wy, h));
             };
