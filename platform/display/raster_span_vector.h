@@ -714,6 +714,24 @@ RASTER_INLINE void DepthWrite(T* row, int x, int n, int width, bool vector, unsi
     }
 }
 
+// Four pixels' lanes stored at `at` (32-byte aligned) and read back.
+RASTER_INLINE void StoreQuad(uint16_t* at, const Quad& q) {
+#if defined(RASTER_AVX2)
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), q.v);
+#else
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), q.lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(at + 8), q.hi);
+#endif
+}
+RASTER_INLINE Quad LoadQuad(const uint16_t* at) {
+#if defined(RASTER_AVX2)
+    return {_mm256_load_si256(reinterpret_cast<const __m256i*>(at))};
+#else
+    return {_mm_load_si128(reinterpret_cast<const __m128i*>(at)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(at + 8))};
+#endif
+}
+
 // Texture coordinates of one stage along a span: value = start + dx * index.
 struct CoordRamp {
     __m128 u, du, v, dv;
@@ -722,7 +740,7 @@ struct CoordRamp {
 // SamplePass with the sampler's kind fixed.
 template <unsigned F, bool REPEAT>
 RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128 w0, __m128 dw, float index,
-                              int n, unsigned mask, uint32_t* out) {
+                              int n, unsigned mask, uint16_t* out) {
     // A copy: the stores to `out` could otherwise alias the sampler's fields.
     const Sampler s = sampler;
 #if defined(RASTER_AVX2)
@@ -769,9 +787,8 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
                 return Fetch<true>(s, half(x0, h), half(x1, h), half(wx, h), half(y0, h), half(y1, h),
                                    half(wy, h));
             };
-            if ((bits & 15u) != 0) _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(sample(0)));
-            if ((bits >> 4) != 0 && g + 4 < n)
-                _mm_store_si128(reinterpret_cast<__m128i*>(out + g + 4), Pack(sample(1)));
+            if ((bits & 15u) != 0) StoreQuad(out + 4 * g, sample(0));
+            if ((bits >> 4) != 0 && g + 4 < n) StoreQuad(out + 4 * g + 16, sample(1));
         }
         return;
     }
@@ -788,7 +805,7 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
             u = _mm_mul_ps(u, q);
             v = _mm_mul_ps(v, q);
         }
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(SampleQuad<REPEAT>(s, u, v)));
+        StoreQuad(out + 4 * g, SampleQuad<REPEAT>(s, u, v));
     }
 }
 
@@ -796,7 +813,7 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
 // packed into `out`; `index` is the span index of the chunk's first pixel.
 template <unsigned F>
 RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, __m128 dw, float index, int n,
-                              unsigned mask, uint32_t* out) {
+                              unsigned mask, uint16_t* out) {
     if (s.linear && s.wrapU && s.wrapV && s.pow2W && s.pow2H)
         SampleLoop<F, true>(s, r, w0, dw, index, n, mask, out);
     else
@@ -951,8 +968,8 @@ constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
 // the bits of rejected pixels), blending and the write.
 template <unsigned F, int P>
 RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row,
-                                    int m, int room, unsigned& drawn, const uint32_t* tex0,
-                                    const uint32_t* tex1) {
+                                    int m, int room, unsigned& drawn, const uint16_t* tex0,
+                                    const uint16_t* tex1) {
     // Locals: the compiler may not keep what the pixel stores could alias in registers.
 #if defined(RASTER_AVX2)
     // Pixels 0 and 2, 1 and 3: a pack of the two gives the lanes of a Quad.
@@ -980,12 +997,10 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
             const Quad white = Splat(255);
             Quad texel0 = white, texel1 = white;
             if constexpr ((F & F_TEX0) != 0)
-                if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE)
-                    texel0 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex0 + g)));
+                if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE) texel0 = LoadQuad(tex0 + 4 * g);
             if constexpr ((F & F_TEX1) != 0)
                 if (P == P_GENERAL || P == P_LIGHTMAP)
-                    if (c.stageCount > 1)
-                        texel1 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex1 + g)));
+                    if (c.stageCount > 1) texel1 = LoadQuad(tex1 + 4 * g);
             Quad colour = RunProgram<P>(c, kinds, diffuse, texel0, texel1);
             if constexpr ((F & F_FOG) != 0) {
                 const Quad f = Spread(_mm_srli_epi32(fog, 16));
@@ -1076,7 +1091,7 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
 // ColourPass as a call; the kernels inline it for the common program only.
 template <unsigned F, int P>
 void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
-                unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
+                unsigned& drawn, const uint16_t* tex0, const uint16_t* tex1) {
     ColourPassInline<F, P>(c, r, kinds, row, m, room, drawn, tex0, tex1);
 }
 
@@ -1186,8 +1201,8 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     const int program = k.program;
 
     alignas(16) uint32_t z[CHUNK];
-    alignas(16) uint32_t tex0[CHUNK];
-    alignas(16) uint32_t tex1[CHUNK];
+    alignas(32) uint16_t tex0[4 * CHUNK]; // sampled texels as lanes
+    alignas(32) uint16_t tex1[4 * CHUNK];
 
     for (int base = x0; base < x1; base += CHUNK) {
         const int m = x1 - base < CHUNK ? x1 - base : CHUNK;
