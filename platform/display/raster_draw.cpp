@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,15 +46,19 @@ struct EdgeStep {
     int64_t stepQ = 0, stepR = 0;
 
     // Edge from (xa, ya) to (xb, yb) in subpixels, ya < yb, starting at row y.
+    // Snapped coordinates lie within 2^29, so dx and dy fit in 32 bits and
+    // the step's division takes the cheaper 32-bit form.
     void Init(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t y) {
         const int64_t dy = yb - ya, dx = xb - xa;
         den = dy * SUBPIXEL_ONE;
         const int64_t num = xa * dy + (y * SUBPIXEL_ONE - ya) * dx;
         x = num / den + (num % den > 0 ? 1 : 0);
         err = x * den - num;
-        const int64_t step = SUBPIXEL_ONE * dx; // numerator change per row
-        stepQ = step / den - (step % den < 0 ? 1 : 0);
-        stepR = step - stepQ * den; // in [0, den)
+        // floor(SUBPIXEL_ONE * dx / den) = floor(dx / dy).
+        const int32_t dx32 = static_cast<int32_t>(dx), dy32 = static_cast<int32_t>(dy);
+        const int32_t q = dx32 / dy32;
+        stepQ = q - (dx32 - q * dy32 < 0 ? 1 : 0);
+        stepR = SUBPIXEL_ONE * dx - stepQ * den; // in [0, den)
     }
     void Next() {
         x += stepQ;
@@ -70,13 +75,18 @@ struct SnappedVertex {
     const RasterVertex* v;
 };
 
+// std::llround of a d known to be inside +-2^62.
+inline int64_t RoundInRange(double d) {
+    const int64_t i = static_cast<int64_t>(d);
+    const double f = d - static_cast<double>(i); // exact
+    return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+}
+
 // std::llround (halves away from zero) without the call; NaN and values out
 // of range give the extremes.
 inline int64_t RoundToInt(double d) {
     if (!(d > -9.2e18 && d < 9.2e18)) return d > 0 ? INT64_MAX : INT64_MIN;
-    const int64_t i = static_cast<int64_t>(d);
-    const double f = d - static_cast<double>(i); // exact
-    return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+    return RoundInRange(d);
 }
 
 // floor(d) of a finite d inside +-2^31.
@@ -195,19 +205,23 @@ RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const RasterVertex* tr
     const int y1 = std::min(static_cast<int>(std::min(bottom, rowHi - 1.0f)) + 1, y0 + 16);
     const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
     const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
-    const auto* colour = static_cast<const uint8_t*>(c.target.colour);
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* row = colour + static_cast<ptrdiff_t>(y) * c.target.colourPitch;
-        __builtin_prefetch(row + 2 * x0, 1);
-        __builtin_prefetch(row + 2 * x1, 1);
+    const ptrdiff_t colourPitch = c.target.colourPitch;
+    const uint8_t* colour = static_cast<const uint8_t*>(c.target.colour) + y0 * colourPitch;
+    if (c.target.depth == nullptr) {
+        for (int y = y0; y < y1; ++y, colour += colourPitch) {
+            __builtin_prefetch(colour + 2 * x0, 1);
+            __builtin_prefetch(colour + 2 * x1, 1);
+        }
+        return;
     }
-    if (c.target.depth == nullptr) return;
     const int depthBytes = c.depthFormat == DepthFormat::D16 ? 2 : 4;
-    const auto* depth = static_cast<const uint8_t*>(c.target.depth);
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* row = depth + static_cast<ptrdiff_t>(y) * c.target.depthPitch;
-        __builtin_prefetch(row + x0 * depthBytes, 1);
-        __builtin_prefetch(row + x1 * depthBytes, 1);
+    const ptrdiff_t depthPitch = c.target.depthPitch;
+    const uint8_t* depth = static_cast<const uint8_t*>(c.target.depth) + y0 * depthPitch;
+    for (int y = y0; y < y1; ++y, colour += colourPitch, depth += depthPitch) {
+        __builtin_prefetch(colour + 2 * x0, 1);
+        __builtin_prefetch(colour + 2 * x1, 1);
+        __builtin_prefetch(depth + x0 * depthBytes, 1);
+        __builtin_prefetch(depth + x1 * depthBytes, 1);
     }
 }
 
@@ -644,9 +658,11 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         t.depthY = FloorToInt(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD));
         const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
                             gy * (t.depthY - static_cast<double>(a.y));
+        // zref is NaN when a far vertex makes both of its products infinite;
+        // the gradients are finite, so their clamps bound them.
         t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
-        t.depthDx = RoundToInt(std::clamp(gx * ONE, -GMAX, GMAX));
-        t.depthDy = RoundToInt(std::clamp(gy * ONE, -GMAX, GMAX));
+        t.depthDx = RoundInRange(std::clamp(gx * ONE, -GMAX, GMAX));
+        t.depthDy = RoundInRange(std::clamp(gy * ONE, -GMAX, GMAX));
         // The plane's extremes over the box of pixels the rows can hold are
         // at its corners. Within 2^13 pixels of the reference every product
         // and sum stays far inside 64 bits.
