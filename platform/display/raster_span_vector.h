@@ -255,21 +255,31 @@ RASTER_INLINE void Axis(__m128 coord, float size, int n, bool wrap, bool pow2, b
 }
 
 #if defined(RASTER_AVX2)
-// Bilinear samples of four pixels whose two columns sit side by side, in a
-// texture of 2^shift texels a row: one 64-bit gather per row of texels, and
-// the three blends of four pixels in one register each.
-RASTER_INLINE Quad GatherPairs(const uint32_t* texels, __m128i shift, __m128i x0, __m128i y0, __m128i y1,
-                               const Quad& fx, const Quad& fy) {
-    const auto* base = reinterpret_cast<const long long*>(texels);
-    const __m128i top = _mm_add_epi32(_mm_sll_epi32(y0, shift), x0);
-    const __m128i bottom = _mm_add_epi32(_mm_sll_epi32(y1, shift), x0);
+// Bilinear samples of four pixels whose two columns sit side by side: the
+// texel pairs from the offsets top[k] and bottom[k] by one 64-bit load each,
+// and the three blends of four pixels in one register each.
+RASTER_INLINE Quad PairsAt(const uint32_t* texels, const int32_t* top, const int32_t* bottom, const Quad& fx,
+                           const Quad& fy) {
     // Per half: left texels of two pixels, then their right texels.
-    const __m256i a = _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, top, 4), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256i b = _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, bottom, 4), _MM_SHUFFLE(3, 1, 2, 0));
+    auto pairs = [&](const int32_t* at, int k) RASTER_LAMBDA_INLINE {
+        return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[k])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[k + 1])));
+    };
+    const __m256i a = _mm256_set_m128i(pairs(top, 2), pairs(top, 0));
+    const __m256i b = _mm256_set_m128i(pairs(bottom, 2), pairs(bottom, 0));
     const __m256i z = _mm256_setzero_si256();
     const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), fx.v);
     const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), fx.v);
     return {Lerp16y(h0, h1, fy.v)};
+}
+
+// PairsAt for columns x0 and rows y0, y1 of a texture of 2^shift texels a row.
+RASTER_INLINE Quad GatherPairs(const uint32_t* texels, __m128i shift, __m128i x0, __m128i y0, __m128i y1,
+                               const Quad& fx, const Quad& fy) {
+    alignas(16) int32_t top[4], bottom[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(_mm_sll_epi32(y1, shift), x0));
+    return PairsAt(texels, top, bottom, fx, fy);
 }
 #endif
 
@@ -704,6 +714,24 @@ RASTER_INLINE void DepthWrite(T* row, int x, int n, int width, bool vector, unsi
     }
 }
 
+// Four pixels' lanes stored at `at` (32-byte aligned) and read back.
+RASTER_INLINE void StoreQuad(uint16_t* at, const Quad& q) {
+#if defined(RASTER_AVX2)
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), q.v);
+#else
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), q.lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(at + 8), q.hi);
+#endif
+}
+RASTER_INLINE Quad LoadQuad(const uint16_t* at) {
+#if defined(RASTER_AVX2)
+    return {_mm256_load_si256(reinterpret_cast<const __m256i*>(at))};
+#else
+    return {_mm_load_si128(reinterpret_cast<const __m128i*>(at)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(at + 8))};
+#endif
+}
+
 // Texture coordinates of one stage along a span: value = start + dx * index.
 struct CoordRamp {
     __m128 u, du, v, dv;
@@ -712,7 +740,7 @@ struct CoordRamp {
 // SamplePass with the sampler's kind fixed.
 template <unsigned F, bool REPEAT>
 RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128 w0, __m128 dw, float index,
-                              int n, unsigned mask, uint32_t* out) {
+                              int n, unsigned mask, uint16_t* out) {
     // A copy: the stores to `out` could otherwise alias the sampler's fields.
     const Sampler s = sampler;
 #if defined(RASTER_AVX2)
@@ -741,19 +769,26 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
             auto half = [](__m256i a, int h) {
                 return h == 0 ? _mm256_castsi256_si128(a) : _mm256_extracti128_si256(a, 1);
             };
-            // Both columns side by side in all eight pixels: one check for both halves.
-            const bool pairs = _mm256_movemask_epi8(
-                                   _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1)))) == -1;
+            // Both columns side by side in all eight pixels (no column on the last
+            // texel): one check for both halves, the texel offsets of all eight at once.
+            const bool pairs = _mm256_testz_si256(_mm256_cmpeq_epi32(x0, _mm256_set1_epi32(s.width - 1)),
+                                                  _mm256_set1_epi32(-1));
+            alignas(32) int32_t top[8], bottom[8];
+            if (pairs) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(top),
+                                   _mm256_add_epi32(_mm256_sll_epi32(y0, shift), x0));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(bottom),
+                                   _mm256_add_epi32(_mm256_sll_epi32(y1, shift), x0));
+            }
             auto sample = [&](int h) RASTER_LAMBDA_INLINE {
                 if (pairs)
-                    return GatherPairs(s.texels, shift, half(x0, h), half(y0, h), half(y1, h),
-                                       Spread(half(wx, h)), Spread(half(wy, h)));
+                    return PairsAt(s.texels, top + 4 * h, bottom + 4 * h, Spread(half(wx, h)),
+                                   Spread(half(wy, h)));
                 return Fetch<true>(s, half(x0, h), half(x1, h), half(wx, h), half(y0, h), half(y1, h),
                                    half(wy, h));
             };
-            if ((bits & 15u) != 0) _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(sample(0)));
-            if ((bits >> 4) != 0 && g + 4 < n)
-                _mm_store_si128(reinterpret_cast<__m128i*>(out + g + 4), Pack(sample(1)));
+            if ((bits & 15u) != 0) StoreQuad(out + 4 * g, sample(0));
+            if ((bits >> 4) != 0 && g + 4 < n) StoreQuad(out + 4 * g + 16, sample(1));
         }
         return;
     }
@@ -770,7 +805,7 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
             u = _mm_mul_ps(u, q);
             v = _mm_mul_ps(v, q);
         }
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + g), Pack(SampleQuad<REPEAT>(s, u, v)));
+        StoreQuad(out + 4 * g, SampleQuad<REPEAT>(s, u, v));
     }
 }
 
@@ -778,7 +813,7 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
 // packed into `out`; `index` is the span index of the chunk's first pixel.
 template <unsigned F>
 RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, __m128 dw, float index, int n,
-                              unsigned mask, uint32_t* out) {
+                              unsigned mask, uint16_t* out) {
     if (s.linear && s.wrapU && s.wrapV && s.pow2W && s.pow2H)
         SampleLoop<F, true>(s, r, w0, dw, index, n, mask, out);
     else
@@ -933,8 +968,8 @@ constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
 // the bits of rejected pixels), blending and the write.
 template <unsigned F, int P>
 RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row,
-                                    int m, int room, unsigned& drawn, const uint32_t* tex0,
-                                    const uint32_t* tex1) {
+                                    int m, int room, unsigned& drawn, const uint16_t* tex0,
+                                    const uint16_t* tex1) {
     // Locals: the compiler may not keep what the pixel stores could alias in registers.
 #if defined(RASTER_AVX2)
     // Pixels 0 and 2, 1 and 3: a pack of the two gives the lanes of a Quad.
@@ -962,12 +997,10 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
             const Quad white = Splat(255);
             Quad texel0 = white, texel1 = white;
             if constexpr ((F & F_TEX0) != 0)
-                if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE)
-                    texel0 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex0 + g)));
+                if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE) texel0 = LoadQuad(tex0 + 4 * g);
             if constexpr ((F & F_TEX1) != 0)
                 if (P == P_GENERAL || P == P_LIGHTMAP)
-                    if (c.stageCount > 1)
-                        texel1 = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(tex1 + g)));
+                    if (c.stageCount > 1) texel1 = LoadQuad(tex1 + 4 * g);
             Quad colour = RunProgram<P>(c, kinds, diffuse, texel0, texel1);
             if constexpr ((F & F_FOG) != 0) {
                 const Quad f = Spread(_mm_srli_epi32(fog, 16));
@@ -1058,7 +1091,7 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
 // ColourPass as a call; the kernels inline it for the common program only.
 template <unsigned F, int P>
 void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
-                unsigned& drawn, const uint32_t* tex0, const uint32_t* tex1) {
+                unsigned& drawn, const uint16_t* tex0, const uint16_t* tex1) {
     ColourPassInline<F, P>(c, r, kinds, row, m, room, drawn, tex0, tex1);
 }
 
@@ -1168,8 +1201,8 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     const int program = k.program;
 
     alignas(16) uint32_t z[CHUNK];
-    alignas(16) uint32_t tex0[CHUNK];
-    alignas(16) uint32_t tex1[CHUNK];
+    alignas(32) uint16_t tex0[4 * CHUNK]; // sampled texels as lanes
+    alignas(32) uint16_t tex1[4 * CHUNK];
 
     for (int base = x0; base < x1; base += CHUNK) {
         const int m = x1 - base < CHUNK ? x1 - base : CHUNK;
