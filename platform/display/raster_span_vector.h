@@ -274,7 +274,7 @@ RASTER_INLINE Quad PairsAt(const uint32_t* texels, const int32_t* top, const int
 }
 
 // PairsAt for columns x0 and rows y0, y1 of a texture of 2^shift texels a row.
-RASTER_INLINE Quad GatherPairs(const uint32_t* texels, __m128i shift, __m128i x0, __m128i y0, __m128i y1,
+RASTER_INLINE Quad PairsOfRows(const uint32_t* texels, __m128i shift, __m128i x0, __m128i y0, __m128i y1,
                                const Quad& fx, const Quad& fy) {
     alignas(16) int32_t top[4], bottom[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
@@ -296,7 +296,7 @@ RASTER_INLINE Quad Fetch(const Sampler& s, __m128i x0, __m128i x1, __m128i wx, _
         _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
         // Both columns side by side in every pixel: one 64-bit load per row.
 #if defined(RASTER_AVX2)
-        if (REPEAT || s.pow2W) return GatherPairs(s.texels, _mm_cvtsi32_si128(s.shiftW), x0, y0, y1, fx, fy);
+        if (REPEAT || s.pow2W) return PairsOfRows(s.texels, _mm_cvtsi32_si128(s.shiftW), x0, y0, y1, fx, fy);
 #endif
         alignas(16) int32_t top[4], bottom[4];
         if (REPEAT || s.pow2W) {
