@@ -11,6 +11,7 @@
 #include "engine/render/render_state_manager.h"
 #include "engine/render/vertex_batch.h"
 #include "game/combat/dropped_items.h"
+#include "game/data/definition_support.h"
 #include "game/data/item_defs.h"
 #include "game/data/obj_anims.h"
 #include "game/view/scene_passes.h"
@@ -25,21 +26,31 @@ using Zarngen::MeshPart;
 
 class ScenePassesTest : public test::SceneTest {
   protected:
+    // A loaded level left by an earlier test (a session one keeps its animated objects) would put
+    // its parts ahead of the ones a test gives, so the tables start empty too.
+    void SetUp() override {
+        SceneTest::SetUp();
+        ClearPassTables();
+    }
     void TearDown() override {
+        ClearPassTables();
+        SceneTest::TearDown();
+    }
+    static void ClearPassTables() {
         ResetDroppedItems();
         for (ItemDef& def : TabItemDef)
             def.meshes.Clear();
         for (ObjAnim& object : TabObjAnim) {
             object.used = 0;
+            object.state = 0;
             object.kind = OBJ_ANIM_PLAIN;
-            object.meshes.Clear();
-            object.bones.Clear();
+            ResetModelOwner(object.meshes, object.meshWord);
+            ResetModelOwner(object.bones, object.boneWord);
             object.room[0] = 0;
         }
         ObjAnimCount = 0;
         MirrorList.clear();
         MirrorSeen = 0;
-        SceneTest::TearDown();
     }
     template <typename Owner> void GiveQuad(Owner& owner) {
         CMatrix3 identity;
