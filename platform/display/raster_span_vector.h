@@ -1204,7 +1204,8 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     alignas(32) uint16_t tex0[4 * CHUNK]; // sampled texels as lanes
     alignas(32) uint16_t tex1[4 * CHUNK];
 
-    for (int base = x0; base < x1; base += CHUNK) {
+    // One chunk from `base`; a row of one chunk steps nothing it carries.
+    auto chunk = [&](int base) RASTER_LAMBDA_INLINE {
         const int m = x1 - base < CHUNK ? x1 - base : CHUNK;
         unsigned mask = m == 32 ? 0xFFFFFFFFu : (1u << m) - 1;
         if constexpr ((F & F_DEPTH) != 0) {
@@ -1226,7 +1227,7 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
         if (mask == 0) {
             // Nothing drawn: the ramps skip the chunk, when one follows.
             if (base + CHUNK < x1) SkipChunk(ramps);
-            continue;
+            return;
         }
         switch (program) {
         case P_DIFFUSE:
@@ -1275,7 +1276,13 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
                     DepthWrite(depth32, base, m, width, vectorDepth, mask, z);
             }
         }
+    };
+    if (n <= CHUNK) {
+        chunk(x0);
+        return;
     }
+    for (int base = x0; base < x1; base += CHUNK)
+        chunk(base);
 }
 
 template <unsigned F>
