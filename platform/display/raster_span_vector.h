@@ -1091,12 +1091,8 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
             p13 = _mm256_add_epi32(p13, step4);
             if constexpr ((F & F_FOG) != 0) fog = _mm_add_epi32(fog, fogStep2);
         }
-        if (((m + 3) / 4) % 2 != 0) {
-            // The ramps stand where the four-pixel steps leave them.
-            p02 = _mm256_sub_epi32(p02, step2);
-            p13 = _mm256_sub_epi32(p13, step2);
-            if constexpr ((F & F_FOG) != 0) fog = _mm_sub_epi32(fog, fogStep);
-        }
+        // A chunk of fewer than CHUNK pixels ends the span: the ramps are read
+        // again only after whole chunks, which the steps of eight match.
         m = 0;
     }
 #endif
