@@ -79,10 +79,10 @@ RASTER_INLINE __m256i Lerp16y(__m256i a, __m256i b, __m256i f) {
 }
 #endif
 
-// round(t / 255) per lane for t in [0, 255 * 255].
+// round(t / 255) per lane for t in [0, 255 * 255]: (x + (x >> 8)) >> 8 for
+// x = t + 128, which is x * 257 >> 16.
 RASTER_INLINE __m128i Div255x(__m128i t) {
-    t = _mm_add_epi16(t, Set16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(t, Set16(128)), Set16(257));
 }
 
 // round(a * b / 255) per lane for 8-bit a and b.
@@ -92,8 +92,7 @@ RASTER_INLINE __m128i Mul255x(__m128i a, __m128i b) {
 
 #if defined(RASTER_AVX2)
 RASTER_INLINE __m256i Div255y(__m256i t) {
-    t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 RASTER_INLINE Quad Mul(const Quad& a, const Quad& b) {
@@ -563,16 +562,21 @@ RASTER_INLINE __m128i PackTargetQuad(const Quad& q, ColourFormat format) {
 // Eight pixels' lanes (each 0..255; pixels 0 to 3 in a, 4 to 7 in b) to the
 // target's 16-bit pixels, as PackTargetQuad gives them: the kept bits of each
 // pixel's bytes summed at their places by two multiply-adds.
-RASTER_INLINE __m128i PackTarget8(const Quad& a, const Quad& b, ColourFormat format) {
+struct Pack8 {
+    __m256i keep, pairs, place;
+};
+RASTER_INLINE Pack8 Pack8Of(ColourFormat format) {
     const bool r565 = format == ColourFormat::R5G6B5;
+    // blue + green * 2^6 (2^5) and red; then red * 2^11 (2^10) added.
+    return {_mm256_set1_epi32(r565 ? 0x00F8FCF8 : 0x00F8F8F8),
+            _mm256_set1_epi32(r565 ? 0x00014001 : 0x00012001),
+            _mm256_set1_epi32(r565 ? 0x08000001 : 0x04000001)};
+}
+RASTER_INLINE __m128i PackTarget8(const Quad& a, const Quad& b, const Pack8& k) {
     // Pixels 0, 1, 4, 5 | 2, 3, 6, 7 as bytes blue, green, red, alpha.
     const __m256i bytes = _mm256_packus_epi16(a.v, b.v);
-    const __m256i keep = _mm256_set1_epi32(r565 ? 0x00F8FCF8 : 0x00F8F8F8);
-    // blue + green * 2^6 (2^5) and red; then red * 2^11 (2^10) added.
-    const __m256i pairs = _mm256_maddubs_epi16(_mm256_and_si256(bytes, keep),
-                                               _mm256_set1_epi32(r565 ? 0x00014001 : 0x00012001));
-    const __m256i sum =
-        _mm256_srli_epi32(_mm256_madd_epi16(pairs, _mm256_set1_epi32(r565 ? 0x08000001 : 0x04000001)), 3);
+    const __m256i pairs = _mm256_maddubs_epi16(_mm256_and_si256(bytes, k.keep), k.pairs);
+    const __m256i sum = _mm256_srli_epi32(_mm256_madd_epi16(pairs, k.place), 3);
     const __m256i words = _mm256_packus_epi32(sum, sum);
     return _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
@@ -1065,13 +1069,14 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
         const __m256i step4 = _mm256_add_epi32(step2, step2);
         const __m128i fogStep2 = _mm_add_epi32(fogStep, fogStep);
         const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+        const Pack8 pack = Pack8Of(format);
         for (int g = 0; g < m; g += 8) {
             const unsigned bits = (mask >> g) & 255u;
             if (bits != 0) {
                 const Quad first = shade(p02, p13, fog, g);
                 const Quad second = shade(_mm256_add_epi32(p02, step2), _mm256_add_epi32(p13, step2),
                                           _mm_add_epi32(fog, fogStep), g + 4);
-                const __m128i pixels = PackTarget8(first, second, format);
+                const __m128i pixels = PackTarget8(first, second, pack);
                 uint16_t* at = row + g;
                 if (bits == 255) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
