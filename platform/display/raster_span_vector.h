@@ -79,10 +79,10 @@ RASTER_INLINE __m256i Lerp16y(__m256i a, __m256i b, __m256i f) {
 }
 #endif
 
-// round(t / 255) per lane for t in [0, 255 * 255].
+// round(t / 255) per lane for t in [0, 255 * 255]: (x + (x >> 8)) >> 8 for
+// x = t + 128, which is x * 257 >> 16.
 RASTER_INLINE __m128i Div255x(__m128i t) {
-    t = _mm_add_epi16(t, Set16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(t, Set16(128)), Set16(257));
 }
 
 // round(a * b / 255) per lane for 8-bit a and b.
@@ -92,8 +92,7 @@ RASTER_INLINE __m128i Mul255x(__m128i a, __m128i b) {
 
 #if defined(RASTER_AVX2)
 RASTER_INLINE __m256i Div255y(__m256i t) {
-    t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 RASTER_INLINE Quad Mul(const Quad& a, const Quad& b) {
@@ -559,6 +558,31 @@ RASTER_INLINE __m128i PackTargetQuad(const Quad& q, ColourFormat format) {
 #endif
 }
 
+#if defined(RASTER_AVX2)
+// Eight pixels' lanes (each 0..255; pixels 0 to 3 in a, 4 to 7 in b) to the
+// target's 16-bit pixels, as PackTargetQuad gives them: the kept bits of each
+// pixel's bytes summed at their places by two multiply-adds.
+struct Pack8 {
+    __m256i keep, pairs, place;
+};
+RASTER_INLINE Pack8 Pack8Of(ColourFormat format) {
+    const bool r565 = format == ColourFormat::R5G6B5;
+    // blue + green * 2^6 (2^5) and red; then red * 2^11 (2^10) added.
+    return {_mm256_set1_epi32(r565 ? 0x00F8FCF8 : 0x00F8F8F8),
+            _mm256_set1_epi32(r565 ? 0x00014001 : 0x00012001),
+            _mm256_set1_epi32(r565 ? 0x08000001 : 0x04000001)};
+}
+RASTER_INLINE __m128i PackTarget8(const Quad& a, const Quad& b, const Pack8& k) {
+    // Pixels 0, 1, 4, 5 | 2, 3, 6, 7 as bytes blue, green, red, alpha.
+    const __m256i bytes = _mm256_packus_epi16(a.v, b.v);
+    const __m256i pairs = _mm256_maddubs_epi16(_mm256_and_si256(bytes, k.keep), k.pairs);
+    const __m256i sum = _mm256_srli_epi32(_mm256_madd_epi16(pairs, k.place), 3);
+    const __m256i words = _mm256_packus_epi32(sum, sum);
+    return _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
+}
+#endif
+
 // The alpha test of four pixels as bits.
 RASTER_INLINE unsigned AlphaTest(const Quad& q, uint32_t func, uint32_t ref) {
     if (func == CompareFunc::Greater || func == CompareFunc::GreaterEqual) {
@@ -609,19 +633,35 @@ RASTER_INLINE void StoreDepth(uint16_t* p, __m128i v) {
 RASTER_INLINE void StoreDepth(uint32_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
+#if defined(RASTER_AVX2)
+RASTER_INLINE void StoreDepth8(uint16_t* p, __m256i v) {
+    const __m256i w = _mm256_packus_epi32(v, v); // values below 2^16: no saturation
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_unpacklo_epi64(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+}
+RASTER_INLINE void StoreDepth8(uint32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+#endif
 
 // The depth test of the pixels [x, x + n) of a chunk: the passing pixels as
 // bits, their depth values in z. `vector`: the fixed-point depth of the span
 // needs no clamp, so it steps in 64-bit lanes (d01, d23: four pixels from x).
+// `write`: the passing pixels' depth may be stored here (nothing later can
+// reject them); `wrote` tells whether it was, else DepthWrite must do it.
 template <typename T>
-RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, int width, uint32_t func, DepthFormat format,
+RASTER_INLINE unsigned DepthPass(T* row, int x, int n, int width, uint32_t func, DepthFormat format,
                                  bool vector, __m128i& d01, __m128i& d23, __m128i step4, __m128i shift,
-                                 uint64_t& depth, uint64_t step, uint32_t* z) {
+                                 uint64_t& depth, uint64_t step, uint32_t* z, bool write, bool& wrote) {
     unsigned mask = 0;
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const bool lessEqual = func == CompareFunc::LessEqual, equal = func == CompareFunc::Equal;
+    wrote = false;
     if (vector && (lessEqual || equal) && x + ((n + 3) & ~3) <= width) {
-        // Every group loads four pixels: no per-group checks.
+        // Every group loads four pixels: no per-group checks. Equal writes
+        // back what is stored, so only LessEqual stores.
+        const bool fused = write && lessEqual;
+        wrote = write;
         int g = 0;
 #if defined(RASTER_AVX2)
         {
@@ -630,17 +670,26 @@ RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, int width, uint32_t
             const __m256i s4 = _mm256_set_m128i(step4, step4), s8 = _mm256_add_epi64(s4, s4);
             const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
             const __m256i bias8 = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+            const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
             for (; g + 8 <= ((n + 3) & ~3); g += 8) {
                 const __m256i first = _mm256_permutevar8x32_epi32(_mm256_srl_epi64(d, shift), low);
                 const __m256i second =
                     _mm256_permutevar8x32_epi32(_mm256_srl_epi64(_mm256_add_epi64(d, s4), shift), low);
                 const __m256i v = _mm256_blend_epi32(first, second, 0xF0);
                 const __m256i stored = LoadDepth8(row + x + g);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + g), v);
                 const __m256i pass = lessEqual ? _mm256_cmpgt_epi32(_mm256_xor_si256(v, bias8),
                                                                     _mm256_xor_si256(stored, bias8))
                                                : _mm256_cmpeq_epi32(v, stored);
                 mask |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass))) << g;
+                if (fused) {
+                    // pass holds the failing pixels here; pixels from n on keep theirs too.
+                    __m256i keep = pass;
+                    if (g + 8 > n)
+                        keep = _mm256_or_si256(keep, _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(n - g - 1)));
+                    StoreDepth8(row + x + g, _mm256_blendv_epi8(v, stored, keep));
+                } else {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + g), v);
+                }
                 d = _mm256_add_epi64(d, s8);
             }
             d01 = _mm256_castsi256_si128(d);
@@ -650,11 +699,19 @@ RASTER_INLINE unsigned DepthPass(const T* row, int x, int n, int width, uint32_t
         for (; g < n; g += 4) {
             const __m128i v = Low32(_mm_srl_epi64(d01, shift), _mm_srl_epi64(d23, shift));
             const __m128i stored = LoadDepth(row + x + g);
-            _mm_store_si128(reinterpret_cast<__m128i*>(z + g), v);
             const __m128i pass = lessEqual
                                      ? _mm_cmpgt_epi32(_mm_xor_si128(v, bias), _mm_xor_si128(stored, bias))
                                      : _mm_cmpeq_epi32(v, stored);
             mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(pass))) << g;
+            if (fused) {
+                __m128i keep = pass;
+                if (g + 4 > n)
+                    keep = _mm_or_si128(
+                        keep, _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n - g - 1)));
+                StoreDepth(row + x + g, _mm_or_si128(_mm_and_si128(keep, stored), _mm_andnot_si128(keep, v)));
+            } else {
+                _mm_store_si128(reinterpret_cast<__m128i*>(z + g), v);
+            }
             d01 = _mm_add_epi64(d01, step4);
             d23 = _mm_add_epi64(d23, step4);
         }
@@ -983,6 +1040,67 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
     __m128i fog = r.fog;
     const ColourFormat format = c.format;
     unsigned mask = drawn;
+#if defined(RASTER_AVX2)
+    if constexpr ((F & (F_ATEST | F_BLEND)) == 0) {
+        // No pixel is rejected and none reads the target: eight pixels a step,
+        // packed and stored together.
+        auto shade = [&](__m256i q02, __m256i q13, __m128i f4, int g) RASTER_LAMBDA_INLINE {
+            const Quad diffuse = {_mm256_packs_epi32(_mm256_srli_epi32(q02, 16), _mm256_srli_epi32(q13, 16))};
+            const Quad white = Splat(255);
+            Quad texel0 = white, texel1 = white;
+            if constexpr ((F & F_TEX0) != 0)
+                if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE) texel0 = LoadQuad(tex0 + 4 * g);
+            if constexpr ((F & F_TEX1) != 0)
+                if (P == P_GENERAL || P == P_LIGHTMAP)
+                    if (c.stageCount > 1) texel1 = LoadQuad(tex1 + 4 * g);
+            Quad colour = RunProgram<P>(c, kinds, diffuse, texel0, texel1);
+            if constexpr ((F & F_FOG) != 0) {
+                const Quad f = Spread(_mm_srli_epi32(f4, 16));
+                const __m128i fogColour = _mm_set_epi16(
+                    0, static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB), 0,
+                    static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB));
+                const __m256i fog2 = _mm256_set_m128i(fogColour, fogColour);
+                const Quad fogged = {Div255y(_mm256_add_epi16(_mm256_mullo_epi16(colour.v, f.v),
+                                                              _mm256_mullo_epi16(fog2, Invert(f).v)))};
+                colour = WithAlpha(fogged, colour);
+            }
+            return colour;
+        };
+        const __m256i step4 = _mm256_add_epi32(step2, step2);
+        const __m128i fogStep2 = _mm_add_epi32(fogStep, fogStep);
+        const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+        const Pack8 pack = Pack8Of(format);
+        for (int g = 0; g < m; g += 8) {
+            const unsigned bits = (mask >> g) & 255u;
+            if (bits != 0) {
+                const Quad first = shade(p02, p13, fog, g);
+                const Quad second = shade(_mm256_add_epi32(p02, step2), _mm256_add_epi32(p13, step2),
+                                          _mm_add_epi32(fog, fogStep), g + 4);
+                const __m128i pixels = PackTarget8(first, second, pack);
+                uint16_t* at = row + g;
+                if (bits == 255) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
+                } else if (g + 8 <= room) {
+                    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                    const __m128i keep =
+                        _mm_cmpeq_epi16(_mm_and_si128(Set16(static_cast<int>(bits)), lanes), lanes);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(old, pixels, keep));
+                } else {
+                    alignas(16) uint16_t p[8];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(p), pixels);
+                    for (int k = 0; k < 8; ++k)
+                        if ((bits >> k) & 1) at[k] = p[k];
+                }
+            }
+            p02 = _mm256_add_epi32(p02, step4);
+            p13 = _mm256_add_epi32(p13, step4);
+            if constexpr ((F & F_FOG) != 0) fog = _mm_add_epi32(fog, fogStep2);
+        }
+        // A chunk of fewer than CHUNK pixels ends the span: the ramps are read
+        // again only after whole chunks, which the steps of eight match.
+        m = 0;
+    }
+#endif
     for (int g = 0; g < m; g += 4) {
         const int count = m - g < 4 ? m - g : 4;
         unsigned bits = (mask >> g) & 15u;
@@ -1204,17 +1322,22 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     alignas(32) uint16_t tex0[4 * CHUNK]; // sampled texels as lanes
     alignas(32) uint16_t tex1[4 * CHUNK];
 
+    // Without an alpha test every pixel that passes the depth test is drawn.
+    constexpr bool EARLY_DEPTH_WRITE = (F & F_ATEST) == 0;
     // One chunk from `base`; a row of one chunk steps nothing it carries.
     auto chunk = [&](int base) RASTER_LAMBDA_INLINE {
         const int m = x1 - base < CHUNK ? x1 - base : CHUNK;
         unsigned mask = m == 32 ? 0xFFFFFFFFu : (1u << m) - 1;
+        bool depthWritten = false;
         if constexpr ((F & F_DEPTH) != 0) {
             if (depth16 != nullptr)
                 mask = DepthPass(depth16, base, m, width, k.depthFunc, DepthFormat::D16, vectorDepth, d01,
-                                 d23, dstep4, dshift, depth, ddepth, z);
+                                 d23, dstep4, dshift, depth, ddepth, z, EARLY_DEPTH_WRITE && k.depthWrite,
+                                 depthWritten);
             else
                 mask = DepthPass(depth32, base, m, width, k.depthFunc, DepthFormat::D32, vectorDepth, d01,
-                                 d23, dstep4, dshift, depth, ddepth, z);
+                                 d23, dstep4, dshift, depth, ddepth, z, EARLY_DEPTH_WRITE && k.depthWrite,
+                                 depthWritten);
         }
         const float index = static_cast<float>(base - x0);
         if (mask != 0 && stages > 0) {
@@ -1269,7 +1392,7 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
         }
 
         if constexpr ((F & F_DEPTH) != 0) {
-            if (k.depthWrite && mask != 0) {
+            if (k.depthWrite && !depthWritten && mask != 0) {
                 if (depth16 != nullptr)
                     DepthWrite(depth16, base, m, width, vectorDepth, mask, z);
                 else

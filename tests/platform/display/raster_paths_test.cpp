@@ -180,6 +180,26 @@ std::vector<Config> Configs() {
                      Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::SelectArg1, D);
                      Blend(r, BlendFactor::DestColor, BlendFactor::InvSrcColor);
                  }});
+    c.push_back({"fog, opaque, no depth write", P, D32, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                     r.SetRenderState(RenderStateId::FogEnable, 1);
+                     r.SetRenderState(RenderStateId::FogColor, 0xFF5090C0u);
+                     r.SetRenderState(RenderStateId::ZWriteEnable, 0);
+                 }});
+    c.push_back({"modulate, EQUAL depth", P, D16, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                     r.SetRenderState(RenderStateId::ZFunc, CompareFunc::Equal);
+                 }});
+    c.push_back({"modulate, LESS depth", X, D16, true, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                     r.SetRenderState(RenderStateId::ZFunc, CompareFunc::Less);
+                 }});
     c.push_back({"alpha test greater, EQUAL depth", X, D32, false, [](R& r, Tex t, Tex) {
                      r.SetTexture(0, t);
                      Linear(r, 0);
