@@ -1017,6 +1017,39 @@ RASTER_INLINE void SkipChunk(Ramps& r) {
     r.fog = _mm_add_epi32(r.fog, fogBy);
 }
 
+// Stages and fog of four pixels: their diffuse colour, their fog ramp and
+// their sampled texels from lane group g.
+template <unsigned F, int P>
+RASTER_INLINE Quad ShadeFour(const DrawContext& c, const StageKinds* kinds, const Quad& diffuse, __m128i fog,
+                             const uint16_t* tex0, const uint16_t* tex1, int g) {
+    const Quad white = Splat(255);
+    Quad texel0 = white, texel1 = white;
+    if constexpr ((F & F_TEX0) != 0)
+        if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE) texel0 = LoadQuad(tex0 + 4 * g);
+    if constexpr ((F & F_TEX1) != 0)
+        if (P == P_GENERAL || P == P_LIGHTMAP)
+            if (c.stageCount > 1) texel1 = LoadQuad(tex1 + 4 * g);
+    Quad colour = RunProgram<P>(c, kinds, diffuse, texel0, texel1);
+    if constexpr ((F & F_FOG) != 0) {
+        const Quad f = Spread(_mm_srli_epi32(fog, 16));
+        const __m128i fogColour = _mm_set_epi16(0, static_cast<short>(c.fogR), static_cast<short>(c.fogG),
+                                                static_cast<short>(c.fogB), 0, static_cast<short>(c.fogR),
+                                                static_cast<short>(c.fogG), static_cast<short>(c.fogB));
+        const Quad nf = Invert(f);
+#if defined(RASTER_AVX2)
+        const __m256i fog2 = _mm256_set_m128i(fogColour, fogColour);
+        const Quad fogged = {
+            Div255y(_mm256_add_epi16(_mm256_mullo_epi16(colour.v, f.v), _mm256_mullo_epi16(fog2, nf.v)))};
+#else
+        const Quad fogged = {
+            Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.lo, f.lo), _mm_mullo_epi16(fogColour, nf.lo))),
+            Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.hi, f.hi), _mm_mullo_epi16(fogColour, nf.hi)))};
+#endif
+        colour = WithAlpha(fogged, colour);
+    }
+    return colour;
+}
+
 // The template bits the colour pass reads.
 constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
 
@@ -1046,25 +1079,7 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
         // packed and stored together.
         auto shade = [&](__m256i q02, __m256i q13, __m128i f4, int g) RASTER_LAMBDA_INLINE {
             const Quad diffuse = {_mm256_packs_epi32(_mm256_srli_epi32(q02, 16), _mm256_srli_epi32(q13, 16))};
-            const Quad white = Splat(255);
-            Quad texel0 = white, texel1 = white;
-            if constexpr ((F & F_TEX0) != 0)
-                if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE) texel0 = LoadQuad(tex0 + 4 * g);
-            if constexpr ((F & F_TEX1) != 0)
-                if (P == P_GENERAL || P == P_LIGHTMAP)
-                    if (c.stageCount > 1) texel1 = LoadQuad(tex1 + 4 * g);
-            Quad colour = RunProgram<P>(c, kinds, diffuse, texel0, texel1);
-            if constexpr ((F & F_FOG) != 0) {
-                const Quad f = Spread(_mm_srli_epi32(f4, 16));
-                const __m128i fogColour = _mm_set_epi16(
-                    0, static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB), 0,
-                    static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB));
-                const __m256i fog2 = _mm256_set_m128i(fogColour, fogColour);
-                const Quad fogged = {Div255y(_mm256_add_epi16(_mm256_mullo_epi16(colour.v, f.v),
-                                                              _mm256_mullo_epi16(fog2, Invert(f).v)))};
-                colour = WithAlpha(fogged, colour);
-            }
-            return colour;
+            return ShadeFour<F, P>(c, kinds, diffuse, f4, tex0, tex1, g);
         };
         const __m256i step4 = _mm256_add_epi32(step2, step2);
         const __m128i fogStep2 = _mm_add_epi32(fogStep, fogStep);
@@ -1112,32 +1127,7 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
             const Quad diffuse = {_mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16)),
                                   _mm_packs_epi32(_mm_srli_epi32(p2, 16), _mm_srli_epi32(p3, 16))};
 #endif
-            const Quad white = Splat(255);
-            Quad texel0 = white, texel1 = white;
-            if constexpr ((F & F_TEX0) != 0)
-                if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE) texel0 = LoadQuad(tex0 + 4 * g);
-            if constexpr ((F & F_TEX1) != 0)
-                if (P == P_GENERAL || P == P_LIGHTMAP)
-                    if (c.stageCount > 1) texel1 = LoadQuad(tex1 + 4 * g);
-            Quad colour = RunProgram<P>(c, kinds, diffuse, texel0, texel1);
-            if constexpr ((F & F_FOG) != 0) {
-                const Quad f = Spread(_mm_srli_epi32(fog, 16));
-                const __m128i fogColour = _mm_set_epi16(
-                    0, static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB), 0,
-                    static_cast<short>(c.fogR), static_cast<short>(c.fogG), static_cast<short>(c.fogB));
-                const Quad nf = Invert(f);
-#if defined(RASTER_AVX2)
-                const __m256i fog2 = _mm256_set_m128i(fogColour, fogColour);
-                const Quad fogged = {Div255y(
-                    _mm256_add_epi16(_mm256_mullo_epi16(colour.v, f.v), _mm256_mullo_epi16(fog2, nf.v)))};
-#else
-                const Quad fogged = {Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.lo, f.lo),
-                                                           _mm_mullo_epi16(fogColour, nf.lo))),
-                                     Div255x(_mm_add_epi16(_mm_mullo_epi16(colour.hi, f.hi),
-                                                           _mm_mullo_epi16(fogColour, nf.hi)))};
-#endif
-                colour = WithAlpha(fogged, colour);
-            }
+            Quad colour = ShadeFour<F, P>(c, kinds, diffuse, fog, tex0, tex1, g);
             if constexpr ((F & F_ATEST) != 0) {
                 bits &= AlphaTest(colour, c.alphaFunc, c.alphaRef);
                 mask &= ~(15u << g) | (bits << g);
