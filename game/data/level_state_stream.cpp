@@ -342,16 +342,21 @@ void SerializeTabObjAnims(CArchiveStream& stream) {
         r.state = stream.ReadInt32();
         if (r.animIndex < 0 || r.animIndex >= MAX_OBJ_ANIM_ANIMS)
             Refuse("animated object animation out of range");
+        if (!IsCheckWalk() &&
+            (r.levelInstance < -1 || r.levelInstance >= static_cast<int>(LevelRenderRoot.parts.size())))
+            Refuse("animated object instance out of range");
     }
     if (IsCheckWalk()) return;
-    ObjAnimCount = count;
+    // Objects the level loaded past the stored count are hidden but stay
+    // counted, so that freeing the level still releases their models.
+    for (int i = count; i < ObjAnimCount && i < MAX_OBJ_ANIMS; ++i)
+        TabObjAnim[i].used = 0;
+    ObjAnimCount = std::max(ObjAnimCount, count);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ObjAnim& a = TabObjAnim[i];
         const Stored& r = rows[i];
         a.used = r.used;
         if (!r.used) continue;
-        if (r.levelInstance < -1 || r.levelInstance >= static_cast<int>(LevelRenderRoot.parts.size()))
-            Refuse("animated object instance out of range");
         a.ended = r.ended;
         a.animIndex = r.animIndex;
         a.levelInstance = r.levelInstance;

@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/stream_device.h"
 #include "frontend/menu/option_flags.h"
 #include "game/data/gen_writer.h"
 #include "game/data/level_objects.h"
 #include "game/data/level_scene.h"
+#include "game/data/level_state_stream.h"
 #include "game/data/object_slots.h"
+#include "game/data/script_file.h"
 #include "models_fixture.h"
 
 using namespace Brask;
@@ -197,6 +200,46 @@ TEST_F(ObjAnimsTest, FreeingReleasesModelsAnimationsAndParts) {
     InitAllObjAnims(11);
     EXPECT_EQ(TabObjAnim[0].anims[0], anim);
     EXPECT_EQ(TabObjAnim[0].modelSlot, models[0]);
+}
+
+// A saved table of fewer objects than the level loaded hides the rest but
+// still frees their models; a bad row refuses the table before any change.
+TEST_F(ObjAnimsTest, RestoredTablesKeepEveryLoadedObjectFreeable) {
+    WriteLevel({{"AA_BOX"}, {"BB_BOX"}, {"CC_BOX"}});
+    InitAllObjAnims(11);
+    ASSERT_EQ(ObjAnimCount, 3);
+    auto store = [] {
+        return StoreToBytes([](Zarngen::CArchiveStream& stream) { SerializeTabObjAnims(stream); });
+    };
+    auto restore = [](const std::vector<std::uint8_t>& bytes) {
+        Zarngen::CMemoryDevice device(bytes, "objects");
+        Zarngen::CArchiveStream stream(device, Zarngen::CArchiveStream::Mode::Load);
+        SerializeTabObjAnims(stream);
+    };
+
+    TabObjAnim[2].levelInstance = 1000;
+    const std::vector<std::uint8_t> bad = store();
+    TabObjAnim[2].levelInstance = -1;
+    TabObjAnim[0].animTime = 4.0f;
+    EXPECT_THROW(restore(bad), std::runtime_error);
+    EXPECT_EQ(ObjAnimCount, 3);
+    EXPECT_FLOAT_EQ(TabObjAnim[0].animTime, 4.0f);
+
+    ObjAnimCount = 1;
+    const std::vector<std::uint8_t> one = store();
+    ObjAnimCount = 3;
+    restore(one);
+    EXPECT_EQ(ObjAnimCount, 3);
+    const int used[] = {1, 0, 0};
+    int models[3];
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(TabObjAnim[i].used, used[i]) << i;
+        models[i] = TabObjAnim[i].modelSlot;
+        ASSERT_GE(models[i], 0) << i;
+    }
+    FreeAllObjAnims();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(TabObject3D[models[i]].refCount, 0) << i;
 }
 
 } // namespace
