@@ -128,23 +128,56 @@ inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
 #endif
 }
 
-// Whether the three vertices' x and y are all finite.
-inline bool FinitePositions(const RasterVertex* const* tri) {
 #if defined(__SSE2__)
+// The x and y of a vertex in the low half, zeros above.
+RASTER_INLINE __m128 LoadPosition(const RasterVertex* v) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+}
+
+// Whether the x and y in p and q are all finite.
+RASTER_INLINE bool FinitePositions(__m128 p, __m128 q) {
     // x - x is 0 only for finite x.
-    const __m128 p = _mm_setr_ps(tri[0]->x, tri[0]->y, tri[1]->x, tri[1]->y);
-    const __m128 q = _mm_setr_ps(tri[2]->x, tri[2]->y, 0.0f, 0.0f);
     const __m128 zero = _mm_setzero_ps();
     return _mm_movemask_ps(
                _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(p, p), zero), _mm_cmpeq_ps(_mm_sub_ps(q, q), zero))) == 15;
+}
+
+// Finite positions (x, y) as 64-bit integers, y high and x low, that order
+// as the floats do by y, then x; -0 and +0 give one key.
+RASTER_INLINE __m128i PositionKeys(__m128 p) {
+    const __m128i i = _mm_castps_si128(_mm_add_ps(p, _mm_setzero_ps()));
+    const __m128i ordered = _mm_xor_si128(i, _mm_srli_epi32(_mm_srai_epi32(i, 31), 1));
+    return _mm_xor_si128(ordered, _mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
+}
 #else
+// Whether the three vertices' x and y are all finite.
+inline bool FinitePositions(const RasterVertex* const* tri) {
     bool finite = true;
     for (int k = 0; k < 3; ++k)
         finite = finite && std::isfinite(tri[k]->x) && std::isfinite(tri[k]->y);
     return finite;
+}
 #endif
+
+#if defined(__SSE2__)
+// A vertex and its position key.
+struct KeyedVertex {
+    int64_t key;
+    const RasterVertex* v;
+};
+
+// Puts p and q in order by y, then x, then the remaining bytes: by their
+// keys but for the rare case of two vertices at one position.
+RASTER_INLINE void SortPair(KeyedVertex& p, KeyedVertex& q) {
+    bool swap = q.key < p.key;
+    if (q.key == p.key) [[unlikely]]
+        swap = std::memcmp(q.v, p.v, sizeof(RasterVertex)) < 0;
+    const KeyedVertex first = swap ? q : p;
+    q = swap ? p : q;
+    p = first;
 }
 
+#else
 // By y, then x, then the remaining bytes; without branches but for the rare
 // case of two vertices at one position.
 RASTER_INLINE bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
@@ -160,6 +193,8 @@ RASTER_INLINE void SortPair(const RasterVertex*& p, const RasterVertex*& q) {
     q = swap ? p : q;
     p = first;
 }
+
+#endif
 
 // With workers, the target is cut into bands of 2^BAND_SHIFT rows; a band is
 // an item the workers take as they come, and draws the triangles that may
@@ -508,11 +543,29 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const RasterRect vp = c.viewport;
     const int* coordSet = job.coordSet;
     const RasterVertex* tri[3] = {first, first + 1, first + 2};
-    if (!FinitePositions(tri)) return;
     // Canonical order: by y, then x, then the remaining bytes.
+#if defined(__SSE2__)
+    {
+        const __m128 p01 = _mm_movelh_ps(LoadPosition(first), LoadPosition(first + 1));
+        const __m128 p2 = LoadPosition(first + 2);
+        if (!FinitePositions(p01, p2)) return;
+        alignas(16) int64_t keys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(keys), PositionKeys(p01));
+        _mm_store_si128(reinterpret_cast<__m128i*>(keys + 2), PositionKeys(p2));
+        KeyedVertex k[3] = {{keys[0], first}, {keys[1], first + 1}, {keys[2], first + 2}};
+        SortPair(k[0], k[1]);
+        SortPair(k[1], k[2]);
+        SortPair(k[0], k[1]);
+        tri[0] = k[0].v;
+        tri[1] = k[1].v;
+        tri[2] = k[2].v;
+    }
+#else
+    if (!FinitePositions(tri)) return;
     SortPair(tri[0], tri[1]);
     SortPair(tri[1], tri[2]);
     SortPair(tri[0], tri[1]);
+#endif
 
     SnappedVertex s[3];
     SnapTriangle(tri, s);
