@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -607,11 +608,24 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     };
     t.ox = a.x;
     t.oy = a.y;
+    // Perspective when every rhw is positive and finite, and not all equal.
     bool persp = false;
+#if defined(__SSE2__)
+    if (textured && job.perspectiveState) {
+        const __m128 w = _mm_setr_ps(a.rhw, b.rhw, cv.rhw, a.rhw);
+        const __m128 usable =
+            _mm_and_ps(_mm_cmpgt_ps(w, _mm_setzero_ps()),
+                       _mm_cmplt_ps(w, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+        // (a == b, b == c) in the low two lanes.
+        const __m128 same = _mm_cmpeq_ps(w, _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 2, 1)));
+        persp = _mm_movemask_ps(usable) == 15 && (_mm_movemask_ps(same) & 3) != 3;
+    }
+#else
     if (textured)
         persp = job.perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
                 std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
                 !(a.rhw == b.rhw && b.rhw == cv.rhw);
+#endif
     const bool fogged = (flags & F_FOG) != 0;
     // Each vertex's w: its rhw in perspective, else 1.
     const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;

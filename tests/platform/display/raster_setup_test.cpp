@@ -203,4 +203,33 @@ TEST(RasterSetup, TrianglesAtNegativeCoordinatesDrawAsTheirShiftedCopies) {
         }
 }
 
+// Texture coordinates go perspective-correct only when every rhw is positive
+// and finite and they are not all equal; otherwise the triangle draws as with
+// rhw 1 everywhere.
+TEST(RasterSetup, PerspectiveOnlyForUsableDistinctRhw) {
+    const RasterTexture texture = Texture();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    auto draw = [&](const float(&rhw)[3]) {
+        raster_test::Canvas canvas(W, H);
+        canvas.r.SetTexture(0, &texture);
+        canvas.r.SetTextureStageState(0, StageStateId::ColorArg1, StageArg::Texture);
+        canvas.r.SetTextureStageState(0, StageStateId::ColorOp, StageOp::SelectArg1);
+        const float x[3] = {2.0f, 64.0f, 20.0f}, y[3] = {1.0f, 9.0f, 39.0f};
+        std::vector<RasterVertex> tri;
+        for (int k = 0; k < 3; ++k)
+            tri.push_back(V(x[k], y[k], 0xFFFFFFFFu, x[k] / 9.0f, y[k] / 7.0f, 0.5f, rhw[k]));
+        canvas.Draw(tri);
+        return canvas.colour;
+    };
+    const std::vector<uint16_t> affine = draw({1.0f, 1.0f, 1.0f});
+    const float asAffine[][3] = {
+        {0.5f, 0.5f, 0.5f}, {inf, 1.0f, 0.5f}, {1.0f, nan, 0.5f}, {1.0f, 0.5f, 0.0f}, {-1.0f, 0.5f, 0.25f},
+    };
+    for (const auto& rhw : asAffine)
+        EXPECT_EQ(draw(rhw), affine) << rhw[0] << " " << rhw[1] << " " << rhw[2];
+    const float asPerspective[][3] = {{1.0f, 1.0f, 0.25f}, {0.25f, 1.0f, 1.0f}, {1.0f, 0.25f, 1.0f}};
+    for (const auto& rhw : asPerspective)
+        EXPECT_NE(draw(rhw), affine) << rhw[0] << " " << rhw[1] << " " << rhw[2];
+}
+
 } // namespace
