@@ -222,16 +222,63 @@ bool SmallDraw(const RasterVertex* v, uint32_t count) {
     return twiceArea < 2.0f * FEW_PIXELS;
 }
 
+// The rows [lo, hi) of the viewport that the prefetches of a run of
+// triangles look at.
+struct PrefetchWindow {
+#if defined(__SSE2__)
+    __m128 below; // (x1 - 1, first row - 1): a triangle must reach right of and below these
+    __m128 above; // (x2, end row): and start left of and above these
+    __m128 first; // (x1, first row)
+    __m128 last;  // (x2 - 1, end row - 1)
+#endif
+    float rowLo, rowHi;
+};
+
+PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
+    const RasterRect& vp = c.viewport;
+    PrefetchWindow w;
+    w.rowLo = static_cast<float>(std::max<int64_t>(lo, vp.y1));
+    w.rowHi = static_cast<float>(std::min<int64_t>(hi, vp.y2));
+#if defined(__SSE2__)
+    const float x1 = static_cast<float>(vp.x1), x2 = static_cast<float>(vp.x2);
+    w.below = _mm_setr_ps(x1 - 1.0f, w.rowLo - 1.0f, 0.0f, 0.0f);
+    w.above = _mm_setr_ps(x2, w.rowHi, 0.0f, 0.0f);
+    w.first = _mm_setr_ps(x1, w.rowLo, 0.0f, 0.0f);
+    w.last = _mm_setr_ps(static_cast<float>(vp.x2 - 1), w.rowHi - 1.0f, 0.0f, 0.0f);
+#endif
+    return w;
+}
+
 // Asks for the colour and depth memory of the first rows of a triangle in
-// the rows [lo, hi), at its left and right ends.
-RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const RasterVertex* tri, int64_t lo, int64_t hi) {
+// the window's rows, at its left and right ends.
+RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const PrefetchWindow& w, const RasterVertex* tri) {
+#if defined(__SSE2__)
+    const __m128 p0 = LoadPosition(tri), p1 = LoadPosition(tri + 1), p2 = LoadPosition(tri + 2);
+    const __m128 low = _mm_min_ps(_mm_min_ps(p0, p1), p2);  // (left, top)
+    const __m128 high = _mm_max_ps(_mm_max_ps(p0, p1), p2); // (right, bottom)
+    // NaN fails the test too.
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_movelh_ps(low, w.below), _mm_movelh_ps(w.above, high))) != 15)
+        return;
+    // x0 and y0 from the left and the top clamped to the window, y0 rounded
+    // up (its value is >= 0); x1 and y1 - 1 from the right and the bottom
+    // (the latter > -1, so that row 0 is asked for too when the triangle
+    // ends just above it).
+    const __m128 from = _mm_max_ps(low, w.first), to = _mm_min_ps(high, w.last);
+    const __m128i start = _mm_cvttps_epi32(from);
+    const __m128 up =
+        _mm_and_ps(_mm_cmplt_ps(_mm_cvtepi32_ps(start), from), _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)));
+    alignas(16) int32_t begin[4], end[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(begin), _mm_sub_epi32(start, _mm_castps_si128(up)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm_cvttps_epi32(to));
+    const int x0 = begin[0], y0 = begin[1];
+    const int x1 = end[0], y1 = std::min(end[1] + 1, y0 + 16);
+#else
     const float top = std::min({tri[0].y, tri[1].y, tri[2].y});
     const float bottom = std::max({tri[0].y, tri[1].y, tri[2].y});
     const float left = std::min({tri[0].x, tri[1].x, tri[2].x});
     const float right = std::max({tri[0].x, tri[1].x, tri[2].x});
     const RasterRect& vp = c.viewport;
-    const float rowLo = static_cast<float>(std::max<int64_t>(lo, vp.y1));
-    const float rowHi = static_cast<float>(std::min<int64_t>(hi, vp.y2));
+    const float rowLo = w.rowLo, rowHi = w.rowHi;
     if (!(top < rowHi && bottom > rowLo - 1.0f && left < vp.x2 && right > vp.x1 - 1.0f)) return; // NaN too
     // ceil of a value >= 0 and floor + 1 of one > -1 by truncation (the
     // latter asks for row 0 too when the triangle ends just above it).
@@ -241,6 +288,7 @@ RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const RasterVertex* tr
     const int y1 = std::min(static_cast<int>(std::min(bottom, rowHi - 1.0f)) + 1, y0 + 16);
     const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
     const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
+#endif
     const ptrdiff_t colourPitch = c.target.colourPitch;
     const uint8_t* colour = static_cast<const uint8_t*>(c.target.colour) + y0 * colourPitch;
     if (c.target.depth == nullptr) {
@@ -507,14 +555,15 @@ void Rasterizer::Impl::DrawBand(void* context, int worker, int band) {
     const int64_t lo = std::max<int64_t>(row, vp.y1);
     const int64_t hi = std::min<int64_t>(row + (1 << BAND_SHIFT), vp.y2);
     constexpr uint32_t AHEAD = 4;
+    const PrefetchWindow window = WindowOf(*job.c, lo, hi);
     for (int k = 0; k < job.bins->runCount; ++k) {
         const Bins::Run& bin = job.bins->runs[static_cast<size_t>(k)];
         const uint32_t* list = bin.triangles.data() + bin.start[static_cast<size_t>(band)];
         const uint32_t n = bin.start[static_cast<size_t>(band) + 1] - bin.start[static_cast<size_t>(band)];
         for (uint32_t i = 0; i < AHEAD && i < n; ++i)
-            PrefetchTriangle(*job.c, job.verts + 3 * list[i], lo, hi);
+            PrefetchTriangle(*job.c, window, job.verts + 3 * list[i]);
         for (uint32_t i = 0; i < n; ++i) {
-            if (i + AHEAD < n) PrefetchTriangle(*job.c, job.verts + 3 * list[i + AHEAD], lo, hi);
+            if (i + AHEAD < n) PrefetchTriangle(*job.c, window, job.verts + 3 * list[i + AHEAD]);
             DrawTriangle(job, stats, job.verts + 3 * list[i], lo, hi);
         }
     }
@@ -527,10 +576,11 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int64_t l
     // before it are drawn.
     constexpr uint32_t AHEAD = 4;
     const uint32_t triangles = job.count / 3;
+    const PrefetchWindow window = WindowOf(*job.c, lo, hi);
     for (uint32_t i = 0; i < AHEAD && i < triangles; ++i)
-        PrefetchTriangle(*job.c, job.verts + 3 * i, lo, hi);
+        PrefetchTriangle(*job.c, window, job.verts + 3 * i);
     for (uint32_t i = 0; i < triangles; ++i) {
-        if (i + AHEAD < triangles) PrefetchTriangle(*job.c, job.verts + 3 * (i + AHEAD), lo, hi);
+        if (i + AHEAD < triangles) PrefetchTriangle(*job.c, window, job.verts + 3 * (i + AHEAD));
         DrawTriangle(job, stats, job.verts + 3 * i, lo, hi);
     }
 }
