@@ -90,11 +90,13 @@ inline int64_t RoundToInt(double d) {
     return RoundInRange(d);
 }
 
+#if !defined(__SSE2__)
 // floor(d) of a finite d inside +-2^31.
 inline int FloorToInt(double d) {
     const int i = static_cast<int>(d);
     return i - (static_cast<double>(i) > d ? 1 : 0);
 }
+#endif
 
 [[maybe_unused]] int64_t Snap(float f) {
     const double d = std::clamp(static_cast<double>(f), -MAX_COORD, MAX_COORD);
@@ -771,8 +773,21 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
         constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
         constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
+#if defined(__SSE2__)
+        {
+            // Both floors at once: the clamp is exact in single precision.
+            const __m128 limit = _mm_set1_ps(static_cast<float>(MAX_COORD));
+            const __m128 p =
+                _mm_min_ps(_mm_max_ps(LoadPosition(&a), _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
+            const __m128i i = _mm_cvttps_epi32(p);
+            const __m128i floor = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), p)));
+            t.depthX = _mm_cvtsi128_si32(floor);
+            t.depthY = _mm_cvtsi128_si32(_mm_shuffle_epi32(floor, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+#else
         t.depthX = FloorToInt(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD));
         t.depthY = FloorToInt(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD));
+#endif
         const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
                             gy * (t.depthY - static_cast<double>(a.y));
         // zref is NaN when a far vertex makes both of its products infinite;
