@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -89,11 +90,13 @@ inline int64_t RoundToInt(double d) {
     return RoundInRange(d);
 }
 
+#if !defined(__SSE2__)
 // floor(d) of a finite d inside +-2^31.
 inline int FloorToInt(double d) {
     const int i = static_cast<int>(d);
     return i - (static_cast<double>(i) > d ? 1 : 0);
 }
+#endif
 
 [[maybe_unused]] int64_t Snap(float f) {
     const double d = std::clamp(static_cast<double>(f), -MAX_COORD, MAX_COORD);
@@ -128,23 +131,56 @@ inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
 #endif
 }
 
-// Whether the three vertices' x and y are all finite.
-inline bool FinitePositions(const RasterVertex* const* tri) {
 #if defined(__SSE2__)
+// The x and y of a vertex in the low half, zeros above.
+RASTER_INLINE __m128 LoadPosition(const RasterVertex* v) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+}
+
+// Whether the x and y in p and q are all finite.
+RASTER_INLINE bool FinitePositions(__m128 p, __m128 q) {
     // x - x is 0 only for finite x.
-    const __m128 p = _mm_setr_ps(tri[0]->x, tri[0]->y, tri[1]->x, tri[1]->y);
-    const __m128 q = _mm_setr_ps(tri[2]->x, tri[2]->y, 0.0f, 0.0f);
     const __m128 zero = _mm_setzero_ps();
     return _mm_movemask_ps(
                _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(p, p), zero), _mm_cmpeq_ps(_mm_sub_ps(q, q), zero))) == 15;
+}
+
+// Finite positions (x, y) as 64-bit integers, y high and x low, that order
+// as the floats do by y, then x; -0 and +0 give one key.
+RASTER_INLINE __m128i PositionKeys(__m128 p) {
+    const __m128i i = _mm_castps_si128(_mm_add_ps(p, _mm_setzero_ps()));
+    const __m128i ordered = _mm_xor_si128(i, _mm_srli_epi32(_mm_srai_epi32(i, 31), 1));
+    return _mm_xor_si128(ordered, _mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
+}
 #else
+// Whether the three vertices' x and y are all finite.
+inline bool FinitePositions(const RasterVertex* const* tri) {
     bool finite = true;
     for (int k = 0; k < 3; ++k)
         finite = finite && std::isfinite(tri[k]->x) && std::isfinite(tri[k]->y);
     return finite;
+}
 #endif
+
+#if defined(__SSE2__)
+// A vertex and its position key.
+struct KeyedVertex {
+    int64_t key;
+    const RasterVertex* v;
+};
+
+// Puts p and q in order by y, then x, then the remaining bytes: by their
+// keys but for the rare case of two vertices at one position.
+RASTER_INLINE void SortPair(KeyedVertex& p, KeyedVertex& q) {
+    bool swap = q.key < p.key;
+    if (q.key == p.key) [[unlikely]]
+        swap = std::memcmp(q.v, p.v, sizeof(RasterVertex)) < 0;
+    const KeyedVertex first = swap ? q : p;
+    q = swap ? p : q;
+    p = first;
 }
 
+#else
 // By y, then x, then the remaining bytes; without branches but for the rare
 // case of two vertices at one position.
 RASTER_INLINE bool VertexBefore(const RasterVertex* a, const RasterVertex* b) {
@@ -160,6 +196,8 @@ RASTER_INLINE void SortPair(const RasterVertex*& p, const RasterVertex*& q) {
     q = swap ? p : q;
     p = first;
 }
+
+#endif
 
 // With workers, the target is cut into bands of 2^BAND_SHIFT rows; a band is
 // an item the workers take as they come, and draws the triangles that may
@@ -186,16 +224,63 @@ bool SmallDraw(const RasterVertex* v, uint32_t count) {
     return twiceArea < 2.0f * FEW_PIXELS;
 }
 
+// The rows [lo, hi) of the viewport that the prefetches of a run of
+// triangles look at.
+struct PrefetchWindow {
+#if defined(__SSE2__)
+    __m128 below; // (x1 - 1, first row - 1): a triangle must reach right of and below these
+    __m128 above; // (x2, end row): and start left of and above these
+    __m128 first; // (x1, first row)
+    __m128 last;  // (x2 - 1, end row - 1)
+#endif
+    float rowLo, rowHi;
+};
+
+PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
+    const RasterRect& vp = c.viewport;
+    PrefetchWindow w;
+    w.rowLo = static_cast<float>(std::max<int64_t>(lo, vp.y1));
+    w.rowHi = static_cast<float>(std::min<int64_t>(hi, vp.y2));
+#if defined(__SSE2__)
+    const float x1 = static_cast<float>(vp.x1), x2 = static_cast<float>(vp.x2);
+    w.below = _mm_setr_ps(x1 - 1.0f, w.rowLo - 1.0f, 0.0f, 0.0f);
+    w.above = _mm_setr_ps(x2, w.rowHi, 0.0f, 0.0f);
+    w.first = _mm_setr_ps(x1, w.rowLo, 0.0f, 0.0f);
+    w.last = _mm_setr_ps(static_cast<float>(vp.x2 - 1), w.rowHi - 1.0f, 0.0f, 0.0f);
+#endif
+    return w;
+}
+
 // Asks for the colour and depth memory of the first rows of a triangle in
-// the rows [lo, hi), at its left and right ends.
-RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const RasterVertex* tri, int64_t lo, int64_t hi) {
+// the window's rows, at its left and right ends.
+RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const PrefetchWindow& w, const RasterVertex* tri) {
+#if defined(__SSE2__)
+    const __m128 p0 = LoadPosition(tri), p1 = LoadPosition(tri + 1), p2 = LoadPosition(tri + 2);
+    const __m128 low = _mm_min_ps(_mm_min_ps(p0, p1), p2);  // (left, top)
+    const __m128 high = _mm_max_ps(_mm_max_ps(p0, p1), p2); // (right, bottom)
+    // NaN fails the test too.
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_movelh_ps(low, w.below), _mm_movelh_ps(w.above, high))) != 15)
+        return;
+    // x0 and y0 from the left and the top clamped to the window, y0 rounded
+    // up (its value is >= 0); x1 and y1 - 1 from the right and the bottom
+    // (the latter > -1, so that row 0 is asked for too when the triangle
+    // ends just above it).
+    const __m128 from = _mm_max_ps(low, w.first), to = _mm_min_ps(high, w.last);
+    const __m128i start = _mm_cvttps_epi32(from);
+    const __m128 up =
+        _mm_and_ps(_mm_cmplt_ps(_mm_cvtepi32_ps(start), from), _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)));
+    alignas(16) int32_t begin[4], end[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(begin), _mm_sub_epi32(start, _mm_castps_si128(up)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm_cvttps_epi32(to));
+    const int x0 = begin[0], y0 = begin[1];
+    const int x1 = end[0], y1 = std::min(end[1] + 1, y0 + 16);
+#else
     const float top = std::min({tri[0].y, tri[1].y, tri[2].y});
     const float bottom = std::max({tri[0].y, tri[1].y, tri[2].y});
     const float left = std::min({tri[0].x, tri[1].x, tri[2].x});
     const float right = std::max({tri[0].x, tri[1].x, tri[2].x});
     const RasterRect& vp = c.viewport;
-    const float rowLo = static_cast<float>(std::max<int64_t>(lo, vp.y1));
-    const float rowHi = static_cast<float>(std::min<int64_t>(hi, vp.y2));
+    const float rowLo = w.rowLo, rowHi = w.rowHi;
     if (!(top < rowHi && bottom > rowLo - 1.0f && left < vp.x2 && right > vp.x1 - 1.0f)) return; // NaN too
     // ceil of a value >= 0 and floor + 1 of one > -1 by truncation (the
     // latter asks for row 0 too when the triangle ends just above it).
@@ -205,6 +290,7 @@ RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const RasterVertex* tr
     const int y1 = std::min(static_cast<int>(std::min(bottom, rowHi - 1.0f)) + 1, y0 + 16);
     const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
     const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
+#endif
     const ptrdiff_t colourPitch = c.target.colourPitch;
     const uint8_t* colour = static_cast<const uint8_t*>(c.target.colour) + y0 * colourPitch;
     if (c.target.depth == nullptr) {
@@ -471,14 +557,15 @@ void Rasterizer::Impl::DrawBand(void* context, int worker, int band) {
     const int64_t lo = std::max<int64_t>(row, vp.y1);
     const int64_t hi = std::min<int64_t>(row + (1 << BAND_SHIFT), vp.y2);
     constexpr uint32_t AHEAD = 4;
+    const PrefetchWindow window = WindowOf(*job.c, lo, hi);
     for (int k = 0; k < job.bins->runCount; ++k) {
         const Bins::Run& bin = job.bins->runs[static_cast<size_t>(k)];
         const uint32_t* list = bin.triangles.data() + bin.start[static_cast<size_t>(band)];
         const uint32_t n = bin.start[static_cast<size_t>(band) + 1] - bin.start[static_cast<size_t>(band)];
         for (uint32_t i = 0; i < AHEAD && i < n; ++i)
-            PrefetchTriangle(*job.c, job.verts + 3 * list[i], lo, hi);
+            PrefetchTriangle(*job.c, window, job.verts + 3 * list[i]);
         for (uint32_t i = 0; i < n; ++i) {
-            if (i + AHEAD < n) PrefetchTriangle(*job.c, job.verts + 3 * list[i + AHEAD], lo, hi);
+            if (i + AHEAD < n) PrefetchTriangle(*job.c, window, job.verts + 3 * list[i + AHEAD]);
             DrawTriangle(job, stats, job.verts + 3 * list[i], lo, hi);
         }
     }
@@ -491,10 +578,11 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int64_t l
     // before it are drawn.
     constexpr uint32_t AHEAD = 4;
     const uint32_t triangles = job.count / 3;
+    const PrefetchWindow window = WindowOf(*job.c, lo, hi);
     for (uint32_t i = 0; i < AHEAD && i < triangles; ++i)
-        PrefetchTriangle(*job.c, job.verts + 3 * i, lo, hi);
+        PrefetchTriangle(*job.c, window, job.verts + 3 * i);
     for (uint32_t i = 0; i < triangles; ++i) {
-        if (i + AHEAD < triangles) PrefetchTriangle(*job.c, job.verts + 3 * (i + AHEAD), lo, hi);
+        if (i + AHEAD < triangles) PrefetchTriangle(*job.c, window, job.verts + 3 * (i + AHEAD));
         DrawTriangle(job, stats, job.verts + 3 * i, lo, hi);
     }
 }
@@ -508,11 +596,29 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const RasterRect vp = c.viewport;
     const int* coordSet = job.coordSet;
     const RasterVertex* tri[3] = {first, first + 1, first + 2};
-    if (!FinitePositions(tri)) return;
     // Canonical order: by y, then x, then the remaining bytes.
+#if defined(__SSE2__)
+    {
+        const __m128 p01 = _mm_movelh_ps(LoadPosition(first), LoadPosition(first + 1));
+        const __m128 p2 = LoadPosition(first + 2);
+        if (!FinitePositions(p01, p2)) return;
+        alignas(16) int64_t keys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(keys), PositionKeys(p01));
+        _mm_store_si128(reinterpret_cast<__m128i*>(keys + 2), PositionKeys(p2));
+        KeyedVertex k[3] = {{keys[0], first}, {keys[1], first + 1}, {keys[2], first + 2}};
+        SortPair(k[0], k[1]);
+        SortPair(k[1], k[2]);
+        SortPair(k[0], k[1]);
+        tri[0] = k[0].v;
+        tri[1] = k[1].v;
+        tri[2] = k[2].v;
+    }
+#else
+    if (!FinitePositions(tri)) return;
     SortPair(tri[0], tri[1]);
     SortPair(tri[1], tri[2]);
     SortPair(tri[0], tri[1]);
+#endif
 
     SnappedVertex s[3];
     SnapTriangle(tri, s);
@@ -554,11 +660,24 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     };
     t.ox = a.x;
     t.oy = a.y;
+    // Perspective when every rhw is positive and finite, and not all equal.
     bool persp = false;
+#if defined(__SSE2__)
+    if (textured && job.perspectiveState) {
+        const __m128 w = _mm_setr_ps(a.rhw, b.rhw, cv.rhw, a.rhw);
+        const __m128 usable =
+            _mm_and_ps(_mm_cmpgt_ps(w, _mm_setzero_ps()),
+                       _mm_cmplt_ps(w, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+        // (a == b, b == c) in the low two lanes.
+        const __m128 same = _mm_cmpeq_ps(w, _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 2, 1)));
+        persp = _mm_movemask_ps(usable) == 15 && (_mm_movemask_ps(same) & 3) != 3;
+    }
+#else
     if (textured)
         persp = job.perspectiveState && a.rhw > 0.0f && b.rhw > 0.0f && cv.rhw > 0.0f &&
                 std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(cv.rhw) &&
                 !(a.rhw == b.rhw && b.rhw == cv.rhw);
+#endif
     const bool fogged = (flags & F_FOG) != 0;
     // Each vertex's w: its rhw in perspective, else 1.
     const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
@@ -654,8 +773,21 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
         constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
         constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
+#if defined(__SSE2__)
+        {
+            // Both floors at once: the clamp is exact in single precision.
+            const __m128 limit = _mm_set1_ps(static_cast<float>(MAX_COORD));
+            const __m128 p =
+                _mm_min_ps(_mm_max_ps(LoadPosition(&a), _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
+            const __m128i i = _mm_cvttps_epi32(p);
+            const __m128i floor = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), p)));
+            t.depthX = _mm_cvtsi128_si32(floor);
+            t.depthY = _mm_cvtsi128_si32(_mm_shuffle_epi32(floor, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+#else
         t.depthX = FloorToInt(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD));
         t.depthY = FloorToInt(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD));
+#endif
         const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
                             gy * (t.depthY - static_cast<double>(a.y));
         // zref is NaN when a far vertex makes both of its products infinite;

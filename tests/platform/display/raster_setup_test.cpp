@@ -164,4 +164,72 @@ TEST(RasterSetup, TrianglesWithNonFinitePositionsAreSkipped) {
     }
 }
 
+// The vertex order (by y, then x) holds for negative coordinates and -0 too:
+// triangles reaching above and left of the target draw what the same
+// triangles moved by whole pixels into the target draw there.
+TEST(RasterSetup, TrianglesAtNegativeCoordinatesDrawAsTheirShiftedCopies) {
+    constexpr float SHIFT = 32.0f;
+    const float cases[][3][2] = {
+        {{-6.5f, -9.25f}, {20.75f, -3.5f}, {4.25f, 18.5f}},
+        {{-7.5f, -2.0f}, {-1.25f, -2.0f}, {6.0f, 9.5f}}, // one y, two negative x
+        {{-20.25f, 5.5f}, {12.5f, -8.75f}, {-9.0f, 14.0f}},
+        {{-12.0f, -6.0f}, {-3.0f, -6.0f}, {9.0f, 7.0f}},
+        {{20.25f, -3.0f}, {-5.5f, -3.0f}, {7.0f, 12.0f}}, // one y, x either side of 0
+        {{20.25f, -0.0f}, {-5.5f, 0.0f}, {7.0f, 12.0f}},  // -0 and +0 are one y
+        {{-4.75f, 9.0f}, {8.0f, -6.0f}, {25.5f, 9.0f}},
+    };
+    const uint32_t colours[3] = {0xFFF80000u, 0xFF00F800u, 0xFF0000F8u};
+    const float depths[3] = {0.2f, 0.7f, 0.45f};
+    for (const auto& tri : cases)
+        for (int first = 0; first < 3; ++first) {
+            std::vector<RasterVertex> near, far;
+            for (int k = 0; k < 3; ++k) {
+                const int i = (first + k) % 3;
+                near.push_back(V(tri[i][0], tri[i][1], colours[i], 0, 0, depths[i]));
+                far.push_back(V(tri[i][0] + SHIFT, tri[i][1] + SHIFT, colours[i], 0, 0, depths[i]));
+            }
+            raster_test::Canvas a(W, H), b(W, H);
+            a.Draw(near);
+            b.Draw(far);
+            int drawn = 0, differ = 0;
+            for (int y = 0; y + SHIFT < H; ++y)
+                for (int x = 0; x + SHIFT < W; ++x) {
+                    const int sx = x + static_cast<int>(SHIFT), sy = y + static_cast<int>(SHIFT);
+                    drawn += a.At(x, y) != 0 ? 1 : 0;
+                    differ += a.At(x, y) != b.At(sx, sy) || a.DepthAt(x, y) != b.DepthAt(sx, sy) ? 1 : 0;
+                }
+            EXPECT_GT(drawn, 0) << tri[0][0] << "," << tri[0][1];
+            EXPECT_EQ(differ, 0) << tri[0][0] << "," << tri[0][1] << " from vertex " << first;
+        }
+}
+
+// Texture coordinates go perspective-correct only when every rhw is positive
+// and finite and they are not all equal; otherwise the triangle draws as with
+// rhw 1 everywhere.
+TEST(RasterSetup, PerspectiveOnlyForUsableDistinctRhw) {
+    const RasterTexture texture = Texture();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    auto draw = [&](const float(&rhw)[3]) {
+        raster_test::Canvas canvas(W, H);
+        canvas.r.SetTexture(0, &texture);
+        canvas.r.SetTextureStageState(0, StageStateId::ColorArg1, StageArg::Texture);
+        canvas.r.SetTextureStageState(0, StageStateId::ColorOp, StageOp::SelectArg1);
+        const float x[3] = {2.0f, 64.0f, 20.0f}, y[3] = {1.0f, 9.0f, 39.0f};
+        std::vector<RasterVertex> tri;
+        for (int k = 0; k < 3; ++k)
+            tri.push_back(V(x[k], y[k], 0xFFFFFFFFu, x[k] / 9.0f, y[k] / 7.0f, 0.5f, rhw[k]));
+        canvas.Draw(tri);
+        return canvas.colour;
+    };
+    const std::vector<uint16_t> affine = draw({1.0f, 1.0f, 1.0f});
+    const float asAffine[][3] = {
+        {0.5f, 0.5f, 0.5f}, {inf, 1.0f, 0.5f}, {1.0f, nan, 0.5f}, {1.0f, 0.5f, 0.0f}, {-1.0f, 0.5f, 0.25f},
+    };
+    for (const auto& rhw : asAffine)
+        EXPECT_EQ(draw(rhw), affine) << rhw[0] << " " << rhw[1] << " " << rhw[2];
+    const float asPerspective[][3] = {{1.0f, 1.0f, 0.25f}, {0.25f, 1.0f, 1.0f}, {1.0f, 0.25f, 1.0f}};
+    for (const auto& rhw : asPerspective)
+        EXPECT_NE(draw(rhw), affine) << rhw[0] << " " << rhw[1] << " " << rhw[2];
+}
+
 } // namespace
