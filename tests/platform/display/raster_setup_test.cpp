@@ -3,6 +3,7 @@
 // at every thread count must draw what the portable path draws on one thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -74,8 +75,9 @@ struct Picture {
 };
 
 Picture Render(SpanPath path, int threads, DepthFormat depth, bool fog, const RasterTexture& texture,
-               const std::vector<RasterVertex>& scene) {
-    raster_test::Canvas canvas(W, H, ColourFormat::R5G6B5, depth);
+               const std::vector<RasterVertex>& scene, ColourFormat format = ColourFormat::R5G6B5,
+               bool linear = false) {
+    raster_test::Canvas canvas(W, H, format, depth);
     Rasterizer& r = canvas.r;
     EXPECT_TRUE(r.SetSpanPath(path));
     r.SetThreadCount(threads);
@@ -85,6 +87,10 @@ Picture Render(SpanPath path, int threads, DepthFormat depth, bool fog, const Ra
     r.SetTextureStageState(0, StageStateId::ColorArg2, StageArg::Diffuse);
     r.SetTextureStageState(0, StageStateId::AlphaOp, StageOp::Modulate);
     r.SetTextureStageState(0, StageStateId::AlphaArg2, StageArg::Diffuse);
+    if (linear) {
+        r.SetTextureStageState(0, StageStateId::MagFilter, TextureFilter::Linear);
+        r.SetTextureStageState(0, StageStateId::MinFilter, TextureFilter::Linear);
+    }
     if (fog) {
         r.SetRenderState(RenderStateId::FogEnable, 1);
         r.SetRenderState(RenderStateId::FogColor, 0x208040);
@@ -134,6 +140,81 @@ TEST(RasterSetup, EdgeCaseTrianglesMatchThePortablePathOnEveryPathAndThreadCount
                 }
             }
         }
+}
+
+// Small triangles: pixel counts either side of 32, tiles sharing edges, depth
+// next to 0 and 1, rows ending at the target's right edge, then the same
+// triangles again behind them.
+std::vector<RasterVertex> SmallScene() {
+    std::vector<RasterVertex> v;
+    auto tri = [&](float x, float y, float a, float b, float z) {
+        v.push_back(At(x, y, z));
+        v.push_back(At(x + a, y, z + 0.01f));
+        v.push_back(At(x, y + b, z - 0.01f));
+    };
+    // Right triangles of about 24 to 40 pixels.
+    for (int k = 0; k < 24; ++k) {
+        const float a = 7.0f + 0.25f * static_cast<float>(k % 8), b = 6.5f + 0.5f * static_cast<float>(k / 8);
+        tri(1.0f + 11.0f * static_cast<float>(k % 6) + 0.125f * k, 1.0f + 10.0f * static_cast<float>(k / 6),
+            a, b, 0.2f + 0.02f * k);
+    }
+    // Tiles of two triangles, 3 x 2 pixels, sharing every edge.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const float fx = 20.3f + 3.0f * x, fy = 18.6f + 2.0f * y, z = 0.5f + 0.01f * (x ^ y);
+            v.push_back(At(fx, fy, z));
+            v.push_back(At(fx + 3.0f, fy, z));
+            v.push_back(At(fx + 3.0f, fy + 2.0f, z));
+            v.push_back(At(fx, fy, z));
+            v.push_back(At(fx + 3.0f, fy + 2.0f, z));
+            v.push_back(At(fx, fy + 2.0f, z));
+        }
+    // Depth next to 0 and 1, and rows that end at the right edge.
+    tri(3.2f, 30.1f, 6.0f, 5.0f, 0.0f);
+    tri(12.4f, 30.3f, 5.0f, 6.0f, 0.99999f);
+    tri(W - 4.6f, 2.2f, 9.0f, 5.0f, 0.4f);
+    tri(W - 2.3f, 12.5f, 4.0f, 7.0f, 0.6f);
+    tri(W - 7.5f, 35.0f, 7.5f, 6.0f, 0.3f);
+    // Everything again, behind what is there: every pixel fails.
+    const size_t front = v.size();
+    for (size_t k = 0; k < front; ++k) {
+        RasterVertex back = v[k];
+        back.z = std::min(back.z + 0.05f, 1.0f);
+        v.push_back(back);
+    }
+    return v;
+}
+
+TEST(RasterSetup, SmallTrianglesMatchThePortablePathOnEveryPath) {
+    const RasterTexture texture = Texture();
+    const std::vector<RasterVertex> scene = SmallScene();
+    // The scene holds triangles of exactly 32 and 33 pixels.
+    bool sizes[2] = {false, false};
+    for (size_t k = 0; k < scene.size(); k += 3) {
+        raster_test::Canvas one(W, H);
+        one.Draw({scene[k], scene[k + 1], scene[k + 2]});
+        const uint64_t n = one.r.Stats().pixels;
+        if (n == 32 || n == 33) sizes[n - 32] = true;
+    }
+    ASSERT_TRUE(sizes[0] && sizes[1]);
+    for (ColourFormat format : {ColourFormat::R5G6B5, ColourFormat::X1R5G5B5})
+        for (DepthFormat depth : {DepthFormat::D32, DepthFormat::D16})
+            for (bool fog : {false, true})
+                for (bool linear : {false, true}) {
+                    const Picture expected =
+                        Render(SpanPath::Portable, 1, depth, fog, texture, scene, format, linear);
+                    for (SpanPath path : {SpanPath::Sse2, SpanPath::Avx2}) {
+                        if (!SpanPathAvailable(path)) continue;
+                        for (int threads : {1, 3}) {
+                            const Picture got =
+                                Render(path, threads, depth, fog, texture, scene, format, linear);
+                            EXPECT_TRUE(got.colour == expected.colour && got.depth == expected.depth)
+                                << "format " << static_cast<int>(format) << ", depth "
+                                << static_cast<int>(depth) << ", fog " << fog << ", linear " << linear
+                                << ", path " << static_cast<int>(path) << ", " << threads << " threads";
+                        }
+                    }
+                }
 }
 
 TEST(RasterSetup, TrianglesWithNonFinitePositionsAreSkipped) {
