@@ -63,19 +63,27 @@ RASTER_INLINE Quad Splat(int v) {
 }
 #endif
 
-// (a * (256 - f) + b * f + 128) >> 8 per lane, f in 0..255.
+// (a * (256 - f) + b * f + 128) >> 8 per lane, a and b in 0..255, f in
+// 0..255. AVX2: the same value as a + floor(((b - a) * f + 128) / 256), which
+// is a + mulhrs(b - a, f * 128) since mulhrs rounds (x * y + 2^14) >> 15.
 RASTER_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
+#if defined(RASTER_AVX2)
+    return _mm_add_epi16(a, _mm_mulhrs_epi16(_mm_sub_epi16(b, a), _mm_slli_epi16(f, 7)));
+#else
     const __m128i g = _mm_sub_epi16(Set16(256), f);
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f));
     return _mm_srli_epi16(_mm_add_epi16(t, Set16(128)), 8);
+#endif
 }
 
 #if defined(RASTER_AVX2)
+// Lerp16 on sixteen lanes, the weight given as f * 128.
+RASTER_INLINE __m256i Lerp16s(__m256i a, __m256i b, __m256i f128) {
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), f128));
+}
 // Lerp16 on sixteen lanes.
 RASTER_INLINE __m256i Lerp16y(__m256i a, __m256i b, __m256i f) {
-    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
-    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, g), _mm256_mullo_epi16(b, f));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
+    return Lerp16s(a, b, _mm256_slli_epi16(f, 7));
 }
 #endif
 
@@ -254,31 +262,48 @@ RASTER_INLINE void Axis(__m128 coord, float size, int n, bool wrap, bool pow2, b
 }
 
 #if defined(RASTER_AVX2)
-// Bilinear samples of four pixels whose two columns sit side by side: the
-// texel pairs from the offsets top[k] and bottom[k] by one 64-bit load each,
-// and the three blends of four pixels in one register each.
-RASTER_INLINE Quad PairsAt(const uint32_t* texels, const int32_t* top, const int32_t* bottom, const Quad& fx,
-                           const Quad& fy) {
-    // Per half: left texels of two pixels, then their right texels.
-    auto pairs = [&](const int32_t* at, int k) RASTER_LAMBDA_INLINE {
-        return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[k])),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[k + 1])));
-    };
-    const __m256i a = _mm256_set_m128i(pairs(top, 2), pairs(top, 0));
-    const __m256i b = _mm256_set_m128i(pairs(bottom, 2), pairs(bottom, 0));
-    const __m256i z = _mm256_setzero_si256();
-    const __m256i h0 = Lerp16y(_mm256_unpacklo_epi8(a, z), _mm256_unpackhi_epi8(a, z), fx.v);
-    const __m256i h1 = Lerp16y(_mm256_unpacklo_epi8(b, z), _mm256_unpackhi_epi8(b, z), fx.v);
-    return {Lerp16y(h0, h1, fy.v)};
+// The texel pairs of four pixels (left and right texel in each 64-bit lane)
+// as the 16-bit lanes of their left texels and of their right ones.
+RASTER_INLINE __m256i LeftOf(__m256i pairs) {
+    const __m256i pick = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1, 0, -1, 1,
+                                          -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1);
+    return _mm256_shuffle_epi8(pairs, pick);
+}
+RASTER_INLINE __m256i RightOf(__m256i pairs) {
+    const __m256i pick = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1, 4, -1,
+                                          5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
+    return _mm256_shuffle_epi8(pairs, pick);
 }
 
-// PairsAt for columns x0 and rows y0, y1 of a texture of 2^shift texels a row.
+// Bilinear samples of four pixels whose two columns sit side by side: the
+// texel pairs at the offsets top and bottom by one 64-bit load each, and the
+// three blends of four pixels in one register each. fx, fy: the weights
+// times 128.
+RASTER_INLINE Quad PairsAt(const uint32_t* texels, __m128i top, __m128i bottom, const Quad& fx,
+                           const Quad& fy) {
+    alignas(16) int32_t t[4], u[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(t), top);
+    _mm_store_si128(reinterpret_cast<__m128i*>(u), bottom);
+    // Pixels k and k + 1: their pairs in the low and high 64 bits.
+    auto pairs = [&](const int32_t* at, int k) RASTER_LAMBDA_INLINE {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[k]));
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(texels + at[k + 1])));
+    };
+    const __m256i a = _mm256_set_m128i(pairs(t, 2), pairs(t, 0));
+    const __m256i b = _mm256_set_m128i(pairs(u, 2), pairs(u, 0));
+    const __m256i h0 = Lerp16s(LeftOf(a), RightOf(a), fx.v);
+    const __m256i h1 = Lerp16s(LeftOf(b), RightOf(b), fx.v);
+    return {Lerp16s(h0, h1, fy.v)};
+}
+
+// PairsAt for columns x0 and rows y0, y1 of a texture of 2^shift texels a
+// row, with weights wx, wy in 0..255.
 RASTER_INLINE Quad PairsOfRows(const uint32_t* texels, __m128i shift, __m128i x0, __m128i y0, __m128i y1,
-                               const Quad& fx, const Quad& fy) {
-    alignas(16) int32_t top[4], bottom[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(_mm_sll_epi32(y0, shift), x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(_mm_sll_epi32(y1, shift), x0));
-    return PairsAt(texels, top, bottom, fx, fy);
+                               __m128i wx, __m128i wy) {
+    return PairsAt(texels, _mm_add_epi32(_mm_sll_epi32(y0, shift), x0),
+                   _mm_add_epi32(_mm_sll_epi32(y1, shift), x0), Spread(_mm_slli_epi32(wx, 7)),
+                   Spread(_mm_slli_epi32(wy, 7)));
 }
 #endif
 
@@ -295,7 +320,7 @@ RASTER_INLINE Quad Fetch(const Sampler& s, __m128i x0, __m128i x1, __m128i wx, _
         _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
         // Both columns side by side in every pixel: one 64-bit load per row.
 #if defined(RASTER_AVX2)
-        if (REPEAT || s.pow2W) return PairsOfRows(s.texels, _mm_cvtsi32_si128(s.shiftW), x0, y0, y1, fx, fy);
+        if (REPEAT || s.pow2W) return PairsOfRows(s.texels, _mm_cvtsi32_si128(s.shiftW), x0, y0, y1, wx, wy);
 #endif
         alignas(16) int32_t top[4], bottom[4];
         if (REPEAT || s.pow2W) {
@@ -807,6 +832,11 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
         const __m256 v0 = _mm256_set_m128(r.v, r.v), dv = _mm256_set_m128(r.dv, r.dv);
         const __m256 w8 = _mm256_set_m128(w0, w0), dw8 = _mm256_set_m128(dw, dw);
         const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
+        // Weights of pixels 0 to 3 (4 to 7) to the lanes of their Quad.
+        const __m256i spread0 = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
+        const __m256i spread1 = _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
+        const __m256i lanes = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0,
+                                               1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
         __m256 i8 = _mm256_add_ps(_mm256_set1_ps(index), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
         for (int g = 0; g < n; g += 8, i8 = _mm256_add_ps(i8, _mm256_set1_ps(8.0f))) {
             const unsigned bits = (mask >> g) & 255u;
@@ -826,26 +856,29 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
             auto half = [](__m256i a, int h) {
                 return h == 0 ? _mm256_castsi256_si128(a) : _mm256_extracti128_si256(a, 1);
             };
+            const bool low = (bits & 15u) != 0, high = (bits >> 4) != 0 && g + 4 < n;
             // Both columns side by side in all eight pixels (no column on the last
             // texel): one check for both halves, the texel offsets of all eight at once.
-            const bool pairs = _mm256_testz_si256(_mm256_cmpeq_epi32(x0, _mm256_set1_epi32(s.width - 1)),
-                                                  _mm256_set1_epi32(-1));
-            alignas(32) int32_t top[8], bottom[8];
-            if (pairs) {
-                _mm256_store_si256(reinterpret_cast<__m256i*>(top),
-                                   _mm256_add_epi32(_mm256_sll_epi32(y0, shift), x0));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(bottom),
-                                   _mm256_add_epi32(_mm256_sll_epi32(y1, shift), x0));
+            if (_mm256_testz_si256(_mm256_cmpeq_epi32(x0, _mm256_set1_epi32(s.width - 1)),
+                                   _mm256_set1_epi32(-1))) {
+                const __m256i top = _mm256_add_epi32(_mm256_sll_epi32(y0, shift), x0);
+                const __m256i bottom = _mm256_add_epi32(_mm256_sll_epi32(y1, shift), x0);
+                const __m256i fx = _mm256_slli_epi32(wx, 7), fy = _mm256_slli_epi32(wy, 7);
+                auto sample = [&](int h, __m256i spread) RASTER_LAMBDA_INLINE {
+                    const Quad sx = {_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(fx, spread), lanes)};
+                    const Quad sy = {_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(fy, spread), lanes)};
+                    return PairsAt(s.texels, half(top, h), half(bottom, h), sx, sy);
+                };
+                if (low) StoreQuad(out + 4 * g, sample(0, spread0));
+                if (high) StoreQuad(out + 4 * g + 16, sample(1, spread1));
+                continue;
             }
             auto sample = [&](int h) RASTER_LAMBDA_INLINE {
-                if (pairs)
-                    return PairsAt(s.texels, top + 4 * h, bottom + 4 * h, Spread(half(wx, h)),
-                                   Spread(half(wy, h)));
                 return Fetch<true>(s, half(x0, h), half(x1, h), half(wx, h), half(y0, h), half(y1, h),
                                    half(wy, h));
             };
-            if ((bits & 15u) != 0) StoreQuad(out + 4 * g, sample(0));
-            if ((bits >> 4) != 0 && g + 4 < n) StoreQuad(out + 4 * g + 16, sample(1));
+            if (low) StoreQuad(out + 4 * g, sample(0));
+            if (high) StoreQuad(out + 4 * g + 16, sample(1));
         }
         return;
     }

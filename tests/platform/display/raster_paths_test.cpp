@@ -313,6 +313,65 @@ TEST(RasterPaths, TrianglesAtBandEdgesAreDrawnByEveryThreadCount) {
         EXPECT_TRUE(render(threads) == expected) << threads << " threads";
 }
 
+// Texture x diffuse with a bilinear, wrapped, power-of-two texture over the
+// whole target: rows end at the target's right edge after partial chunks,
+// narrow textures put texel pairs across their last column, and nearer
+// slivers drawn first leave holes in the depth test.
+TEST(RasterPaths, RepeatedTexturesMatchAtEdgesAndHoles) {
+    constexpr int TW = 77, TH = 9; // two chunks and 13 pixels a row
+    std::vector<SpanPath> paths;
+    for (SpanPath p : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2})
+        if (SpanPathAvailable(p)) paths.push_back(p);
+    struct Case {
+        ColourFormat format;
+        DepthFormat depth;
+        bool perspective;
+        int textureWidth, textureHeight;
+    };
+    const Case cases[] = {
+        {ColourFormat::X1R5G5B5, DepthFormat::D32, false, 2, 4},
+        {ColourFormat::R5G6B5, DepthFormat::D16, true, 4, 2},
+        {ColourFormat::R5G6B5, DepthFormat::D32, false, 32, 8},
+        {ColourFormat::X1R5G5B5, DepthFormat::D16, true, 16, 16},
+    };
+    for (const Case& k : cases) {
+        const RasterTexture texture = MakeTexture(k.textureWidth, k.textureHeight, 11);
+        auto render = [&](SpanPath path, int threads) {
+            raster_test::Canvas canvas(TW, TH, k.format, k.depth);
+            Rasterizer& r = canvas.r;
+            EXPECT_TRUE(r.SetSpanPath(path));
+            r.SetThreadCount(threads);
+            std::vector<RasterVertex> slivers;
+            for (int i = 0; i < 12; ++i) {
+                const float x = static_cast<float>(i * 7 % TW), y = static_cast<float>(i % TH);
+                AppendFan(slivers,
+                          {V(x, y, 0xFF808080u, 0, 0, 0.25f), V(x + 2.5f, y, 0xFF808080u, 0, 0, 0.25f),
+                           V(x + 2.5f, y + 1.5f, 0xFF808080u, 0, 0, 0.25f)});
+            }
+            canvas.Draw(slivers);
+            r.SetTexture(0, &texture);
+            Linear(r, 0);
+            Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+            const float far = k.perspective ? 0.3f : 1.0f;
+            std::vector<RasterVertex> quad;
+            AppendFan(quad, {V(-2, -1, 0xFFFF8040u, -0.7f, -0.3f, 0.5f, 1.0f),
+                             V(TW + 3, -1, 0xC040FF80u, 5.3f, -0.3f, 0.5f, far),
+                             V(TW + 3, TH + 1, 0x8080C0FFu, 5.3f, 2.9f, 0.5f, far),
+                             V(-2, TH + 1, 0xFFFFFFFFu, -0.7f, 2.9f, 0.5f, 1.0f)});
+            canvas.Draw(quad);
+            std::vector<uint32_t> depth = canvas.depth32;
+            depth.insert(depth.end(), canvas.depth16.begin(), canvas.depth16.end());
+            return std::make_pair(canvas.colour, depth);
+        };
+        const auto expected = render(SpanPath::Portable, 1);
+        for (SpanPath path : paths)
+            for (int threads : {1, 3})
+                EXPECT_TRUE(render(path, threads) == expected)
+                    << "texture " << k.textureWidth << " x " << k.textureHeight << ", path "
+                    << static_cast<int>(path) << ", " << threads << " threads";
+    }
+}
+
 TEST(RasterPaths, ThreadCountAndPathSettings) {
     // The default is one worker a core unless BRASK_RASTER_THREADS says otherwise
     // (the test runner sets it).
