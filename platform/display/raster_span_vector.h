@@ -1107,9 +1107,9 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
     const ColourFormat format = c.format;
     unsigned mask = drawn;
 #if defined(RASTER_AVX2)
-    if constexpr ((F & (F_ATEST | F_BLEND)) == 0) {
-        // No pixel is rejected and none reads the target: eight pixels a step,
-        // packed and stored together.
+    if constexpr ((F & F_ATEST) == 0) {
+        // No pixel is rejected: eight pixels a step, blended, packed and
+        // stored together.
         auto shade = [&](__m256i q02, __m256i q13, __m128i f4, int g) RASTER_LAMBDA_INLINE {
             const Quad diffuse = {_mm256_packs_epi32(_mm256_srli_epi32(q02, 16), _mm256_srli_epi32(q13, 16))};
             return ShadeFour<F, P>(c, kinds, diffuse, f4, tex0, tex1, g);
@@ -1121,15 +1121,35 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
         for (int g = 0; g < m; g += 8) {
             const unsigned bits = (mask >> g) & 255u;
             if (bits != 0) {
-                const Quad first = shade(p02, p13, fog, g);
-                const Quad second = shade(_mm256_add_epi32(p02, step2), _mm256_add_epi32(p13, step2),
-                                          _mm_add_epi32(fog, fogStep), g + 4);
-                const __m128i pixels = PackTarget8(first, second, pack);
+                Quad first = shade(p02, p13, fog, g);
+                Quad second = shade(_mm256_add_epi32(p02, step2), _mm256_add_epi32(p13, step2),
+                                    _mm_add_epi32(fog, fogStep), g + 4);
                 uint16_t* at = row + g;
+                __m128i old = _mm_setzero_si128();
+                if constexpr ((F & F_BLEND) != 0) {
+                    if (g + 8 <= room) {
+                        old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                    } else {
+                        alignas(16) uint16_t p[8] = {};
+                        for (int k = 0; k < 8 && g + k < m; ++k)
+                            p[k] = at[k];
+                        old = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+                    }
+                    auto blend = [&](const Quad& colour, __m128i four) RASTER_LAMBDA_INLINE {
+                        const Quad dst = UnpackTarget(four, format);
+                        const Quad sa = AlphaOf(colour);
+                        return AddSat(Weighted(c.srcBlend, colour, colour, sa, dst, 255),
+                                      Weighted(c.dstBlend, dst, colour, sa, dst, 0));
+                    };
+                    first = blend(first, old);
+                    second = blend(second, _mm_unpackhi_epi64(old, old));
+                }
+                const __m128i pixels = PackTarget8(first, second, pack);
                 if (bits == 255) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
                 } else if (g + 8 <= room) {
-                    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                    if constexpr ((F & F_BLEND) == 0)
+                        old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
                     const __m128i keep =
                         _mm_cmpeq_epi16(_mm_and_si128(Set16(static_cast<int>(bits)), lanes), lanes);
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(old, pixels, keep));
@@ -1431,11 +1451,34 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
         chunk(base);
 }
 
+// Rows of a triangle ahead of the one drawn whose target memory is asked for.
+constexpr int PREFETCH_ROWS = 2;
+
+// Asks for the colour and stored depth of a row at its ends (and the depth's
+// second line): the loads in between run on from them.
+template <unsigned F> RASTER_INLINE void PrefetchRow(const DrawContext& c, const SpanRow& r) {
+    // Addresses as integers: the second depth line may lie past the target.
+    auto ask = [](uintptr_t at)
+                   RASTER_LAMBDA_INLINE { __builtin_prefetch(reinterpret_cast<const void*>(at), 1); };
+    const uintptr_t colour = reinterpret_cast<uintptr_t>(ColourRow(c.target, r.y));
+    ask(colour + 2 * static_cast<uintptr_t>(r.x0));
+    ask(colour + 2 * static_cast<uintptr_t>(r.x1) - 1);
+    if constexpr ((F & F_DEPTH) != 0) {
+        const uintptr_t bytes = c.depthFormat == DepthFormat::D16 ? 2 : 4;
+        const uintptr_t depth = reinterpret_cast<uintptr_t>(DepthRow32(c.target, r.y));
+        ask(depth + bytes * static_cast<uintptr_t>(r.x0));
+        ask(depth + bytes * static_cast<uintptr_t>(r.x0) + 64);
+        ask(depth + bytes * static_cast<uintptr_t>(r.x1) - 1);
+    }
+}
+
 template <unsigned F>
 void DrawRowsSse(const DrawContext& c, const TriangleSetup& t, const SpanRow* rows, int count) {
     const RowShared shared = ShareRows<F>(c, t);
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < count; ++k) {
+        if (k + PREFETCH_ROWS < count) PrefetchRow<F>(c, rows[k + PREFETCH_ROWS]);
         DrawSpanSse<F>(c, t, shared, rows[k].y, rows[k].x0, rows[k].x1);
+    }
 }
 
 template <size_t... I> constexpr std::array<SpanFn, sizeof...(I)> MakeTable(std::index_sequence<I...>) {

@@ -180,6 +180,33 @@ std::vector<Config> Configs() {
                      Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::SelectArg1, D);
                      Blend(r, BlendFactor::DestColor, BlendFactor::InvSrcColor);
                  }});
+    c.push_back({"blend by source colour and inverse destination, no depth write", P, D32, true,
+                 [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                     r.SetRenderState(RenderStateId::ZWriteEnable, 0);
+                     Blend(r, BlendFactor::SrcColor, BlendFactor::InvDestColor);
+                 }});
+    // The target has no alpha: destination alpha reads as one. An unknown
+    // factor reads as one for the source and zero for the destination.
+    c.push_back({"blend by destination alpha, zero and unknown factors", X, D16, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::SelectArg1, D);
+                     Blend(r, BlendFactor::InvDestAlpha, 77);
+                 }});
+    c.push_back({"blend by destination alpha, no depth", X, NONE, true, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                     Blend(r, BlendFactor::DestAlpha, BlendFactor::Zero);
+                 }});
+    c.push_back({"blend with an unknown source factor", P, D16, false, [](R& r, Tex t, Tex) {
+                     r.SetTexture(0, t);
+                     Linear(r, 0);
+                     Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+                     Blend(r, 0, BlendFactor::InvDestAlpha);
+                 }});
     c.push_back({"fog, opaque, no depth write", P, D32, false, [](R& r, Tex t, Tex) {
                      r.SetTexture(0, t);
                      Linear(r, 0);
