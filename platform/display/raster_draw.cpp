@@ -448,7 +448,8 @@ void Rasterizer::Impl::Draw(Rasterizer& r, const RasterVertex* verts, uint32_t c
             sm.maskH = static_cast<uint32_t>(tex->height - 1);
             while ((1 << sm.shiftW) < tex->width)
                 ++sm.shiftW;
-            if (!(sm.linear && sm.wrapU && sm.wrapV && sm.pow2W && sm.pow2H)) repeatAll = false;
+            sm.repeat = sm.linear && sm.wrapU && sm.wrapV && sm.pow2W && sm.pow2H;
+            if (!sm.repeat) repeatAll = false;
             flags |= s == 0 ? F_TEX0 : F_TEX1;
             coordSet[s] = (st[StageStateId::TexCoordIndex] & 0xFFFF) == 1 ? 1 : 0;
         }

@@ -48,7 +48,8 @@ struct Sampler {
     bool wrapU = true, wrapV = true;
     bool linear = true;
     bool pow2W = true, pow2H = true;
-    int shiftW = 0; // log2(width) for power-of-two widths
+    bool repeat = true; // bilinear, wrapped both ways, power-of-two sizes
+    int shiftW = 0;     // log2(width) for power-of-two widths
     uint32_t maskW = 0, maskH = 0;
 };
 

@@ -904,7 +904,7 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
 template <unsigned F>
 RASTER_INLINE void SamplePass(const Sampler& s, const CoordRamp& r, __m128 w0, __m128 dw, float index, int n,
                               unsigned mask, uint16_t* out) {
-    if (s.linear && s.wrapU && s.wrapV && s.pow2W && s.pow2H)
+    if (s.repeat)
         SampleLoop<F, true>(s, r, w0, dw, index, n, mask, out);
     else
         SampleLoop<F, false>(s, r, w0, dw, index, n, mask, out);
