@@ -605,13 +605,22 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         alignas(16) int64_t keys[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(keys), PositionKeys(p01));
         _mm_store_si128(reinterpret_cast<__m128i*>(keys + 2), PositionKeys(p2));
-        KeyedVertex k[3] = {{keys[0], first}, {keys[1], first + 1}, {keys[2], first + 2}};
-        SortPair(k[0], k[1]);
-        SortPair(k[1], k[2]);
-        SortPair(k[0], k[1]);
-        tri[0] = k[0].v;
-        tri[1] = k[1].v;
-        tri[2] = k[2].v;
+        const int64_t k0 = keys[0], k1 = keys[1], k2 = keys[2];
+        if ((k0 == k1) | (k1 == k2) | (k0 == k2)) [[unlikely]] {
+            KeyedVertex k[3] = {{k0, first}, {k1, first + 1}, {k2, first + 2}};
+            SortPair(k[0], k[1]);
+            SortPair(k[1], k[2]);
+            SortPair(k[0], k[1]);
+            tri[0] = k[0].v;
+            tri[1] = k[1].v;
+            tri[2] = k[2].v;
+        } else {
+            // Distinct keys: each vertex goes to its rank, without branches.
+            const int c01 = k1 < k0, c02 = k2 < k0, c12 = k2 < k1;
+            tri[c01 + c02] = first;
+            tri[1 - c01 + c12] = first + 1;
+            tri[2 - c02 - c12] = first + 2;
+        }
     }
 #else
     if (!FinitePositions(tri)) return;
@@ -634,8 +643,8 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const int64_t rowEnd = std::min<int64_t>(ceilRow(s[2].y), vp.y2);
     if (rowTop >= rowEnd) return;
     // Quick reject: bounding box outside the viewport.
-    const int64_t minX = std::min({s[0].x, s[1].x, s[2].x});
-    const int64_t maxX = std::max({s[0].x, s[1].x, s[2].x});
+    const int64_t minX = std::min(std::min(s[0].x, s[1].x), s[2].x);
+    const int64_t maxX = std::max(std::max(s[0].x, s[1].x), s[2].x);
     if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) return;
     // The band holding the first row counts the triangle.
     if (rowTop >= lo && rowTop < hi) ++stats.triangles;
@@ -820,35 +829,51 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const SpanFn span = persp ? job.perspSpan : job.affineSpan;
     // The long edge 0-2 is on the left when vertex 1 lies right of it. The
     // edges start exactly at the first row, whatever the band; the short
-    // edge turns at vertex 1.
-    const bool longLeft = area > 0;
+    // edge turns at vertex 1, at row `turn` when that is inside the rows.
+    const bool upper = firstRow < rowMid;
+    const int64_t turn = upper ? std::min(rowMid, lastRow) : lastRow;
     EdgeStep longEdge, shortEdge;
     longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, firstRow);
-    if (firstRow < rowMid)
-        shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, firstRow);
-    else
-        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, firstRow);
+    const SnappedVertex& from = upper ? s[0] : s[1];
+    const SnappedVertex& to = upper ? s[1] : s[2];
+    shortEdge.Init(from.x, from.y, to.x, to.y, firstRow);
+    EdgeStep& leftEdge = area > 0 ? longEdge : shortEdge;
+    EdgeStep& rightEdge = area > 0 ? shortEdge : longEdge;
     constexpr int ROWS = 64;
     SpanRow rows[ROWS];
-    int rowCount = 0;
+    SpanRow* out = rows;
     uint64_t pixels = 0;
     const int64_t left = vp.x1, right = vp.x2;
-    for (int64_t y = firstRow; y < lastRow; ++y) {
-        if (y == rowMid && y != firstRow) shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, y);
-        const int64_t xl = std::max<int64_t>(longLeft ? longEdge.x : shortEdge.x, left);
-        const int64_t xr = std::min<int64_t>(longLeft ? shortEdge.x : longEdge.x, right);
-        if (xl < xr) {
-            pixels += static_cast<uint64_t>(xr - xl);
-            rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
-            if (rowCount == ROWS) {
-                span(c, t, rows, rowCount);
-                rowCount = 0;
+    // Rows [y, end) between two edges; the batch goes to the kernel when
+    // full, so no row needs a check of its own.
+    auto walk = [&](EdgeStep& l, EdgeStep& r, int64_t y, int64_t end) RASTER_LAMBDA_INLINE {
+        EdgeStep a = l, b = r;
+        while (y < end) {
+            const int64_t stop = std::min<int64_t>(end, y + (rows + ROWS - out));
+            for (; y < stop; ++y) {
+                const int64_t xl = std::max<int64_t>(a.x, left);
+                const int64_t xr = std::min<int64_t>(b.x, right);
+                if (xl < xr) {
+                    pixels += static_cast<uint64_t>(xr - xl);
+                    *out++ = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+                }
+                a.Next();
+                b.Next();
+            }
+            if (out == rows + ROWS) {
+                span(c, t, rows, ROWS);
+                out = rows;
             }
         }
-        longEdge.Next();
-        shortEdge.Next();
+        l = a;
+        r = b;
+    };
+    walk(leftEdge, rightEdge, firstRow, turn);
+    if (turn < lastRow) {
+        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, turn);
+        walk(leftEdge, rightEdge, turn, lastRow);
     }
-    if (rowCount > 0) span(c, t, rows, rowCount);
+    if (out != rows) span(c, t, rows, static_cast<int>(out - rows));
     stats.pixels += pixels;
 }
 
