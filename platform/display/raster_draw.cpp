@@ -71,6 +71,14 @@ struct EdgeStep {
     }
 };
 
+// Minimum and maximum as values, for conditional moves.
+RASTER_INLINE int64_t Min(int64_t a, int64_t b) {
+    return b < a ? b : a;
+}
+RASTER_INLINE int64_t Max(int64_t a, int64_t b) {
+    return b > a ? b : a;
+}
+
 struct SnappedVertex {
     int64_t x, y;
     const RasterVertex* v;
@@ -605,22 +613,13 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         alignas(16) int64_t keys[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(keys), PositionKeys(p01));
         _mm_store_si128(reinterpret_cast<__m128i*>(keys + 2), PositionKeys(p2));
-        const int64_t k0 = keys[0], k1 = keys[1], k2 = keys[2];
-        if ((k0 == k1) | (k1 == k2) | (k0 == k2)) [[unlikely]] {
-            KeyedVertex k[3] = {{k0, first}, {k1, first + 1}, {k2, first + 2}};
-            SortPair(k[0], k[1]);
-            SortPair(k[1], k[2]);
-            SortPair(k[0], k[1]);
-            tri[0] = k[0].v;
-            tri[1] = k[1].v;
-            tri[2] = k[2].v;
-        } else {
-            // Distinct keys: each vertex goes to its rank, without branches.
-            const int c01 = k1 < k0, c02 = k2 < k0, c12 = k2 < k1;
-            tri[c01 + c02] = first;
-            tri[1 - c01 + c12] = first + 1;
-            tri[2 - c02 - c12] = first + 2;
-        }
+        KeyedVertex k[3] = {{keys[0], first}, {keys[1], first + 1}, {keys[2], first + 2}};
+        SortPair(k[0], k[1]);
+        SortPair(k[1], k[2]);
+        SortPair(k[0], k[1]);
+        tri[0] = k[0].v;
+        tri[1] = k[1].v;
+        tri[2] = k[2].v;
     }
 #else
     if (!FinitePositions(tri)) return;
@@ -631,20 +630,20 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
 
     SnappedVertex s[3];
     SnapTriangle(tri, s);
-    const int64_t area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+    const int64_t sx0 = s[0].x, sy0 = s[0].y, sx1 = s[1].x, sy1 = s[1].y, sx2 = s[2].x, sy2 = s[2].y;
+    const int64_t area = (sx1 - sx0) * (sy2 - sy0) - (sx2 - sx0) * (sy1 - sy0);
     if (area == 0) return;
 
     // Rows whose centre lies in [y0, y2), clipped to the viewport.
     auto ceilRow = [](int64_t ys) {
         return ys >= 0 ? (ys + SUBPIXEL_ONE - 1) >> SUBPIXEL_BITS : -((-ys) >> SUBPIXEL_BITS);
     };
-    const int64_t rowTop = std::max<int64_t>(ceilRow(s[0].y), vp.y1);
-    const int64_t rowMid = ceilRow(s[1].y);
-    const int64_t rowEnd = std::min<int64_t>(ceilRow(s[2].y), vp.y2);
+    const int64_t rowTop = std::max<int64_t>(ceilRow(sy0), vp.y1);
+    const int64_t rowMid = ceilRow(sy1);
+    const int64_t rowEnd = std::min<int64_t>(ceilRow(sy2), vp.y2);
     if (rowTop >= rowEnd) return;
     // Quick reject: bounding box outside the viewport.
-    const int64_t minX = std::min(std::min(s[0].x, s[1].x), s[2].x);
-    const int64_t maxX = std::max(std::max(s[0].x, s[1].x), s[2].x);
+    const int64_t minX = Min(Min(sx0, sx1), sx2), maxX = Max(Max(sx0, sx1), sx2);
     if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) return;
     // The band holding the first row counts the triangle.
     if (rowTop >= lo && rowTop < hi) ++stats.triangles;
@@ -830,50 +829,50 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     // The long edge 0-2 is on the left when vertex 1 lies right of it. The
     // edges start exactly at the first row, whatever the band; the short
     // edge turns at vertex 1, at row `turn` when that is inside the rows.
-    const bool upper = firstRow < rowMid;
-    const int64_t turn = upper ? std::min(rowMid, lastRow) : lastRow;
     EdgeStep longEdge, shortEdge;
-    longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, firstRow);
-    const SnappedVertex& from = upper ? s[0] : s[1];
-    const SnappedVertex& to = upper ? s[1] : s[2];
-    shortEdge.Init(from.x, from.y, to.x, to.y, firstRow);
-    EdgeStep& leftEdge = area > 0 ? longEdge : shortEdge;
-    EdgeStep& rightEdge = area > 0 ? shortEdge : longEdge;
+    longEdge.Init(sx0, sy0, sx2, sy2, firstRow);
+    int64_t turn = lastRow;
+    if (firstRow < rowMid) {
+        shortEdge.Init(sx0, sy0, sx1, sy1, firstRow);
+        turn = Min(rowMid, lastRow);
+    } else {
+        shortEdge.Init(sx1, sy1, sx2, sy2, firstRow);
+    }
     constexpr int ROWS = 64;
     SpanRow rows[ROWS];
-    SpanRow* out = rows;
+    int rowCount = 0;
     uint64_t pixels = 0;
     const int64_t left = vp.x1, right = vp.x2;
-    // Rows [y, end) between two edges; the batch goes to the kernel when
-    // full, so no row needs a check of its own.
-    auto walk = [&](EdgeStep& l, EdgeStep& r, int64_t y, int64_t end) RASTER_LAMBDA_INLINE {
-        EdgeStep a = l, b = r;
-        while (y < end) {
-            const int64_t stop = std::min<int64_t>(end, y + (rows + ROWS - out));
+    // The rows between the left and the right edge; the batch goes to the
+    // kernel when full, so that no row needs a check of its own.
+    auto walk = [&](EdgeStep& l, EdgeStep& r) RASTER_LAMBDA_INLINE {
+        int64_t y = firstRow, end = turn;
+        for (;;) {
+            const int64_t stop = Min(end, y + (ROWS - rowCount));
             for (; y < stop; ++y) {
-                const int64_t xl = std::max<int64_t>(a.x, left);
-                const int64_t xr = std::min<int64_t>(b.x, right);
+                const int64_t xl = Max(l.x, left), xr = Min(r.x, right);
                 if (xl < xr) {
                     pixels += static_cast<uint64_t>(xr - xl);
-                    *out++ = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+                    rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
                 }
-                a.Next();
-                b.Next();
+                l.Next();
+                r.Next();
             }
-            if (out == rows + ROWS) {
-                span(c, t, rows, ROWS);
-                out = rows;
+            if (rowCount == ROWS) {
+                span(c, t, rows, rowCount);
+                rowCount = 0;
             }
+            if (y < end) continue;
+            if (end == lastRow) return;
+            shortEdge.Init(sx1, sy1, sx2, sy2, y);
+            end = lastRow;
         }
-        l = a;
-        r = b;
     };
-    walk(leftEdge, rightEdge, firstRow, turn);
-    if (turn < lastRow) {
-        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, turn);
-        walk(leftEdge, rightEdge, turn, lastRow);
-    }
-    if (out != rows) span(c, t, rows, static_cast<int>(out - rows));
+    if (area > 0)
+        walk(longEdge, shortEdge);
+    else
+        walk(shortEdge, longEdge);
+    if (rowCount > 0) span(c, t, rows, rowCount);
     stats.pixels += pixels;
 }
 
