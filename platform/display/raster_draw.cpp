@@ -731,10 +731,12 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         store(0, planes(bg0, bg1, bg2), planes(ra0, ra1, ra2));
     }
     // (u, v) of a vertex for a stage, times its w, as doubles.
+    // Without perspective w is 1, and the product would be the value itself.
     auto uv = [&](int st, const RasterVertex& v, double w) {
-        const __m128 f =
-            coordSet[st] == 1 ? _mm_setr_ps(v.u1, v.v1, 0.0f, 0.0f) : _mm_setr_ps(v.u0, v.v0, 0.0f, 0.0f);
-        return _mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(w));
+        const float* set = &v.u0 + 2 * coordSet[st]; // (u1, v1) follow (u0, v0)
+        const __m128d f =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set))));
+        return persp ? _mm_mul_pd(f, _mm_set1_pd(w)) : f;
     };
     auto stage = [&](int st) {
         return sampled[st] ? planes(uv(st, a, wa), uv(st, b, wb), uv(st, cv, wc)) : none;
@@ -776,9 +778,22 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
 #endif
 
     if (flags & F_DEPTH) {
+#if defined(__SSE2__)
+        // The three z clamped to [-16, 17], NaN as 1, at once: the clamp is
+        // exact in single precision.
+        const __m128 zs = _mm_setr_ps(a.z, b.z, cv.z, 0.0f);
+        const __m128 nan = _mm_cmpunord_ps(zs, zs);
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(zs, _mm_set1_ps(-16.0f)), _mm_set1_ps(17.0f));
+        const __m128 zf = _mm_or_ps(_mm_and_ps(nan, _mm_set1_ps(1.0f)), _mm_andnot_ps(nan, clamped));
+        const __m128d zab = _mm_cvtps_pd(zf);
+        const double za = _mm_cvtsd_f64(zab), zb = _mm_cvtsd_f64(_mm_unpackhi_pd(zab, zab));
+        const double zc = _mm_cvtsd_f64(_mm_cvtps_pd(_mm_movehl_ps(zf, zf)));
+#else
         auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
+        const double za = zOf(a.z), zb = zOf(b.z), zc = zOf(cv.z);
+#endif
         double gx, gy;
-        gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
+        gradients(za, zb, zc, gx, gy);
         constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
         constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
 #if defined(__SSE2__)
@@ -796,8 +811,8 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         t.depthX = FloorToInt(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD));
         t.depthY = FloorToInt(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD));
 #endif
-        const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
-                            gy * (t.depthY - static_cast<double>(a.y));
+        const double zref =
+            za + gx * (t.depthX - static_cast<double>(a.x)) + gy * (t.depthY - static_cast<double>(a.y));
         // zref is NaN when a far vertex makes both of its products infinite;
         // the gradients are finite, so their clamps bound them.
         t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
