@@ -111,26 +111,38 @@ inline int FloorToInt(double d) {
     return RoundToInt(d * static_cast<double>(SUBPIXEL_ONE));
 }
 
+#if defined(__SSE2__)
+// The x and y of a vertex in the low half, zeros above.
+RASTER_INLINE __m128 LoadPosition(const RasterVertex* v) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+}
+#endif
+
 // Snap of the three vertices of a triangle with finite coordinates, four
 // coordinates to a register: the clamp and the scale by a power of two are
 // exact in single precision, so the rounding sees the same values.
 inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
 #if defined(__SSE2__)
-    const __m128 limit = _mm_set1_ps(static_cast<float>(MAX_COORD));
-    const __m128 scale = _mm_set1_ps(static_cast<float>(SUBPIXEL_ONE));
-    const __m128 half = _mm_set1_ps(0.5f), minusHalf = _mm_set1_ps(-0.5f);
+    constexpr float LIMIT = static_cast<float>(MAX_COORD), SCALE = static_cast<float>(SUBPIXEL_ONE);
+    alignas(16) static constexpr float constants[5][4] = {{LIMIT, LIMIT, LIMIT, LIMIT},
+                                                          {-LIMIT, -LIMIT, -LIMIT, -LIMIT},
+                                                          {SCALE, SCALE, SCALE, SCALE},
+                                                          {0.5f, 0.5f, 0.5f, 0.5f},
+                                                          {-0.5f, -0.5f, -0.5f, -0.5f}};
+    const __m128 limit = _mm_load_ps(constants[0]), minusLimit = _mm_load_ps(constants[1]);
+    const __m128 scale = _mm_load_ps(constants[2]);
+    const __m128 half = _mm_load_ps(constants[3]), minusHalf = _mm_load_ps(constants[4]);
     alignas(16) int32_t out[8];
     auto round = [&](__m128 v, int at) {
-        const __m128 d =
-            _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, _mm_sub_ps(_mm_setzero_ps(), limit)), limit), scale);
+        const __m128 d = _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, minusLimit), limit), scale);
         const __m128i i = _mm_cvttps_epi32(d); // |d| <= 2^29
         const __m128 f = _mm_sub_ps(d, _mm_cvtepi32_ps(i));
         const __m128i up = _mm_castps_si128(_mm_cmpge_ps(f, half));
         const __m128i down = _mm_castps_si128(_mm_cmple_ps(f, minusHalf));
         _mm_store_si128(reinterpret_cast<__m128i*>(out + at), _mm_add_epi32(_mm_sub_epi32(i, up), down));
     };
-    round(_mm_setr_ps(tri[0]->x, tri[0]->y, tri[1]->x, tri[1]->y), 0);
-    round(_mm_setr_ps(tri[2]->x, tri[2]->y, 0.0f, 0.0f), 4);
+    round(_mm_movelh_ps(LoadPosition(tri[0]), LoadPosition(tri[1])), 0);
+    round(LoadPosition(tri[2]), 4);
     for (int k = 0; k < 3; ++k)
         s[k] = {out[2 * k], out[2 * k + 1], tri[k]};
 #else
@@ -140,10 +152,6 @@ inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
 }
 
 #if defined(__SSE2__)
-// The x and y of a vertex in the low half, zeros above.
-RASTER_INLINE __m128 LoadPosition(const RasterVertex* v) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
-}
 
 // Whether the x and y in p and q are all finite.
 RASTER_INLINE bool FinitePositions(__m128 p, __m128 q) {
@@ -242,6 +250,11 @@ struct PrefetchWindow {
     __m128 last;  // (x2 - 1, end row - 1)
 #endif
     float rowLo, rowHi;
+    // The target as the prefetches address it.
+    const uint8_t* colour;
+    const uint8_t* depth; // null without a depth target
+    ptrdiff_t colourPitch, depthPitch;
+    int depthShift; // log2 of the bytes of a depth value
 };
 
 PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
@@ -249,6 +262,11 @@ PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
     PrefetchWindow w;
     w.rowLo = static_cast<float>(std::max<int64_t>(lo, vp.y1));
     w.rowHi = static_cast<float>(std::min<int64_t>(hi, vp.y2));
+    w.colour = static_cast<const uint8_t*>(c.target.colour);
+    w.depth = static_cast<const uint8_t*>(c.target.depth);
+    w.colourPitch = c.target.colourPitch;
+    w.depthPitch = c.target.depthPitch;
+    w.depthShift = c.depthFormat == DepthFormat::D16 ? 1 : 2;
 #if defined(__SSE2__)
     const float x1 = static_cast<float>(vp.x1), x2 = static_cast<float>(vp.x2);
     w.below = _mm_setr_ps(x1 - 1.0f, w.rowLo - 1.0f, 0.0f, 0.0f);
@@ -261,7 +279,8 @@ PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
 
 // Asks for the colour and depth memory of the first rows of a triangle in
 // the window's rows, at its left and right ends.
-RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const PrefetchWindow& w, const RasterVertex* tri) {
+RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const PrefetchWindow& w,
+                                    const RasterVertex* tri) {
 #if defined(__SSE2__)
     const __m128 p0 = LoadPosition(tri), p1 = LoadPosition(tri + 1), p2 = LoadPosition(tri + 2);
     const __m128 low = _mm_min_ps(_mm_min_ps(p0, p1), p2);  // (left, top)
@@ -299,23 +318,23 @@ RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const PrefetchWindow& 
     const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
     const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
 #endif
-    const ptrdiff_t colourPitch = c.target.colourPitch;
-    const uint8_t* colour = static_cast<const uint8_t*>(c.target.colour) + y0 * colourPitch;
-    if (c.target.depth == nullptr) {
+    const ptrdiff_t colourPitch = w.colourPitch;
+    const uint8_t* colour = w.colour + y0 * colourPitch;
+    if (w.depth == nullptr) {
         for (int y = y0; y < y1; ++y, colour += colourPitch) {
             __builtin_prefetch(colour + 2 * x0, 1);
             __builtin_prefetch(colour + 2 * x1, 1);
         }
         return;
     }
-    const int depthBytes = c.depthFormat == DepthFormat::D16 ? 2 : 4;
-    const ptrdiff_t depthPitch = c.target.depthPitch;
-    const uint8_t* depth = static_cast<const uint8_t*>(c.target.depth) + y0 * depthPitch;
+    const ptrdiff_t depthPitch = w.depthPitch;
+    const uint8_t* depth = w.depth + y0 * depthPitch;
+    const ptrdiff_t d0 = ptrdiff_t{x0} << w.depthShift, d1 = ptrdiff_t{x1} << w.depthShift;
     for (int y = y0; y < y1; ++y, colour += colourPitch, depth += depthPitch) {
         __builtin_prefetch(colour + 2 * x0, 1);
         __builtin_prefetch(colour + 2 * x1, 1);
-        __builtin_prefetch(depth + x0 * depthBytes, 1);
-        __builtin_prefetch(depth + x1 * depthBytes, 1);
+        __builtin_prefetch(depth + d0, 1);
+        __builtin_prefetch(depth + d1, 1);
     }
 }
 
