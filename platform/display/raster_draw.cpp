@@ -61,13 +61,14 @@ struct EdgeStep {
         stepQ = q - (dx32 - q * dy32 < 0 ? 1 : 0);
         stepR = SUBPIXEL_ONE * dx - stepQ * den; // in [0, den)
     }
+    // Without a branch: slopes of general triangles make err's sign
+    // unpredictable from row to row.
     void Next() {
         x += stepQ;
         err -= stepR;
-        if (err < 0) {
-            x += 1;
-            err += den;
-        }
+        const int64_t carry = err >> 63; // all ones when err < 0
+        x -= carry;
+        err += den & carry;
     }
 };
 
