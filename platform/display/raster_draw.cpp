@@ -61,15 +61,24 @@ struct EdgeStep {
         stepQ = q - (dx32 - q * dy32 < 0 ? 1 : 0);
         stepR = SUBPIXEL_ONE * dx - stepQ * den; // in [0, den)
     }
+    // Without a branch: slopes of general triangles make err's sign
+    // unpredictable from row to row.
     void Next() {
         x += stepQ;
         err -= stepR;
-        if (err < 0) {
-            x += 1;
-            err += den;
-        }
+        const int64_t carry = err >> 63; // all ones when err < 0
+        x -= carry;
+        err += den & carry;
     }
 };
+
+// Minimum and maximum as values, for conditional moves.
+RASTER_INLINE int64_t Min(int64_t a, int64_t b) {
+    return b < a ? b : a;
+}
+RASTER_INLINE int64_t Max(int64_t a, int64_t b) {
+    return b > a ? b : a;
+}
 
 struct SnappedVertex {
     int64_t x, y;
@@ -103,26 +112,38 @@ inline int FloorToInt(double d) {
     return RoundToInt(d * static_cast<double>(SUBPIXEL_ONE));
 }
 
+#if defined(__SSE2__)
+// The x and y of a vertex in the low half, zeros above.
+RASTER_INLINE __m128 LoadPosition(const RasterVertex* v) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+}
+#endif
+
 // Snap of the three vertices of a triangle with finite coordinates, four
 // coordinates to a register: the clamp and the scale by a power of two are
 // exact in single precision, so the rounding sees the same values.
 inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
 #if defined(__SSE2__)
-    const __m128 limit = _mm_set1_ps(static_cast<float>(MAX_COORD));
-    const __m128 scale = _mm_set1_ps(static_cast<float>(SUBPIXEL_ONE));
-    const __m128 half = _mm_set1_ps(0.5f), minusHalf = _mm_set1_ps(-0.5f);
+    constexpr float LIMIT = static_cast<float>(MAX_COORD), SCALE = static_cast<float>(SUBPIXEL_ONE);
+    alignas(16) static constexpr float constants[5][4] = {{LIMIT, LIMIT, LIMIT, LIMIT},
+                                                          {-LIMIT, -LIMIT, -LIMIT, -LIMIT},
+                                                          {SCALE, SCALE, SCALE, SCALE},
+                                                          {0.5f, 0.5f, 0.5f, 0.5f},
+                                                          {-0.5f, -0.5f, -0.5f, -0.5f}};
+    const __m128 limit = _mm_load_ps(constants[0]), minusLimit = _mm_load_ps(constants[1]);
+    const __m128 scale = _mm_load_ps(constants[2]);
+    const __m128 half = _mm_load_ps(constants[3]), minusHalf = _mm_load_ps(constants[4]);
     alignas(16) int32_t out[8];
     auto round = [&](__m128 v, int at) {
-        const __m128 d =
-            _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, _mm_sub_ps(_mm_setzero_ps(), limit)), limit), scale);
+        const __m128 d = _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, minusLimit), limit), scale);
         const __m128i i = _mm_cvttps_epi32(d); // |d| <= 2^29
         const __m128 f = _mm_sub_ps(d, _mm_cvtepi32_ps(i));
         const __m128i up = _mm_castps_si128(_mm_cmpge_ps(f, half));
         const __m128i down = _mm_castps_si128(_mm_cmple_ps(f, minusHalf));
         _mm_store_si128(reinterpret_cast<__m128i*>(out + at), _mm_add_epi32(_mm_sub_epi32(i, up), down));
     };
-    round(_mm_setr_ps(tri[0]->x, tri[0]->y, tri[1]->x, tri[1]->y), 0);
-    round(_mm_setr_ps(tri[2]->x, tri[2]->y, 0.0f, 0.0f), 4);
+    round(_mm_movelh_ps(LoadPosition(tri[0]), LoadPosition(tri[1])), 0);
+    round(LoadPosition(tri[2]), 4);
     for (int k = 0; k < 3; ++k)
         s[k] = {out[2 * k], out[2 * k + 1], tri[k]};
 #else
@@ -132,10 +153,6 @@ inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
 }
 
 #if defined(__SSE2__)
-// The x and y of a vertex in the low half, zeros above.
-RASTER_INLINE __m128 LoadPosition(const RasterVertex* v) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
-}
 
 // Whether the x and y in p and q are all finite.
 RASTER_INLINE bool FinitePositions(__m128 p, __m128 q) {
@@ -234,6 +251,11 @@ struct PrefetchWindow {
     __m128 last;  // (x2 - 1, end row - 1)
 #endif
     float rowLo, rowHi;
+    // The target as the prefetches address it.
+    const uint8_t* colour;
+    const uint8_t* depth; // null without a depth target
+    ptrdiff_t colourPitch, depthPitch;
+    int depthShift; // log2 of the bytes of a depth value
 };
 
 PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
@@ -241,6 +263,11 @@ PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
     PrefetchWindow w;
     w.rowLo = static_cast<float>(std::max<int64_t>(lo, vp.y1));
     w.rowHi = static_cast<float>(std::min<int64_t>(hi, vp.y2));
+    w.colour = static_cast<const uint8_t*>(c.target.colour);
+    w.depth = static_cast<const uint8_t*>(c.target.depth);
+    w.colourPitch = c.target.colourPitch;
+    w.depthPitch = c.target.depthPitch;
+    w.depthShift = c.depthFormat == DepthFormat::D16 ? 1 : 2;
 #if defined(__SSE2__)
     const float x1 = static_cast<float>(vp.x1), x2 = static_cast<float>(vp.x2);
     w.below = _mm_setr_ps(x1 - 1.0f, w.rowLo - 1.0f, 0.0f, 0.0f);
@@ -253,7 +280,8 @@ PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
 
 // Asks for the colour and depth memory of the first rows of a triangle in
 // the window's rows, at its left and right ends.
-RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const PrefetchWindow& w, const RasterVertex* tri) {
+RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const PrefetchWindow& w,
+                                    const RasterVertex* tri) {
 #if defined(__SSE2__)
     const __m128 p0 = LoadPosition(tri), p1 = LoadPosition(tri + 1), p2 = LoadPosition(tri + 2);
     const __m128 low = _mm_min_ps(_mm_min_ps(p0, p1), p2);  // (left, top)
@@ -291,23 +319,23 @@ RASTER_INLINE void PrefetchTriangle(const DrawContext& c, const PrefetchWindow& 
     const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
     const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
 #endif
-    const ptrdiff_t colourPitch = c.target.colourPitch;
-    const uint8_t* colour = static_cast<const uint8_t*>(c.target.colour) + y0 * colourPitch;
-    if (c.target.depth == nullptr) {
+    const ptrdiff_t colourPitch = w.colourPitch;
+    const uint8_t* colour = w.colour + y0 * colourPitch;
+    if (w.depth == nullptr) {
         for (int y = y0; y < y1; ++y, colour += colourPitch) {
             __builtin_prefetch(colour + 2 * x0, 1);
             __builtin_prefetch(colour + 2 * x1, 1);
         }
         return;
     }
-    const int depthBytes = c.depthFormat == DepthFormat::D16 ? 2 : 4;
-    const ptrdiff_t depthPitch = c.target.depthPitch;
-    const uint8_t* depth = static_cast<const uint8_t*>(c.target.depth) + y0 * depthPitch;
+    const ptrdiff_t depthPitch = w.depthPitch;
+    const uint8_t* depth = w.depth + y0 * depthPitch;
+    const ptrdiff_t d0 = ptrdiff_t{x0} << w.depthShift, d1 = ptrdiff_t{x1} << w.depthShift;
     for (int y = y0; y < y1; ++y, colour += colourPitch, depth += depthPitch) {
         __builtin_prefetch(colour + 2 * x0, 1);
         __builtin_prefetch(colour + 2 * x1, 1);
-        __builtin_prefetch(depth + x0 * depthBytes, 1);
-        __builtin_prefetch(depth + x1 * depthBytes, 1);
+        __builtin_prefetch(depth + d0, 1);
+        __builtin_prefetch(depth + d1, 1);
     }
 }
 
@@ -623,20 +651,20 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
 
     SnappedVertex s[3];
     SnapTriangle(tri, s);
-    const int64_t area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+    const int64_t sx0 = s[0].x, sy0 = s[0].y, sx1 = s[1].x, sy1 = s[1].y, sx2 = s[2].x, sy2 = s[2].y;
+    const int64_t area = (sx1 - sx0) * (sy2 - sy0) - (sx2 - sx0) * (sy1 - sy0);
     if (area == 0) return;
 
     // Rows whose centre lies in [y0, y2), clipped to the viewport.
     auto ceilRow = [](int64_t ys) {
         return ys >= 0 ? (ys + SUBPIXEL_ONE - 1) >> SUBPIXEL_BITS : -((-ys) >> SUBPIXEL_BITS);
     };
-    const int64_t rowTop = std::max<int64_t>(ceilRow(s[0].y), vp.y1);
-    const int64_t rowMid = ceilRow(s[1].y);
-    const int64_t rowEnd = std::min<int64_t>(ceilRow(s[2].y), vp.y2);
+    const int64_t rowTop = std::max<int64_t>(ceilRow(sy0), vp.y1);
+    const int64_t rowMid = ceilRow(sy1);
+    const int64_t rowEnd = std::min<int64_t>(ceilRow(sy2), vp.y2);
     if (rowTop >= rowEnd) return;
     // Quick reject: bounding box outside the viewport.
-    const int64_t minX = std::min({s[0].x, s[1].x, s[2].x});
-    const int64_t maxX = std::max({s[0].x, s[1].x, s[2].x});
+    const int64_t minX = Min(Min(sx0, sx1), sx2), maxX = Max(Max(sx0, sx1), sx2);
     if ((maxX >> SUBPIXEL_BITS) + 1 <= vp.x1 || (minX >> SUBPIXEL_BITS) - 1 >= vp.x2) return;
     // The band holding the first row counts the triangle.
     if (rowTop >= lo && rowTop < hi) ++stats.triangles;
@@ -724,10 +752,12 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         store(0, planes(bg0, bg1, bg2), planes(ra0, ra1, ra2));
     }
     // (u, v) of a vertex for a stage, times its w, as doubles.
+    // Without perspective w is 1, and the product would be the value itself.
     auto uv = [&](int st, const RasterVertex& v, double w) {
-        const __m128 f =
-            coordSet[st] == 1 ? _mm_setr_ps(v.u1, v.v1, 0.0f, 0.0f) : _mm_setr_ps(v.u0, v.v0, 0.0f, 0.0f);
-        return _mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(w));
+        const float* set = &v.u0 + 2 * coordSet[st]; // (u1, v1) follow (u0, v0)
+        const __m128d f =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set))));
+        return persp ? _mm_mul_pd(f, _mm_set1_pd(w)) : f;
     };
     auto stage = [&](int st) {
         return sampled[st] ? planes(uv(st, a, wa), uv(st, b, wb), uv(st, cv, wc)) : none;
@@ -769,9 +799,22 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
 #endif
 
     if (flags & F_DEPTH) {
+#if defined(__SSE2__)
+        // The three z clamped to [-16, 17], NaN as 1, at once: the clamp is
+        // exact in single precision.
+        const __m128 zs = _mm_setr_ps(a.z, b.z, cv.z, 0.0f);
+        const __m128 nan = _mm_cmpunord_ps(zs, zs);
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(zs, _mm_set1_ps(-16.0f)), _mm_set1_ps(17.0f));
+        const __m128 zf = _mm_or_ps(_mm_and_ps(nan, _mm_set1_ps(1.0f)), _mm_andnot_ps(nan, clamped));
+        const __m128d zab = _mm_cvtps_pd(zf);
+        const double za = _mm_cvtsd_f64(zab), zb = _mm_cvtsd_f64(_mm_unpackhi_pd(zab, zab));
+        const double zc = _mm_cvtsd_f64(_mm_cvtps_pd(_mm_movehl_ps(zf, zf)));
+#else
         auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
+        const double za = zOf(a.z), zb = zOf(b.z), zc = zOf(cv.z);
+#endif
         double gx, gy;
-        gradients(zOf(a.z), zOf(b.z), zOf(cv.z), gx, gy);
+        gradients(za, zb, zc, gx, gy);
         constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
         constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
 #if defined(__SSE2__)
@@ -789,8 +832,8 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         t.depthX = FloorToInt(std::clamp<double>(a.x, -MAX_COORD, MAX_COORD));
         t.depthY = FloorToInt(std::clamp<double>(a.y, -MAX_COORD, MAX_COORD));
 #endif
-        const double zref = zOf(a.z) + gx * (t.depthX - static_cast<double>(a.x)) +
-                            gy * (t.depthY - static_cast<double>(a.y));
+        const double zref =
+            za + gx * (t.depthX - static_cast<double>(a.x)) + gy * (t.depthY - static_cast<double>(a.y));
         // zref is NaN when a far vertex makes both of its products infinite;
         // the gradients are finite, so their clamps bound them.
         t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
@@ -821,34 +864,50 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const SpanFn span = persp ? job.perspSpan : job.affineSpan;
     // The long edge 0-2 is on the left when vertex 1 lies right of it. The
     // edges start exactly at the first row, whatever the band; the short
-    // edge turns at vertex 1.
-    const bool longLeft = area > 0;
+    // edge turns at vertex 1, at row `turn` when that is inside the rows.
     EdgeStep longEdge, shortEdge;
-    longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, firstRow);
-    if (firstRow < rowMid)
-        shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, firstRow);
-    else
-        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, firstRow);
+    longEdge.Init(sx0, sy0, sx2, sy2, firstRow);
+    int64_t turn = lastRow;
+    if (firstRow < rowMid) {
+        shortEdge.Init(sx0, sy0, sx1, sy1, firstRow);
+        turn = Min(rowMid, lastRow);
+    } else {
+        shortEdge.Init(sx1, sy1, sx2, sy2, firstRow);
+    }
     constexpr int ROWS = 64;
     SpanRow rows[ROWS];
     int rowCount = 0;
     uint64_t pixels = 0;
     const int64_t left = vp.x1, right = vp.x2;
-    for (int64_t y = firstRow; y < lastRow; ++y) {
-        if (y == rowMid && y != firstRow) shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, y);
-        const int64_t xl = std::max<int64_t>(longLeft ? longEdge.x : shortEdge.x, left);
-        const int64_t xr = std::min<int64_t>(longLeft ? shortEdge.x : longEdge.x, right);
-        if (xl < xr) {
-            pixels += static_cast<uint64_t>(xr - xl);
-            rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+    // The rows between the left and the right edge; the batch goes to the
+    // kernel when full, so that no row needs a check of its own.
+    auto walk = [&](EdgeStep& l, EdgeStep& r) RASTER_LAMBDA_INLINE {
+        int64_t y = firstRow, end = turn;
+        for (;;) {
+            const int64_t stop = Min(end, y + (ROWS - rowCount));
+            for (; y < stop; ++y) {
+                const int64_t xl = Max(l.x, left), xr = Min(r.x, right);
+                if (xl < xr) {
+                    pixels += static_cast<uint64_t>(xr - xl);
+                    rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+                }
+                l.Next();
+                r.Next();
+            }
             if (rowCount == ROWS) {
                 span(c, t, rows, rowCount);
                 rowCount = 0;
             }
+            if (y < end) continue;
+            if (end == lastRow) return;
+            shortEdge.Init(sx1, sy1, sx2, sy2, y);
+            end = lastRow;
         }
-        longEdge.Next();
-        shortEdge.Next();
-    }
+    };
+    if (area > 0)
+        walk(longEdge, shortEdge);
+    else
+        walk(shortEdge, longEdge);
     if (rowCount > 0) span(c, t, rows, rowCount);
     stats.pixels += pixels;
 }

@@ -1,7 +1,9 @@
 // Which pixels a triangle list covers: fill rule, shared edges, scissor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -160,6 +162,88 @@ TEST(RasterCoverage, HugeCoordinatesStayInsideTheTarget) {
     c.Fill(0);
     c.Draw({V(-3e38f, 0, ONE_UNIT), V(3e38f, 0, ONE_UNIT), V(0, 3e38f, ONE_UNIT)});
     EXPECT_LE(Covered(c).size(), 256u);
+}
+
+// The centres inside a triangle of vertices on 1/16 pixel, found by exact
+// integer tests against its edges in 1/256 pixel: a row's span runs from the
+// left edge (on it counts) to the right edge (on it does not), over the rows
+// whose centre lies in [top, bottom); the short edge turns at the middle
+// vertex.
+std::set<std::pair<int, int>> ExactCoverage(const int (&x16)[3], const int (&y16)[3], int w, int h) {
+    std::pair<int64_t, int64_t> v[3];
+    for (int k = 0; k < 3; ++k)
+        v[k] = {int64_t{y16[k]} * 16, int64_t{x16[k]} * 16}; // (y, x): sorted by y, then x
+    std::sort(v, v + 3);
+    const auto [y0, x0] = v[0];
+    const auto [y1, x1] = v[1];
+    const auto [y2, x2] = v[2];
+    const int64_t area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    // >= 0 when (px, py) is on or right of the edge from a down to b.
+    auto side = [](int64_t px, int64_t py, int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+        return (px - xa) * (yb - ya) - (py - ya) * (xb - xa);
+    };
+    std::set<std::pair<int, int>> out;
+    if (area == 0) return out;
+    for (int y = 0; y < h; ++y) {
+        const int64_t py = int64_t{y} * 256;
+        if (py < y0 || py >= y2) continue;
+        for (int x = 0; x < w; ++x) {
+            const int64_t px = int64_t{x} * 256;
+            const int64_t onLong = side(px, py, x0, y0, x2, y2);
+            const int64_t onShort = py < y1 ? side(px, py, x0, y0, x1, y1) : side(px, py, x1, y1, x2, y2);
+            const bool inside = area > 0 ? onLong >= 0 && onShort < 0 : onShort >= 0 && onLong < 0;
+            if (inside) out.insert({x, y});
+        }
+    }
+    return out;
+}
+
+// Tall triangles whose rows fill more than one batch, with the turn at, just
+// before and just after a row centre, slivers with runs of empty rows, one-
+// and two-row triangles, and triangles cut by the target's edges: in every
+// vertex order and winding, on one thread and with bands that start inside
+// the triangle, every centre the exact test finds is drawn once.
+TEST(RasterCoverage, TrianglesCoverTheCentresOfAnExactEdgeTest) {
+    constexpr int W = 96, H = 160;
+    struct Case {
+        int x[3], y[3]; // sixteenths of a pixel
+    } cases[] = {
+        {{165, 1291, 482}, {35, 1126, 2410}},    // tall, the middle vertex right of the long edge
+        {{1355, 229, 1038}, {35, 1126, 2410}},   // the same mirrored
+        {{160, 1280, 320}, {64, 1024, 2048}},    // the turn on a row centre
+        {{160, 1280, 320}, {64, 1023, 2048}},    // ... just above it
+        {{160, 1280, 320}, {64, 1025, 2048}},    // ... just below it
+        {{640, 654, 647}, {24, 2243, 1122}},     // a sliver: most rows empty
+        {{32, 1440, 800}, {48, 48, 2080}},       // flat top
+        {{800, 32, 1440}, {80, 2240, 2240}},     // flat bottom
+        {{88, 963, 480}, {165, 170, 179}},       // one row
+        {{88, 963, 480}, {320, 323, 350}},       // two rows
+        {{-328, 972, 162}, {-484, 648, 2720}},   // past the top, left and bottom
+        {{1500, 1700, 900}, {-100, 1200, 2600}}, // past the right, top and bottom
+    };
+    for (const Case& k : cases) {
+        const std::set<std::pair<int, int>> want = ExactCoverage(k.x, k.y, W, H);
+        for (int order = 0; order < 6; ++order) {
+            for (int threads : {1, 3}) {
+                Canvas c(W, H);
+                SetAdditive(c);
+                c.r.SetThreadCount(threads);
+                std::vector<RasterVertex> tris;
+                for (int i = 0; i < 3; ++i) {
+                    const int j = order < 3 ? (i + order) % 3 : (order - i) % 3; // rotations, then reversed
+                    tris.push_back(V(k.x[j] / 16.0f, k.y[j] / 16.0f, ONE_UNIT));
+                }
+                // Enough empty triangles that the draw goes to the workers.
+                for (int i = 0; i < 3 * 200; ++i)
+                    tris.push_back(V(1, 1, ONE_UNIT));
+                c.Draw(tris);
+                EXPECT_EQ(Covered(c), want)
+                    << k.x[0] << "," << k.y[0] << " order " << order << " threads " << threads;
+                for (auto [x, y] : want)
+                    if (c.At(x, y) != 0x0421) ADD_FAILURE() << "drawn twice at " << x << "," << y;
+            }
+        }
+    }
 }
 
 } // namespace
