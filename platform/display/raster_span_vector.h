@@ -669,6 +669,48 @@ RASTER_INLINE void StoreDepth8(uint32_t* p, __m256i v) {
 }
 #endif
 
+#if defined(RASTER_AVX2)
+// Eight pixels of the depth test from `at`, `left` of them in the span, d:
+// the fixed-point depth of the first four in 64-bit lanes, s4 four pixels'
+// step. The failing (LessEqual) or passing (Equal) pixels as bits; `fused`
+// stores the passing pixels' depth, else z gets all eight.
+template <typename T>
+RASTER_INLINE unsigned DepthGroup8(T* at, int left, bool lessEqual, bool fused, __m256i d, __m256i s4,
+                                   __m128i shift, uint32_t* z) {
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i bias8 = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i first = _mm256_permutevar8x32_epi32(_mm256_srl_epi64(d, shift), low);
+    const __m256i second = _mm256_permutevar8x32_epi32(_mm256_srl_epi64(_mm256_add_epi64(d, s4), shift), low);
+    const __m256i v = _mm256_blend_epi32(first, second, 0xF0);
+    const __m256i stored = LoadDepth8(at);
+    const __m256i pass = lessEqual
+                             ? _mm256_cmpgt_epi32(_mm256_xor_si256(v, bias8), _mm256_xor_si256(stored, bias8))
+                             : _mm256_cmpeq_epi32(v, stored);
+    if (fused) {
+        // pass holds the failing pixels here; pixels from `left` on keep theirs too.
+        __m256i keep = pass;
+        if (left < 8) keep = _mm256_or_si256(keep, _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(left - 1)));
+        StoreDepth8(at, _mm256_blendv_epi8(v, stored, keep));
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(z), v);
+    }
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+}
+
+// DepthPass of a span of n <= 8 pixels whose eight pixels from x lie inside
+// the row, for the vector depth and LessEqual or Equal; d: as DepthGroup8.
+template <typename T>
+RASTER_INLINE unsigned DepthPassEight(T* row, int x, int n, bool lessEqual, __m256i d, __m256i s4,
+                                      __m128i shift, uint32_t* z, bool write, bool& wrote) {
+    const bool fused = write && lessEqual;
+    wrote = write;
+    unsigned mask = DepthGroup8(row + x, n, lessEqual, fused, d, s4, shift, z);
+    if (lessEqual) mask = ~mask;
+    return mask & ((1u << n) - 1);
+}
+#endif
+
 // The depth test of the pixels [x, x + n) of a chunk: the passing pixels as
 // bits, their depth values in z. `vector`: the fixed-point depth of the span
 // needs no clamp, so it steps in 64-bit lanes (d01, d23: four pixels from x).
@@ -693,28 +735,8 @@ RASTER_INLINE unsigned DepthPass(T* row, int x, int n, int width, uint32_t func,
             // Eight pixels a round: the depth of four in one register of 64-bit lanes.
             __m256i d = _mm256_set_m128i(d23, d01);
             const __m256i s4 = _mm256_set_m128i(step4, step4), s8 = _mm256_add_epi64(s4, s4);
-            const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-            const __m256i bias8 = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-            const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
             for (; g + 8 <= ((n + 3) & ~3); g += 8) {
-                const __m256i first = _mm256_permutevar8x32_epi32(_mm256_srl_epi64(d, shift), low);
-                const __m256i second =
-                    _mm256_permutevar8x32_epi32(_mm256_srl_epi64(_mm256_add_epi64(d, s4), shift), low);
-                const __m256i v = _mm256_blend_epi32(first, second, 0xF0);
-                const __m256i stored = LoadDepth8(row + x + g);
-                const __m256i pass = lessEqual ? _mm256_cmpgt_epi32(_mm256_xor_si256(v, bias8),
-                                                                    _mm256_xor_si256(stored, bias8))
-                                               : _mm256_cmpeq_epi32(v, stored);
-                mask |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass))) << g;
-                if (fused) {
-                    // pass holds the failing pixels here; pixels from n on keep theirs too.
-                    __m256i keep = pass;
-                    if (g + 8 > n)
-                        keep = _mm256_or_si256(keep, _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(n - g - 1)));
-                    StoreDepth8(row + x + g, _mm256_blendv_epi8(v, stored, keep));
-                } else {
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + g), v);
-                }
+                mask |= DepthGroup8(row + x + g, n - g, lessEqual, fused, d, s4, shift, z + g) << g;
                 d = _mm256_add_epi64(d, s8);
             }
             d01 = _mm256_castsi256_si128(d);
@@ -1269,6 +1291,14 @@ struct RowShared {
     bool depth16;
     bool depthWrite;
     uint32_t depthFunc;
+    // LessEqual or Equal: the tests the vector depth runs.
+    bool vectorFunc;
+#if defined(RASTER_AVX2)
+    // The colour and second plane groups side by side, for both row starts
+    // at once; the depth of pixels 0 to 3 from a row's first.
+    __m256 v01, dx01, dy01;
+    __m256i dramp;
+#endif
 };
 
 template <unsigned F> RASTER_INLINE RowShared ShareRows(const DrawContext& c, const TriangleSetup& t) {
@@ -1289,6 +1319,15 @@ template <unsigned F> RASTER_INLINE RowShared ShareRows(const DrawContext& c, co
     k.dshift = _mm_cvtsi32_si128(k.depth16 ? DEPTH_FRACTION - 16 : DEPTH_FRACTION - 32);
     k.depthWrite = c.depthWrite;
     k.depthFunc = c.depthFunc;
+    k.vectorFunc = c.depthFunc == CompareFunc::LessEqual || c.depthFunc == CompareFunc::Equal;
+#if defined(RASTER_AVX2)
+    k.v01 = _mm256_loadu_ps(t.rowV0);
+    k.dx01 = _mm256_loadu_ps(t.rowDx);
+    k.dy01 = _mm256_loadu_ps(t.rowDy);
+    const long long dd = static_cast<long long>(k.ddepth);
+    k.dramp =
+        _mm256_set_epi64x(static_cast<long long>(3 * k.ddepth), static_cast<long long>(2 * k.ddepth), dd, 0);
+#endif
     return k;
 }
 
@@ -1301,11 +1340,24 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
 
     // Gouraud colour and fog: 16.16 ramps, four pixels per register.
     Ramps ramps;
-    SpanRamps(t, RowStart(t, 0, sx, sy), n, ramps.pixel, ramps.step);
-    ramps.fog = ramps.fogStep = _mm_setzero_si128();
     constexpr bool TEXTURED = (F & (F_TEX0 | F_TEX1)) != 0;
     __m128 fogGroup = _mm_setzero_ps();
+#if defined(RASTER_AVX2)
+    if constexpr ((F & F_FOG) != 0 || TEXTURED) {
+        // Both groups' RowStart in one register.
+        const __m256 both =
+            _mm256_add_ps(_mm256_add_ps(k.v01, _mm256_mul_ps(k.dx01, _mm256_set_m128(sx, sx))),
+                          _mm256_mul_ps(k.dy01, _mm256_set_m128(sy, sy)));
+        fogGroup = _mm256_extractf128_ps(both, 1);
+        SpanRamps(t, _mm256_castps256_ps128(both), n, ramps.pixel, ramps.step);
+    } else {
+        SpanRamps(t, RowStart(t, 0, sx, sy), n, ramps.pixel, ramps.step);
+    }
+#else
+    SpanRamps(t, RowStart(t, 0, sx, sy), n, ramps.pixel, ramps.step);
     if constexpr ((F & F_FOG) != 0 || TEXTURED) fogGroup = RowStart(t, 1, sx, sy);
+#endif
+    ramps.fog = ramps.fogStep = _mm_setzero_si128();
     if constexpr ((F & F_FOG) != 0) {
         int32_t v, d;
         FirstLaneRamp(t, 1, fogGroup, n, v, d);
@@ -1331,8 +1383,16 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     bool vectorDepth = false;
     __m128i d01 = _mm_setzero_si128(), d23 = d01;
     const __m128i dstep4 = k.dstep4, dshift = k.dshift;
+#if defined(RASTER_AVX2)
+    const __m256i dstep4y = _mm256_set_m128i(dstep4, dstep4);
+#endif
     uint16_t* depth16 = nullptr;
     uint32_t* depth32 = nullptr;
+#if defined(RASTER_AVX2)
+    // A span of at most eight pixels: one group of the depth test.
+    bool eight = false;
+    __m256i d0123 = _mm256_setzero_si256();
+#endif
     if constexpr ((F & F_DEPTH) != 0) {
         if (t.depthInside) {
             depth = static_cast<uint64_t>(t.depthRef + t.depthDx * static_cast<int64_t>(x0 - t.depthX) +
@@ -1351,9 +1411,18 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
             depth16 = DepthRow16(c.target, y);
         else
             depth32 = DepthRow32(c.target, y);
+#if defined(RASTER_AVX2)
+        d0123 = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(depth)), k.dramp);
+        eight = n <= 8 && vectorDepth && k.vectorFunc && x0 + 8 <= k.width;
+        if (!eight) {
+            d01 = _mm256_castsi256_si128(d0123);
+            d23 = _mm256_extracti128_si256(d0123, 1);
+        }
+#else
         d01 = _mm_set_epi64x(static_cast<long long>(depth + ddepth), static_cast<long long>(depth));
         d23 = _mm_set_epi64x(static_cast<long long>(depth + 3 * ddepth),
                              static_cast<long long>(depth + 2 * ddepth));
+#endif
     }
     uint16_t* row = ColourRow(c.target, y);
     const int width = k.width;
@@ -1373,7 +1442,18 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
         unsigned mask = m == 32 ? 0xFFFFFFFFu : (1u << m) - 1;
         bool depthWritten = false;
         if constexpr ((F & F_DEPTH) != 0) {
-            if (depth16 != nullptr)
+#if defined(RASTER_AVX2)
+            const bool lessEqual = k.depthFunc == CompareFunc::LessEqual;
+            const bool write = EARLY_DEPTH_WRITE && k.depthWrite;
+            if (eight && depth16 != nullptr)
+                mask =
+                    DepthPassEight(depth16, x0, n, lessEqual, d0123, dstep4y, dshift, z, write, depthWritten);
+            else if (eight)
+                mask =
+                    DepthPassEight(depth32, x0, n, lessEqual, d0123, dstep4y, dshift, z, write, depthWritten);
+            else
+#endif
+                if (depth16 != nullptr)
                 mask = DepthPass(depth16, base, m, width, k.depthFunc, DepthFormat::D16, vectorDepth, d01,
                                  d23, dstep4, dshift, depth, ddepth, z, EARLY_DEPTH_WRITE && k.depthWrite,
                                  depthWritten);

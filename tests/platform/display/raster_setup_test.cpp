@@ -217,6 +217,132 @@ TEST(RasterSetup, SmallTrianglesMatchThePortablePathOnEveryPath) {
                 }
 }
 
+// Rows of 1 to 9 pixels: rectangles of exact widths, some ending at or just
+// short of eight pixels from the target's right edge, with depth next to 0
+// and 1 and depth that leaves [0, 1) inside the row; then the same again,
+// half of them a little nearer (some rows pass, some fail, some are equal).
+std::vector<RasterVertex> ShortRows() {
+    std::vector<RasterVertex> v;
+    auto rect = [&](float x, float y, int n, float z, float dz) {
+        const float r = x + static_cast<float>(n), b = y + 3.0f;
+        v.push_back(At(x, y, z));
+        v.push_back(At(r, y, z + dz));
+        v.push_back(At(r, b, z + dz));
+        v.push_back(At(x, y, z));
+        v.push_back(At(r, b, z + dz));
+        v.push_back(At(x, b, z));
+    };
+    const int widths[] = {1, 2, 4, 5, 7, 8, 9};
+    for (int k = 0; k < 7; ++k) {
+        const int n = widths[k];
+        const float y = 1.0f + 4.0f * static_cast<float>(k);
+        rect(1.0f, y, n, 0.3f + 0.05f * k, 0.02f);
+        rect(12.0f, y, n, 0.0f, 0.001f);   // next to 0
+        rect(23.0f, y, n, 0.99999f, 0.0f); // next to 1
+        rect(34.0f, y, n, -0.6f, 2.5f);    // leaves [0, 1) inside the row
+        rect(W - 8.0f, y, n, 0.5f, -0.1f); // eight pixels to the edge
+        rect(W - 7.0f, y + 1.0f, n, 0.45f, 0.1f);
+        rect(static_cast<float>(W - n), y + 2.0f, n, 0.4f, 0.0f); // ends at the edge
+    }
+    const size_t first = v.size();
+    for (size_t k = 0; k < first; ++k) {
+        RasterVertex again = v[k];
+        if (k / 6 % 2 == 0) again.z -= 0.01f;
+        again.diffuse ^= 0x00FF00FFu;
+        v.push_back(again);
+    }
+    return v;
+}
+
+TEST(RasterSetup, ShortRowsMatchThePortablePathOnEveryPath) {
+    const RasterTexture texture = Texture();
+    const std::vector<RasterVertex> scene = ShortRows();
+    {
+        // Each rectangle draws rows of exactly its width.
+        raster_test::Canvas one(W, H);
+        one.Draw({scene.begin(), scene.begin() + 6});
+        EXPECT_EQ(one.r.Stats().pixels, 3u);
+        raster_test::Canvas nine(W, H);
+        nine.Draw({scene.begin() + 6 * 7 * 6, scene.begin() + 6 * 7 * 6 + 6});
+        EXPECT_EQ(nine.r.Stats().pixels, 27u);
+    }
+    struct Case {
+        ColourFormat format;
+        DepthFormat depth;
+        uint32_t depthFunc;
+        bool depthWrite, fog, alphaTest, blend;
+    };
+    const auto P = ColourFormat::R5G6B5, X = ColourFormat::X1R5G5B5;
+    const auto D16 = DepthFormat::D16, D32 = DepthFormat::D32;
+    const uint32_t LE = CompareFunc::LessEqual, EQ = CompareFunc::Equal, LT = CompareFunc::Less;
+    const Case cases[] = {
+        {P, D32, LE, true, false, false, false}, {X, D16, LE, true, false, false, false},
+        {P, D16, LE, true, true, false, false},  {X, D32, LE, false, false, false, false},
+        {P, D32, EQ, true, false, false, false}, {X, D16, EQ, false, true, false, false},
+        {P, D16, LE, true, false, true, false},  {X, D32, EQ, true, false, true, true},
+        {P, D32, LE, true, true, false, true},   {X, D16, LT, true, false, false, false},
+    };
+    for (const Case& k : cases) {
+        auto render = [&](SpanPath path, int threads) {
+            raster_test::Canvas canvas(W, H, k.format, k.depth);
+            Rasterizer& r = canvas.r;
+            EXPECT_TRUE(r.SetSpanPath(path));
+            r.SetThreadCount(threads);
+            r.SetTexture(0, &texture);
+            r.SetTextureStageState(0, StageStateId::MagFilter, TextureFilter::Linear);
+            r.SetTextureStageState(0, StageStateId::MinFilter, TextureFilter::Linear);
+            r.SetTextureStageState(0, StageStateId::ColorArg1, StageArg::Texture);
+            r.SetTextureStageState(0, StageStateId::ColorOp, StageOp::Modulate);
+            r.SetTextureStageState(0, StageStateId::ColorArg2, StageArg::Diffuse);
+            r.SetTextureStageState(0, StageStateId::AlphaOp, StageOp::Modulate);
+            r.SetTextureStageState(0, StageStateId::AlphaArg2, StageArg::Diffuse);
+            r.SetRenderState(RenderStateId::ZFunc, k.depthFunc);
+            r.SetRenderState(RenderStateId::ZWriteEnable, k.depthWrite ? 1 : 0);
+            if (k.fog) {
+                r.SetRenderState(RenderStateId::FogEnable, 1);
+                r.SetRenderState(RenderStateId::FogColor, 0x208040);
+            }
+            if (k.alphaTest) {
+                r.SetRenderState(RenderStateId::AlphaTestEnable, 1);
+                r.SetRenderState(RenderStateId::AlphaFunc, CompareFunc::Greater);
+                r.SetRenderState(RenderStateId::AlphaRef, 0x60);
+            }
+            if (k.blend) {
+                r.SetRenderState(RenderStateId::AlphaBlendEnable, 1);
+                r.SetRenderState(RenderStateId::SrcBlend, BlendFactor::SrcAlpha);
+                r.SetRenderState(RenderStateId::DestBlend, BlendFactor::InvSrcAlpha);
+            }
+            // The depth the rows meet: a far plane, and a near one at 0.5 on the right.
+            std::vector<RasterVertex> under = {At(0, 0, 0.9f),     At(W, 0, 0.9f), At(W, H, 0.9f),
+                                               At(0, 0, 0.9f),     At(W, H, 0.9f), At(0, H, 0.9f),
+                                               At(W - 5, 0, 0.5f), At(W, 0, 0.5f), At(W, H, 0.5f)};
+            r.SetRenderState(RenderStateId::ZFunc, CompareFunc::Always);
+            canvas.Draw(under);
+            r.SetRenderState(RenderStateId::ZFunc, k.depthFunc);
+            canvas.Draw(scene);
+            Picture p;
+            p.colour = canvas.colour;
+            if (k.depth == DepthFormat::D16)
+                p.depth.assign(canvas.depth16.begin(), canvas.depth16.end());
+            else
+                p.depth = canvas.depth32;
+            return p;
+        };
+        const Picture expected = render(SpanPath::Portable, 1);
+        for (SpanPath path : {SpanPath::Sse2, SpanPath::Avx2}) {
+            if (!SpanPathAvailable(path)) continue;
+            for (int threads : {1, 3}) {
+                const Picture got = render(path, threads);
+                EXPECT_TRUE(got.colour == expected.colour && got.depth == expected.depth)
+                    << "format " << static_cast<int>(k.format) << ", depth " << static_cast<int>(k.depth)
+                    << ", func " << k.depthFunc << ", write " << k.depthWrite << ", fog " << k.fog
+                    << ", alpha test " << k.alphaTest << ", blend " << k.blend << ", path "
+                    << static_cast<int>(path) << ", " << threads << " threads";
+            }
+        }
+    }
+}
+
 TEST(RasterSetup, TrianglesWithNonFinitePositionsAreSkipped) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const std::vector<RasterVertex> good = {At(2, 2, 0.5f),   At(30, 4, 0.5f),  At(10, 30, 0.5f),
