@@ -74,13 +74,8 @@ struct Picture {
     std::vector<uint32_t> depth;
 };
 
-Picture Render(SpanPath path, int threads, DepthFormat depth, bool fog, const RasterTexture& texture,
-               const std::vector<RasterVertex>& scene, ColourFormat format = ColourFormat::R5G6B5,
-               bool linear = false) {
-    raster_test::Canvas canvas(W, H, format, depth);
-    Rasterizer& r = canvas.r;
-    EXPECT_TRUE(r.SetSpanPath(path));
-    r.SetThreadCount(threads);
+// Texture x diffuse in colour and alpha.
+void Modulate(Rasterizer& r, const RasterTexture& texture, bool linear) {
     r.SetTexture(0, &texture);
     r.SetTextureStageState(0, StageStateId::ColorArg1, StageArg::Texture);
     r.SetTextureStageState(0, StageStateId::ColorOp, StageOp::Modulate);
@@ -91,11 +86,14 @@ Picture Render(SpanPath path, int threads, DepthFormat depth, bool fog, const Ra
         r.SetTextureStageState(0, StageStateId::MagFilter, TextureFilter::Linear);
         r.SetTextureStageState(0, StageStateId::MinFilter, TextureFilter::Linear);
     }
-    if (fog) {
-        r.SetRenderState(RenderStateId::FogEnable, 1);
-        r.SetRenderState(RenderStateId::FogColor, 0x208040);
-    }
-    canvas.Draw(scene);
+}
+
+void Fog(Rasterizer& r) {
+    r.SetRenderState(RenderStateId::FogEnable, 1);
+    r.SetRenderState(RenderStateId::FogColor, 0x208040);
+}
+
+Picture PictureOf(const raster_test::Canvas& canvas, DepthFormat depth) {
     Picture p;
     p.colour = canvas.colour;
     if (depth == DepthFormat::D16)
@@ -103,6 +101,19 @@ Picture Render(SpanPath path, int threads, DepthFormat depth, bool fog, const Ra
     else
         p.depth = canvas.depth32;
     return p;
+}
+
+Picture Render(SpanPath path, int threads, DepthFormat depth, bool fog, const RasterTexture& texture,
+               const std::vector<RasterVertex>& scene, ColourFormat format = ColourFormat::R5G6B5,
+               bool linear = false) {
+    raster_test::Canvas canvas(W, H, format, depth);
+    Rasterizer& r = canvas.r;
+    EXPECT_TRUE(r.SetSpanPath(path));
+    r.SetThreadCount(threads);
+    Modulate(r, texture, linear);
+    if (fog) Fog(r);
+    canvas.Draw(scene);
+    return PictureOf(canvas, depth);
 }
 
 RasterTexture Texture() {
@@ -288,20 +299,10 @@ TEST(RasterSetup, ShortRowsMatchThePortablePathOnEveryPath) {
             Rasterizer& r = canvas.r;
             EXPECT_TRUE(r.SetSpanPath(path));
             r.SetThreadCount(threads);
-            r.SetTexture(0, &texture);
-            r.SetTextureStageState(0, StageStateId::MagFilter, TextureFilter::Linear);
-            r.SetTextureStageState(0, StageStateId::MinFilter, TextureFilter::Linear);
-            r.SetTextureStageState(0, StageStateId::ColorArg1, StageArg::Texture);
-            r.SetTextureStageState(0, StageStateId::ColorOp, StageOp::Modulate);
-            r.SetTextureStageState(0, StageStateId::ColorArg2, StageArg::Diffuse);
-            r.SetTextureStageState(0, StageStateId::AlphaOp, StageOp::Modulate);
-            r.SetTextureStageState(0, StageStateId::AlphaArg2, StageArg::Diffuse);
+            Modulate(r, texture, true);
             r.SetRenderState(RenderStateId::ZFunc, k.depthFunc);
             r.SetRenderState(RenderStateId::ZWriteEnable, k.depthWrite ? 1 : 0);
-            if (k.fog) {
-                r.SetRenderState(RenderStateId::FogEnable, 1);
-                r.SetRenderState(RenderStateId::FogColor, 0x208040);
-            }
+            if (k.fog) Fog(r);
             if (k.alphaTest) {
                 r.SetRenderState(RenderStateId::AlphaTestEnable, 1);
                 r.SetRenderState(RenderStateId::AlphaFunc, CompareFunc::Greater);
@@ -320,13 +321,7 @@ TEST(RasterSetup, ShortRowsMatchThePortablePathOnEveryPath) {
             canvas.Draw(under);
             r.SetRenderState(RenderStateId::ZFunc, k.depthFunc);
             canvas.Draw(scene);
-            Picture p;
-            p.colour = canvas.colour;
-            if (k.depth == DepthFormat::D16)
-                p.depth.assign(canvas.depth16.begin(), canvas.depth16.end());
-            else
-                p.depth = canvas.depth32;
-            return p;
+            return PictureOf(canvas, k.depth);
         };
         const Picture expected = render(SpanPath::Portable, 1);
         for (SpanPath path : {SpanPath::Sse2, SpanPath::Avx2}) {
