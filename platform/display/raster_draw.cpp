@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -754,7 +755,10 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     // (u, v) of a vertex for a stage, times its w, as doubles.
     // Without perspective w is 1, and the product would be the value itself.
     auto uv = [&](int st, const RasterVertex& v, double w) {
-        const float* set = &v.u0 + 2 * coordSet[st]; // (u1, v1) follow (u0, v0)
+        static_assert(offsetof(RasterVertex, v0) == offsetof(RasterVertex, u0) + 4 &&
+                      offsetof(RasterVertex, u1) == offsetof(RasterVertex, u0) + 8 &&
+                      offsetof(RasterVertex, v1) == offsetof(RasterVertex, u0) + 12);
+        const char* set = reinterpret_cast<const char*>(&v) + offsetof(RasterVertex, u0) + 8 * coordSet[st];
         const __m128d f =
             _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set))));
         return persp ? _mm_mul_pd(f, _mm_set1_pd(w)) : f;
