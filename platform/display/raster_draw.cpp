@@ -880,27 +880,30 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     }
     constexpr int ROWS = 64;
     SpanRow rows[ROWS];
-    int rowCount = 0;
+    SpanRow* out = rows;
     uint64_t pixels = 0;
     const int64_t left = vp.x1, right = vp.x2;
+    // An edge's column at a row lies between the columns of its ends, so
+    // the rows of a triangle inside the viewport's columns need no clamp.
+    const bool inside = minX > (left - 1) * SUBPIXEL_ONE && maxX <= right * SUBPIXEL_ONE;
     // The rows between the left and the right edge; the batch goes to the
     // kernel when full, so that no row needs a check of its own.
-    auto walk = [&](EdgeStep& l, EdgeStep& r) RASTER_LAMBDA_INLINE {
+    auto walk = [&]<bool CLAMP>(EdgeStep& l, EdgeStep& r) RASTER_LAMBDA_INLINE {
         int64_t y = firstRow, end = turn;
         for (;;) {
-            const int64_t stop = Min(end, y + (ROWS - rowCount));
+            const int64_t stop = Min(end, y + (rows + ROWS - out));
             for (; y < stop; ++y) {
-                const int64_t xl = Max(l.x, left), xr = Min(r.x, right);
+                const int64_t xl = CLAMP ? Max(l.x, left) : l.x, xr = CLAMP ? Min(r.x, right) : r.x;
                 if (xl < xr) {
                     pixels += static_cast<uint64_t>(xr - xl);
-                    rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+                    *out++ = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
                 }
                 l.Next();
                 r.Next();
             }
-            if (rowCount == ROWS) {
-                span(c, t, rows, rowCount);
-                rowCount = 0;
+            if (out == rows + ROWS) {
+                span(c, t, rows, ROWS);
+                out = rows;
             }
             if (y < end) continue;
             if (end == lastRow) return;
@@ -908,11 +911,18 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
             end = lastRow;
         }
     };
-    if (area > 0)
-        walk(longEdge, shortEdge);
-    else
-        walk(shortEdge, longEdge);
-    if (rowCount > 0) span(c, t, rows, rowCount);
+    if (inside) {
+        if (area > 0)
+            walk.template operator()<false>(longEdge, shortEdge);
+        else
+            walk.template operator()<false>(shortEdge, longEdge);
+    } else {
+        if (area > 0)
+            walk.template operator()<true>(longEdge, shortEdge);
+        else
+            walk.template operator()<true>(shortEdge, longEdge);
+    }
+    if (out != rows) span(c, t, rows, static_cast<int>(out - rows));
     stats.pixels += pixels;
 }
 
