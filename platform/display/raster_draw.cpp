@@ -693,14 +693,13 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     // Perspective when every rhw is positive and finite, and not all equal.
     bool persp = false;
 #if defined(__SSE2__)
-    if (textured && job.perspectiveState) {
+    // Equal rhw, as in every 2D draw, settle it at once.
+    if (textured && job.perspectiveState && !(a.rhw == b.rhw && b.rhw == cv.rhw)) {
         const __m128 w = _mm_setr_ps(a.rhw, b.rhw, cv.rhw, a.rhw);
         const __m128 usable =
             _mm_and_ps(_mm_cmpgt_ps(w, _mm_setzero_ps()),
                        _mm_cmplt_ps(w, _mm_set1_ps(std::numeric_limits<float>::infinity())));
-        // (a == b, b == c) in the low two lanes.
-        const __m128 same = _mm_cmpeq_ps(w, _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 2, 1)));
-        persp = _mm_movemask_ps(usable) == 15 && (_mm_movemask_ps(same) & 3) != 3;
+        persp = _mm_movemask_ps(usable) == 15;
     }
 #else
     if (textured)
