@@ -114,6 +114,15 @@ inline int FloorToInt(double d) {
 }
 
 #if defined(__SSE2__)
+// A table of vector constants the compiler cannot see into, so that each
+// loads whole rather than as a scalar load and a shuffle.
+template <typename T> RASTER_INLINE const T* Opaque(const T* table) {
+#if defined(__GNUC__)
+    asm("" : "+r"(table));
+#endif
+    return table;
+}
+
 // The x and y of a vertex in the low half, zeros above.
 RASTER_INLINE __m128 LoadPosition(const RasterVertex* v) {
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
@@ -131,9 +140,10 @@ inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
                                                           {SCALE, SCALE, SCALE, SCALE},
                                                           {0.5f, 0.5f, 0.5f, 0.5f},
                                                           {-0.5f, -0.5f, -0.5f, -0.5f}};
-    const __m128 limit = _mm_load_ps(constants[0]), minusLimit = _mm_load_ps(constants[1]);
-    const __m128 scale = _mm_load_ps(constants[2]);
-    const __m128 half = _mm_load_ps(constants[3]), minusHalf = _mm_load_ps(constants[4]);
+    const auto* k = Opaque(constants);
+    const __m128 limit = _mm_load_ps(k[0]), minusLimit = _mm_load_ps(k[1]);
+    const __m128 scale = _mm_load_ps(k[2]);
+    const __m128 half = _mm_load_ps(k[3]), minusHalf = _mm_load_ps(k[4]);
     alignas(16) int32_t out[8];
     auto round = [&](__m128 v, int at) {
         const __m128 d = _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, minusLimit), limit), scale);
@@ -682,12 +692,14 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const double x20 = static_cast<double>(cv.x) - a.x, y20 = static_cast<double>(cv.y) - a.y;
     const double det = x10 * y20 - x20 * y10;
     const double inv = det != 0.0 ? 1.0 / det : 0.0;
+#if !defined(__SSE2__)
     auto gradients = [&](double v0, double v1, double v2, double& gx, double& gy) {
         const double d1 = v1 - v0, d2 = v2 - v0;
         gx = (d1 * y20 - d2 * y10) * inv;
         gy = (d2 * x10 - d1 * x20) * inv;
         if (!std::isfinite(gx) || !std::isfinite(gy)) gx = gy = 0.0;
     };
+#endif
     t.ox = a.x;
     t.oy = a.y;
     // Perspective when every rhw is positive and finite, and not all equal.
@@ -805,27 +817,41 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
 #if defined(__SSE2__)
         // The three z clamped to [-16, 17], NaN as 1, at once: the clamp is
         // exact in single precision.
+        constexpr float LIMIT = static_cast<float>(MAX_COORD);
+        alignas(16) static constexpr float constants[5][4] = {{-16.0f, -16.0f, -16.0f, -16.0f},
+                                                              {17.0f, 17.0f, 17.0f, 17.0f},
+                                                              {1.0f, 1.0f, 1.0f, 1.0f},
+                                                              {LIMIT, LIMIT, LIMIT, LIMIT},
+                                                              {-LIMIT, -LIMIT, -LIMIT, -LIMIT}};
+        const auto* k = Opaque(constants);
         const __m128 zs = _mm_setr_ps(a.z, b.z, cv.z, 0.0f);
         const __m128 nan = _mm_cmpunord_ps(zs, zs);
-        const __m128 clamped = _mm_min_ps(_mm_max_ps(zs, _mm_set1_ps(-16.0f)), _mm_set1_ps(17.0f));
-        const __m128 zf = _mm_or_ps(_mm_and_ps(nan, _mm_set1_ps(1.0f)), _mm_andnot_ps(nan, clamped));
-        const __m128d zab = _mm_cvtps_pd(zf);
-        const double za = _mm_cvtsd_f64(zab), zb = _mm_cvtsd_f64(_mm_unpackhi_pd(zab, zab));
-        const double zc = _mm_cvtsd_f64(_mm_cvtps_pd(_mm_movehl_ps(zf, zf)));
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(zs, _mm_load_ps(k[0])), _mm_load_ps(k[1]));
+        const __m128 zf = _mm_or_ps(_mm_and_ps(nan, _mm_load_ps(k[2])), _mm_andnot_ps(nan, clamped));
+        const __m128d zaa = _mm_cvtps_pd(_mm_shuffle_ps(zf, zf, _MM_SHUFFLE(0, 0, 0, 0)));
+        const double za = _mm_cvtsd_f64(zaa);
+        // The gradients with the planes' operations, lane by lane:
+        // (d1 * y20 - d2 * y10) * inv and (d2 * x10 - d1 * x20) * inv, both
+        // zero unless both are finite.
+        const __m128d d12 = _mm_sub_pd(_mm_cvtps_pd(_mm_shuffle_ps(zf, zf, _MM_SHUFFLE(3, 3, 2, 1))), zaa);
+        const __m128d d21 = _mm_shuffle_pd(d12, d12, 1);
+        __m128d g = _mm_mul_pd(
+            _mm_sub_pd(_mm_mul_pd(d12, _mm_setr_pd(y20, x10)), _mm_mul_pd(d21, _mm_setr_pd(y10, x20))), vinv);
+        const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(g, g), _mm_setzero_pd());
+        g = _mm_and_pd(g, _mm_and_pd(finite, _mm_shuffle_pd(finite, finite, 1)));
+        const double gx = _mm_cvtsd_f64(g), gy = _mm_cvtsd_f64(_mm_unpackhi_pd(g, g));
 #else
         auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
         const double za = zOf(a.z), zb = zOf(b.z), zc = zOf(cv.z);
-#endif
         double gx, gy;
         gradients(za, zb, zc, gx, gy);
+#endif
         constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
         constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
 #if defined(__SSE2__)
         {
             // Both floors at once: the clamp is exact in single precision.
-            const __m128 limit = _mm_set1_ps(static_cast<float>(MAX_COORD));
-            const __m128 p =
-                _mm_min_ps(_mm_max_ps(LoadPosition(&a), _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
+            const __m128 p = _mm_min_ps(_mm_max_ps(LoadPosition(&a), _mm_load_ps(k[4])), _mm_load_ps(k[3]));
             const __m128i i = _mm_cvttps_epi32(p);
             const __m128i floor = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), p)));
             t.depthX = _mm_cvtsi128_si32(floor);
