@@ -865,9 +865,25 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
             za + gx * (t.depthX - static_cast<double>(a.x)) + gy * (t.depthY - static_cast<double>(a.y));
         // zref is NaN when a far vertex makes both of its products infinite;
         // the gradients are finite, so their clamps bound them.
+#if defined(__SSE2__)
+        // std::clamp without branches (min and max keep a NaN), and the
+        // rounding of RoundToInt: its NaN truncates to INT64_MIN.
+        auto clamp = [](double v, double lo, double hi) {
+            return _mm_max_sd(_mm_set_sd(lo), _mm_min_sd(_mm_set_sd(hi), _mm_set_sd(v)));
+        };
+        auto round = [](__m128d v) {
+            const int64_t i = _mm_cvttsd_si64(v);
+            const double f = _mm_cvtsd_f64(v) - static_cast<double>(i); // exact
+            return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+        };
+        t.depthRef = round(_mm_mul_sd(clamp(zref, -32.0, 33.0), _mm_set_sd(ONE)));
+        t.depthDx = round(clamp(gx * ONE, -GMAX, GMAX));
+        t.depthDy = round(clamp(gy * ONE, -GMAX, GMAX));
+#else
         t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
         t.depthDx = RoundInRange(std::clamp(gx * ONE, -GMAX, GMAX));
         t.depthDy = RoundInRange(std::clamp(gy * ONE, -GMAX, GMAX));
+#endif
         // The plane's extremes over the box of pixels the rows can hold are
         // at its corners. Within 2^13 pixels of the reference every product
         // and sum stays far inside 64 bits.
