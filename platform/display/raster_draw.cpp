@@ -293,7 +293,8 @@ PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
 }
 
 // Asks for the colour and depth memory of the first rows of a triangle in
-// the window's rows, at its left and right ends.
+// the window's rows, at the left end of each: the kernels' own walk along a
+// row finds the rest soon enough.
 RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const PrefetchWindow& w,
                                     const RasterVertex* tri) {
 #if defined(__SSE2__)
@@ -304,9 +305,8 @@ RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const
     if (_mm_movemask_ps(_mm_cmplt_ps(_mm_movelh_ps(low, w.below), _mm_movelh_ps(w.above, high))) != 15)
         return;
     // x0 and y0 from the left and the top clamped to the window, y0 rounded
-    // up (its value is >= 0); x1 and y1 - 1 from the right and the bottom
-    // (the latter > -1, so that row 0 is asked for too when the triangle
-    // ends just above it).
+    // up (its value is >= 0); y1 - 1 from the bottom (> -1, so that row 0 is
+    // asked for too when the triangle ends just above it).
     const __m128 from = _mm_max_ps(low, w.first), to = _mm_min_ps(high, w.last);
     const __m128i start = _mm_cvttps_epi32(from);
     const __m128 up =
@@ -315,7 +315,7 @@ RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const
     _mm_store_si128(reinterpret_cast<__m128i*>(begin), _mm_sub_epi32(start, _mm_castps_si128(up)));
     _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm_cvttps_epi32(to));
     const int x0 = begin[0], y0 = begin[1];
-    const int x1 = end[0], y1 = std::min(end[1] + 1, y0 + 16);
+    const int y1 = std::min(end[1] + 1, y0 + 16);
 #else
     const float top = std::min({tri[0].y, tri[1].y, tri[2].y});
     const float bottom = std::max({tri[0].y, tri[1].y, tri[2].y});
@@ -331,25 +331,20 @@ RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const
     y0 += static_cast<float>(y0) < from ? 1 : 0;
     const int y1 = std::min(static_cast<int>(std::min(bottom, rowHi - 1.0f)) + 1, y0 + 16);
     const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
-    const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
 #endif
     const ptrdiff_t colourPitch = w.colourPitch;
     const uint8_t* colour = w.colour + y0 * colourPitch;
     if (w.depth == nullptr) {
-        for (int y = y0; y < y1; ++y, colour += colourPitch) {
+        for (int y = y0; y < y1; ++y, colour += colourPitch)
             __builtin_prefetch(colour + 2 * x0, 1);
-            __builtin_prefetch(colour + 2 * x1, 1);
-        }
         return;
     }
     const ptrdiff_t depthPitch = w.depthPitch;
     const uint8_t* depth = w.depth + y0 * depthPitch;
-    const ptrdiff_t d0 = ptrdiff_t{x0} << w.depthShift, d1 = ptrdiff_t{x1} << w.depthShift;
+    const ptrdiff_t d0 = ptrdiff_t{x0} << w.depthShift;
     for (int y = y0; y < y1; ++y, colour += colourPitch, depth += depthPitch) {
         __builtin_prefetch(colour + 2 * x0, 1);
-        __builtin_prefetch(colour + 2 * x1, 1);
         __builtin_prefetch(depth + d0, 1);
-        __builtin_prefetch(depth + d1, 1);
     }
 }
 
