@@ -619,10 +619,13 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int64_t l
     const PrefetchWindow window = WindowOf(*job.c, lo, hi);
     for (uint32_t i = 0; i < AHEAD && i < triangles; ++i)
         PrefetchTriangle(*job.c, window, job.verts + 3 * i);
-    for (uint32_t i = 0; i < triangles; ++i) {
-        if (i + AHEAD < triangles) PrefetchTriangle(*job.c, window, job.verts + 3 * (i + AHEAD));
+    uint32_t i = 0;
+    for (; i + AHEAD < triangles; ++i) {
+        PrefetchTriangle(*job.c, window, job.verts + 3 * (i + AHEAD));
         DrawTriangle(job, stats, job.verts + 3 * i, lo, hi);
     }
+    for (; i < triangles; ++i)
+        DrawTriangle(job, stats, job.verts + 3 * i, lo, hi);
 }
 
 // One triangle in the rows [lo, hi).
@@ -718,8 +721,6 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
                 !(a.rhw == b.rhw && b.rhw == cv.rhw);
 #endif
     const bool fogged = (flags & F_FOG) != 0;
-    // Each vertex's w: its rhw in perspective, else 1.
-    const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
     const bool sampled[2] = {(flags & F_TEX0) != 0, (flags & F_TEX1) != 0};
 #if defined(__SSE2__)
     // Two planes at a time, with the same operations in the same order; the
@@ -761,20 +762,18 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         channels(cv.diffuse, bg2, ra2);
         store(0, planes(bg0, bg1, bg2), planes(ra0, ra1, ra2));
     }
-    // (u, v) of a vertex for a stage, times its w, as doubles.
-    // Without perspective w is 1, and the product would be the value itself.
-    auto uv = [&](int st, const RasterVertex& v, double w) {
+    // (u, v) of a vertex for a stage, times its w (its rhw in perspective,
+    // else 1, and the product would be the value itself), as doubles.
+    auto uv = [&](int st, const RasterVertex& v) {
         static_assert(offsetof(RasterVertex, v0) == offsetof(RasterVertex, u0) + 4 &&
                       offsetof(RasterVertex, u1) == offsetof(RasterVertex, u0) + 8 &&
                       offsetof(RasterVertex, v1) == offsetof(RasterVertex, u0) + 12);
         const char* set = reinterpret_cast<const char*>(&v) + offsetof(RasterVertex, u0) + 8 * coordSet[st];
         const __m128d f =
             _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set))));
-        return persp ? _mm_mul_pd(f, _mm_set1_pd(w)) : f;
+        return persp ? _mm_mul_pd(f, _mm_set1_pd(v.rhw)) : f;
     };
-    auto stage = [&](int st) {
-        return sampled[st] ? planes(uv(st, a, wa), uv(st, b, wb), uv(st, cv, wc)) : none;
-    };
+    auto stage = [&](int st) { return sampled[st] ? planes(uv(st, a), uv(st, b), uv(st, cv)) : none; };
     PlanePair fogW = none;
     if (fogged || persp) {
         // Lanes of what the draw does not use are zero.
@@ -786,6 +785,8 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     store(1, fogW, stage(0));
     store(2, stage(1), none);
 #else
+    // Each vertex's w: its rhw in perspective, else 1.
+    const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
     auto plane = [&](int slot, double v0, double v1, double v2) {
         double gx, gy;
         gradients(v0, v1, v2, gx, gy);
