@@ -155,11 +155,8 @@ inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
     };
     round(_mm_movelh_ps(LoadPosition(tri[0]), LoadPosition(tri[1])), 0);
     round(LoadPosition(tri[2]), 4);
-    // Read back from memory, each widened by its load, rather than taken
-    // out of the registers lane by lane.
-    const int32_t* stored = Opaque(out);
     for (int k = 0; k < 3; ++k)
-        s[k] = {stored[2 * k], stored[2 * k + 1], tri[k]};
+        s[k] = {out[2 * k], out[2 * k + 1], tri[k]};
 #else
     for (int k = 0; k < 3; ++k)
         s[k] = {Snap(tri[k]->x), Snap(tri[k]->y), tri[k]};
