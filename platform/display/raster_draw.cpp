@@ -54,8 +54,11 @@ struct EdgeStep {
         const int64_t dy = yb - ya, dx = xb - xa;
         den = dy * SUBPIXEL_ONE;
         const int64_t num = xa * dy + (y * SUBPIXEL_ONE - ya) * dx;
-        x = num / den + (num % den > 0 ? 1 : 0);
-        err = x * den - num;
+        // num = q * den + rem with the remainder of num's sign, so that
+        // x * den - num = (rem > 0 ? den : 0) - rem.
+        const int64_t rem = num % den;
+        x = num / den + (rem > 0 ? 1 : 0);
+        err = (rem > 0 ? den : 0) - rem;
         // floor(SUBPIXEL_ONE * dx / den) = floor(dx / dy).
         const int32_t dx32 = static_cast<int32_t>(dx), dy32 = static_cast<int32_t>(dy);
         const int32_t q = dx32 / dy32;
