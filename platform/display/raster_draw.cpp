@@ -54,8 +54,11 @@ struct EdgeStep {
         const int64_t dy = yb - ya, dx = xb - xa;
         den = dy * SUBPIXEL_ONE;
         const int64_t num = xa * dy + (y * SUBPIXEL_ONE - ya) * dx;
-        x = num / den + (num % den > 0 ? 1 : 0);
-        err = x * den - num;
+        // num = q * den + rem with the remainder of num's sign, so that
+        // x * den - num = (rem > 0 ? den : 0) - rem.
+        const int64_t rem = num % den;
+        x = num / den + (rem > 0 ? 1 : 0);
+        err = (rem > 0 ? den : 0) - rem;
         // floor(SUBPIXEL_ONE * dx / den) = floor(dx / dy).
         const int32_t dx32 = static_cast<int32_t>(dx), dy32 = static_cast<int32_t>(dy);
         const int32_t q = dx32 / dy32;
@@ -114,6 +117,15 @@ inline int FloorToInt(double d) {
 }
 
 #if defined(__SSE2__)
+// A table of vector constants the compiler cannot see into, so that each
+// loads whole rather than as a scalar load and a shuffle.
+template <typename T> RASTER_INLINE const T* Opaque(const T* table) {
+#if defined(__GNUC__)
+    asm("" : "+r"(table));
+#endif
+    return table;
+}
+
 // The x and y of a vertex in the low half, zeros above.
 RASTER_INLINE __m128 LoadPosition(const RasterVertex* v) {
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
@@ -131,9 +143,10 @@ inline void SnapTriangle(const RasterVertex* const* tri, SnappedVertex* s) {
                                                           {SCALE, SCALE, SCALE, SCALE},
                                                           {0.5f, 0.5f, 0.5f, 0.5f},
                                                           {-0.5f, -0.5f, -0.5f, -0.5f}};
-    const __m128 limit = _mm_load_ps(constants[0]), minusLimit = _mm_load_ps(constants[1]);
-    const __m128 scale = _mm_load_ps(constants[2]);
-    const __m128 half = _mm_load_ps(constants[3]), minusHalf = _mm_load_ps(constants[4]);
+    const auto* k = Opaque(constants);
+    const __m128 limit = _mm_load_ps(k[0]), minusLimit = _mm_load_ps(k[1]);
+    const __m128 scale = _mm_load_ps(k[2]);
+    const __m128 half = _mm_load_ps(k[3]), minusHalf = _mm_load_ps(k[4]);
     alignas(16) int32_t out[8];
     auto round = [&](__m128 v, int at) {
         const __m128 d = _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, minusLimit), limit), scale);
@@ -280,7 +293,8 @@ PrefetchWindow WindowOf(const DrawContext& c, int64_t lo, int64_t hi) {
 }
 
 // Asks for the colour and depth memory of the first rows of a triangle in
-// the window's rows, at its left and right ends.
+// the window's rows, at the left end of each: the kernels' own walk along a
+// row finds the rest soon enough.
 RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const PrefetchWindow& w,
                                     const RasterVertex* tri) {
 #if defined(__SSE2__)
@@ -291,9 +305,8 @@ RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const
     if (_mm_movemask_ps(_mm_cmplt_ps(_mm_movelh_ps(low, w.below), _mm_movelh_ps(w.above, high))) != 15)
         return;
     // x0 and y0 from the left and the top clamped to the window, y0 rounded
-    // up (its value is >= 0); x1 and y1 - 1 from the right and the bottom
-    // (the latter > -1, so that row 0 is asked for too when the triangle
-    // ends just above it).
+    // up (its value is >= 0); y1 - 1 from the bottom (> -1, so that row 0 is
+    // asked for too when the triangle ends just above it).
     const __m128 from = _mm_max_ps(low, w.first), to = _mm_min_ps(high, w.last);
     const __m128i start = _mm_cvttps_epi32(from);
     const __m128 up =
@@ -302,7 +315,7 @@ RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const
     _mm_store_si128(reinterpret_cast<__m128i*>(begin), _mm_sub_epi32(start, _mm_castps_si128(up)));
     _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm_cvttps_epi32(to));
     const int x0 = begin[0], y0 = begin[1];
-    const int x1 = end[0], y1 = std::min(end[1] + 1, y0 + 16);
+    const int y1 = std::min(end[1] + 1, y0 + 16);
 #else
     const float top = std::min({tri[0].y, tri[1].y, tri[2].y});
     const float bottom = std::max({tri[0].y, tri[1].y, tri[2].y});
@@ -318,25 +331,20 @@ RASTER_INLINE void PrefetchTriangle([[maybe_unused]] const DrawContext& c, const
     y0 += static_cast<float>(y0) < from ? 1 : 0;
     const int y1 = std::min(static_cast<int>(std::min(bottom, rowHi - 1.0f)) + 1, y0 + 16);
     const int x0 = static_cast<int>(std::max(left, static_cast<float>(vp.x1)));
-    const int x1 = static_cast<int>(std::min(right, static_cast<float>(vp.x2 - 1)));
 #endif
     const ptrdiff_t colourPitch = w.colourPitch;
     const uint8_t* colour = w.colour + y0 * colourPitch;
     if (w.depth == nullptr) {
-        for (int y = y0; y < y1; ++y, colour += colourPitch) {
+        for (int y = y0; y < y1; ++y, colour += colourPitch)
             __builtin_prefetch(colour + 2 * x0, 1);
-            __builtin_prefetch(colour + 2 * x1, 1);
-        }
         return;
     }
     const ptrdiff_t depthPitch = w.depthPitch;
     const uint8_t* depth = w.depth + y0 * depthPitch;
-    const ptrdiff_t d0 = ptrdiff_t{x0} << w.depthShift, d1 = ptrdiff_t{x1} << w.depthShift;
+    const ptrdiff_t d0 = ptrdiff_t{x0} << w.depthShift;
     for (int y = y0; y < y1; ++y, colour += colourPitch, depth += depthPitch) {
         __builtin_prefetch(colour + 2 * x0, 1);
-        __builtin_prefetch(colour + 2 * x1, 1);
         __builtin_prefetch(depth + d0, 1);
-        __builtin_prefetch(depth + d1, 1);
     }
 }
 
@@ -611,10 +619,13 @@ void Rasterizer::Impl::DrawTriangles(DrawJob& job, WorkerStats& stats, int64_t l
     const PrefetchWindow window = WindowOf(*job.c, lo, hi);
     for (uint32_t i = 0; i < AHEAD && i < triangles; ++i)
         PrefetchTriangle(*job.c, window, job.verts + 3 * i);
-    for (uint32_t i = 0; i < triangles; ++i) {
-        if (i + AHEAD < triangles) PrefetchTriangle(*job.c, window, job.verts + 3 * (i + AHEAD));
+    uint32_t i = 0;
+    for (; i + AHEAD < triangles; ++i) {
+        PrefetchTriangle(*job.c, window, job.verts + 3 * (i + AHEAD));
         DrawTriangle(job, stats, job.verts + 3 * i, lo, hi);
     }
+    for (; i < triangles; ++i)
+        DrawTriangle(job, stats, job.verts + 3 * i, lo, hi);
 }
 
 // One triangle in the rows [lo, hi).
@@ -682,25 +693,26 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     const double x20 = static_cast<double>(cv.x) - a.x, y20 = static_cast<double>(cv.y) - a.y;
     const double det = x10 * y20 - x20 * y10;
     const double inv = det != 0.0 ? 1.0 / det : 0.0;
+#if !defined(__SSE2__)
     auto gradients = [&](double v0, double v1, double v2, double& gx, double& gy) {
         const double d1 = v1 - v0, d2 = v2 - v0;
         gx = (d1 * y20 - d2 * y10) * inv;
         gy = (d2 * x10 - d1 * x20) * inv;
         if (!std::isfinite(gx) || !std::isfinite(gy)) gx = gy = 0.0;
     };
+#endif
     t.ox = a.x;
     t.oy = a.y;
     // Perspective when every rhw is positive and finite, and not all equal.
     bool persp = false;
 #if defined(__SSE2__)
-    if (textured && job.perspectiveState) {
+    // Equal rhw, as in every 2D draw, settle it at once.
+    if (textured && job.perspectiveState && !(a.rhw == b.rhw && b.rhw == cv.rhw)) {
         const __m128 w = _mm_setr_ps(a.rhw, b.rhw, cv.rhw, a.rhw);
         const __m128 usable =
             _mm_and_ps(_mm_cmpgt_ps(w, _mm_setzero_ps()),
                        _mm_cmplt_ps(w, _mm_set1_ps(std::numeric_limits<float>::infinity())));
-        // (a == b, b == c) in the low two lanes.
-        const __m128 same = _mm_cmpeq_ps(w, _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 2, 1)));
-        persp = _mm_movemask_ps(usable) == 15 && (_mm_movemask_ps(same) & 3) != 3;
+        persp = _mm_movemask_ps(usable) == 15;
     }
 #else
     if (textured)
@@ -709,8 +721,6 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
                 !(a.rhw == b.rhw && b.rhw == cv.rhw);
 #endif
     const bool fogged = (flags & F_FOG) != 0;
-    // Each vertex's w: its rhw in perspective, else 1.
-    const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
     const bool sampled[2] = {(flags & F_TEX0) != 0, (flags & F_TEX1) != 0};
 #if defined(__SSE2__)
     // Two planes at a time, with the same operations in the same order; the
@@ -752,20 +762,18 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
         channels(cv.diffuse, bg2, ra2);
         store(0, planes(bg0, bg1, bg2), planes(ra0, ra1, ra2));
     }
-    // (u, v) of a vertex for a stage, times its w, as doubles.
-    // Without perspective w is 1, and the product would be the value itself.
-    auto uv = [&](int st, const RasterVertex& v, double w) {
+    // (u, v) of a vertex for a stage, times its w (its rhw in perspective,
+    // else 1, and the product would be the value itself), as doubles.
+    auto uv = [&](int st, const RasterVertex& v) {
         static_assert(offsetof(RasterVertex, v0) == offsetof(RasterVertex, u0) + 4 &&
                       offsetof(RasterVertex, u1) == offsetof(RasterVertex, u0) + 8 &&
                       offsetof(RasterVertex, v1) == offsetof(RasterVertex, u0) + 12);
         const char* set = reinterpret_cast<const char*>(&v) + offsetof(RasterVertex, u0) + 8 * coordSet[st];
         const __m128d f =
             _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set))));
-        return persp ? _mm_mul_pd(f, _mm_set1_pd(w)) : f;
+        return persp ? _mm_mul_pd(f, _mm_set1_pd(v.rhw)) : f;
     };
-    auto stage = [&](int st) {
-        return sampled[st] ? planes(uv(st, a, wa), uv(st, b, wb), uv(st, cv, wc)) : none;
-    };
+    auto stage = [&](int st) { return sampled[st] ? planes(uv(st, a), uv(st, b), uv(st, cv)) : none; };
     PlanePair fogW = none;
     if (fogged || persp) {
         // Lanes of what the draw does not use are zero.
@@ -777,6 +785,8 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     store(1, fogW, stage(0));
     store(2, stage(1), none);
 #else
+    // Each vertex's w: its rhw in perspective, else 1.
+    const double wa = persp ? a.rhw : 1.0, wb = persp ? b.rhw : 1.0, wc = persp ? cv.rhw : 1.0;
     auto plane = [&](int slot, double v0, double v1, double v2) {
         double gx, gy;
         gradients(v0, v1, v2, gx, gy);
@@ -806,27 +816,41 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
 #if defined(__SSE2__)
         // The three z clamped to [-16, 17], NaN as 1, at once: the clamp is
         // exact in single precision.
+        constexpr float LIMIT = static_cast<float>(MAX_COORD);
+        alignas(16) static constexpr float constants[5][4] = {{-16.0f, -16.0f, -16.0f, -16.0f},
+                                                              {17.0f, 17.0f, 17.0f, 17.0f},
+                                                              {1.0f, 1.0f, 1.0f, 1.0f},
+                                                              {LIMIT, LIMIT, LIMIT, LIMIT},
+                                                              {-LIMIT, -LIMIT, -LIMIT, -LIMIT}};
+        const auto* k = Opaque(constants);
         const __m128 zs = _mm_setr_ps(a.z, b.z, cv.z, 0.0f);
         const __m128 nan = _mm_cmpunord_ps(zs, zs);
-        const __m128 clamped = _mm_min_ps(_mm_max_ps(zs, _mm_set1_ps(-16.0f)), _mm_set1_ps(17.0f));
-        const __m128 zf = _mm_or_ps(_mm_and_ps(nan, _mm_set1_ps(1.0f)), _mm_andnot_ps(nan, clamped));
-        const __m128d zab = _mm_cvtps_pd(zf);
-        const double za = _mm_cvtsd_f64(zab), zb = _mm_cvtsd_f64(_mm_unpackhi_pd(zab, zab));
-        const double zc = _mm_cvtsd_f64(_mm_cvtps_pd(_mm_movehl_ps(zf, zf)));
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(zs, _mm_load_ps(k[0])), _mm_load_ps(k[1]));
+        const __m128 zf = _mm_or_ps(_mm_and_ps(nan, _mm_load_ps(k[2])), _mm_andnot_ps(nan, clamped));
+        const __m128d zaa = _mm_cvtps_pd(_mm_shuffle_ps(zf, zf, _MM_SHUFFLE(0, 0, 0, 0)));
+        const double za = _mm_cvtsd_f64(zaa);
+        // The gradients with the planes' operations, lane by lane:
+        // (d1 * y20 - d2 * y10) * inv and (d2 * x10 - d1 * x20) * inv, both
+        // zero unless both are finite.
+        const __m128d d12 = _mm_sub_pd(_mm_cvtps_pd(_mm_shuffle_ps(zf, zf, _MM_SHUFFLE(3, 3, 2, 1))), zaa);
+        const __m128d d21 = _mm_shuffle_pd(d12, d12, 1);
+        __m128d g = _mm_mul_pd(
+            _mm_sub_pd(_mm_mul_pd(d12, _mm_setr_pd(y20, x10)), _mm_mul_pd(d21, _mm_setr_pd(y10, x20))), vinv);
+        const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(g, g), _mm_setzero_pd());
+        g = _mm_and_pd(g, _mm_and_pd(finite, _mm_shuffle_pd(finite, finite, 1)));
+        const double gx = _mm_cvtsd_f64(g), gy = _mm_cvtsd_f64(_mm_unpackhi_pd(g, g));
 #else
         auto zOf = [](float z) { return std::isnan(z) ? 1.0 : std::clamp<double>(z, -16.0, 17.0); };
         const double za = zOf(a.z), zb = zOf(b.z), zc = zOf(cv.z);
-#endif
         double gx, gy;
         gradients(za, zb, zc, gx, gy);
+#endif
         constexpr double ONE = static_cast<double>(raster::DEPTH_ONE);
         constexpr double GMAX = 70368744177664.0; // 2^46: 64 z per pixel
 #if defined(__SSE2__)
         {
             // Both floors at once: the clamp is exact in single precision.
-            const __m128 limit = _mm_set1_ps(static_cast<float>(MAX_COORD));
-            const __m128 p =
-                _mm_min_ps(_mm_max_ps(LoadPosition(&a), _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
+            const __m128 p = _mm_min_ps(_mm_max_ps(LoadPosition(&a), _mm_load_ps(k[4])), _mm_load_ps(k[3]));
             const __m128i i = _mm_cvttps_epi32(p);
             const __m128i floor = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), p)));
             t.depthX = _mm_cvtsi128_si32(floor);
@@ -840,9 +864,25 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
             za + gx * (t.depthX - static_cast<double>(a.x)) + gy * (t.depthY - static_cast<double>(a.y));
         // zref is NaN when a far vertex makes both of its products infinite;
         // the gradients are finite, so their clamps bound them.
+#if defined(__SSE2__)
+        // std::clamp without branches (min and max keep a NaN), and the
+        // rounding of RoundToInt: its NaN truncates to INT64_MIN.
+        auto clamp = [](double v, double lo, double hi) {
+            return _mm_max_sd(_mm_set_sd(lo), _mm_min_sd(_mm_set_sd(hi), _mm_set_sd(v)));
+        };
+        auto round = [](__m128d v) {
+            const int64_t i = _mm_cvttsd_si64(v);
+            const double f = _mm_cvtsd_f64(v) - static_cast<double>(i); // exact
+            return i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+        };
+        t.depthRef = round(_mm_mul_sd(clamp(zref, -32.0, 33.0), _mm_set_sd(ONE)));
+        t.depthDx = round(clamp(gx * ONE, -GMAX, GMAX));
+        t.depthDy = round(clamp(gy * ONE, -GMAX, GMAX));
+#else
         t.depthRef = RoundToInt(std::clamp(zref, -32.0, 33.0) * ONE);
         t.depthDx = RoundInRange(std::clamp(gx * ONE, -GMAX, GMAX));
         t.depthDy = RoundInRange(std::clamp(gy * ONE, -GMAX, GMAX));
+#endif
         // The plane's extremes over the box of pixels the rows can hold are
         // at its corners. Within 2^13 pixels of the reference every product
         // and sum stays far inside 64 bits.
@@ -880,27 +920,30 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
     }
     constexpr int ROWS = 64;
     SpanRow rows[ROWS];
-    int rowCount = 0;
+    SpanRow* out = rows;
     uint64_t pixels = 0;
     const int64_t left = vp.x1, right = vp.x2;
+    // An edge's column at a row lies between the columns of its ends, so
+    // the rows of a triangle inside the viewport's columns need no clamp.
+    const bool inside = minX > (left - 1) * SUBPIXEL_ONE && maxX <= right * SUBPIXEL_ONE;
     // The rows between the left and the right edge; the batch goes to the
     // kernel when full, so that no row needs a check of its own.
-    auto walk = [&](EdgeStep& l, EdgeStep& r) RASTER_LAMBDA_INLINE {
+    auto walk = [&]<bool CLAMP>(EdgeStep& l, EdgeStep& r) RASTER_LAMBDA_INLINE {
         int64_t y = firstRow, end = turn;
         for (;;) {
-            const int64_t stop = Min(end, y + (ROWS - rowCount));
+            const int64_t stop = Min(end, y + (rows + ROWS - out));
             for (; y < stop; ++y) {
-                const int64_t xl = Max(l.x, left), xr = Min(r.x, right);
+                const int64_t xl = CLAMP ? Max(l.x, left) : l.x, xr = CLAMP ? Min(r.x, right) : r.x;
                 if (xl < xr) {
                     pixels += static_cast<uint64_t>(xr - xl);
-                    rows[rowCount++] = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
+                    *out++ = {static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr)};
                 }
                 l.Next();
                 r.Next();
             }
-            if (rowCount == ROWS) {
-                span(c, t, rows, rowCount);
-                rowCount = 0;
+            if (out == rows + ROWS) {
+                span(c, t, rows, ROWS);
+                out = rows;
             }
             if (y < end) continue;
             if (end == lastRow) return;
@@ -908,11 +951,18 @@ void Rasterizer::Impl::DrawTriangle(const DrawJob& job, WorkerStats& stats, cons
             end = lastRow;
         }
     };
-    if (area > 0)
-        walk(longEdge, shortEdge);
-    else
-        walk(shortEdge, longEdge);
-    if (rowCount > 0) span(c, t, rows, rowCount);
+    if (inside) {
+        if (area > 0)
+            walk.template operator()<false>(longEdge, shortEdge);
+        else
+            walk.template operator()<false>(shortEdge, longEdge);
+    } else {
+        if (area > 0)
+            walk.template operator()<true>(longEdge, shortEdge);
+        else
+            walk.template operator()<true>(shortEdge, longEdge);
+    }
+    if (out != rows) span(c, t, rows, static_cast<int>(out - rows));
     stats.pixels += pixels;
 }
 

@@ -246,4 +246,42 @@ TEST(RasterCoverage, TrianglesCoverTheCentresOfAnExactEdgeTest) {
     }
 }
 
+// Triangles whose columns end on, just inside or just outside the viewport's
+// left and right columns: what the exact test finds inside the viewport, no
+// more, in every vertex order.
+TEST(RasterCoverage, TrianglesAtTheViewportsSidesAreCutExactly) {
+    constexpr int W = 80, H = 48, LEFT = 20, RIGHT = 60; // sixteenths: 320 and 960
+    struct Case {
+        int x[3], y[3];
+    } cases[] = {
+        {{304, 304, 700}, {40, 600, 320}}, // the left edge on the centres of the column before
+        {{305, 305, 700}, {40, 600, 320}}, // ... just right of them
+        {{303, 303, 700}, {40, 600, 320}}, // ... just left of them
+        {{320, 320, 700}, {40, 600, 320}}, // ... on the first column's centres
+        {{500, 960, 960}, {56, 56, 700}},  // the right edge on the centres past the last column
+        {{500, 961, 961}, {56, 56, 700}},  // ... just right of them
+        {{500, 959, 959}, {56, 56, 700}},  // ... just left of them
+        {{290, 990, 640}, {40, 200, 720}}, // both sides past
+        {{330, 950, 640}, {40, 200, 720}}, // both sides just inside
+    };
+    for (const Case& k : cases) {
+        std::set<std::pair<int, int>> want;
+        for (auto p : ExactCoverage(k.x, k.y, W, H))
+            if (p.first >= LEFT && p.first < RIGHT) want.insert(p);
+        ASSERT_FALSE(want.empty());
+        for (int order = 0; order < 6; ++order) {
+            Canvas c(W, H);
+            SetAdditive(c);
+            c.r.SetViewport(LEFT, 0, RIGHT - LEFT, H);
+            std::vector<RasterVertex> tris;
+            for (int i = 0; i < 3; ++i) {
+                const int j = order < 3 ? (i + order) % 3 : (order - i) % 3;
+                tris.push_back(V(k.x[j] / 16.0f, k.y[j] / 16.0f, ONE_UNIT));
+            }
+            c.Draw(tris);
+            EXPECT_EQ(Covered(c), want) << k.x[0] << "," << k.y[0] << " order " << order;
+        }
+    }
+}
+
 } // namespace

@@ -145,6 +145,45 @@ TEST(RasterDepth, DepthIsClampedPerPixel) {
     }
 }
 
+// The depth at every drawn pixel is the plane through the three vertices at
+// the pixel's centre, to about 2^-22, for planes
+// that slope both ways and in every vertex order.
+TEST(RasterDepth, DepthFollowsThePlaneOfTheVertices) {
+    struct Case {
+        float x[3], y[3], z[3];
+    } cases[] = {
+        {{1.3f, 30.6f, 9.1f}, {0.7f, 5.2f, 27.8f}, {0.2f, 0.9f, 0.5f}},
+        {{2.0f, 31.0f, 20.5f}, {26.0f, 3.5f, 29.0f}, {0.95f, 0.1f, 0.3f}},
+        {{5.5f, 6.5f, 28.0f}, {1.0f, 30.0f, 15.25f}, {0.0f, 0.6f, 1.0f}},
+    };
+    for (const Case& k : cases)
+        for (int order = 0; order < 6; ++order) {
+            Canvas c(32, 32);
+            DiffuseOnly(c.r);
+            std::vector<RasterVertex> tri;
+            for (int i = 0; i < 3; ++i) {
+                const int j = order < 3 ? (i + order) % 3 : (order - i) % 3;
+                tri.push_back(V(k.x[j], k.y[j], 0xFFFFFFFFu, 0, 0, k.z[j]));
+            }
+            c.Draw(tri);
+            const double x10 = k.x[1] - k.x[0], y10 = k.y[1] - k.y[0];
+            const double x20 = k.x[2] - k.x[0], y20 = k.y[2] - k.y[0];
+            const double det = x10 * y20 - x20 * y10;
+            const double z10 = k.z[1] - k.z[0], z20 = k.z[2] - k.z[0];
+            const double gx = (z10 * y20 - z20 * y10) / det, gy = (z20 * x10 - z10 * x20) / det;
+            int drawn = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    if (c.At(x, y) == 0) continue;
+                    ++drawn;
+                    const double z = k.z[0] + gx * (x - k.x[0]) + gy * (y - k.y[0]);
+                    EXPECT_NEAR(c.DepthAt(x, y), z * 4294967296.0, 1024.0)
+                        << x << "," << y << " order " << order;
+                }
+            EXPECT_GT(drawn, 100);
+        }
+}
+
 TEST(RasterClear, RectanglesInsideTheViewport) {
     Canvas c(8, 8);
     c.Fill(0x1234);
