@@ -1584,8 +1584,9 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
         const float index = static_cast<float>(base - x0);
 #if defined(RASTER_AVX2)
         if constexpr ((F & F_TEX0) != 0 && (F & (F_TEX1 | F_ATEST)) == 0) {
-            if (k.modulateRepeat) {
-                if (single && n <= 8)
+            // Spans of one chunk only: longer ones sample a chunk ahead of its colour.
+            if (k.modulateRepeat && single) {
+                if (n <= 8)
                     ModulateEights<F, true>(c, kinds, k.repeat0, k.pack, coords[0], w0, dw, index, ramps,
                                             row + base, m, width - base, mask);
                 else
