@@ -395,16 +395,29 @@ template <bool REPEAT = false> RASTER_INLINE Quad SampleQuad(const Sampler& s, _
 // the same operations as the four-pixel one.
 // The size is a power of two, so coord * (size * 256) rounds as
 // (coord * size) * 256 does; the floor of values inside 2^30 is exact.
-RASTER_INLINE void RepeatAxis8(__m256 coord, float size, int n, __m256i& i0, __m256i& i1, __m256i& w) {
+// scale: the size times 256 in every lane, last: the size - 1.
+RASTER_INLINE void RepeatAxis8(__m256 coord, __m256 scale, __m256i last, __m256i& i0, __m256i& i1,
+                               __m256i& w) {
     constexpr float LIMIT = 1073741824.0f; // 2^30
-    const __m256 x =
-        _mm256_sub_ps(_mm256_mul_ps(coord, _mm256_set1_ps(size * 256.0f)), _mm256_set1_ps(128.0f));
+    const __m256 x = _mm256_sub_ps(_mm256_mul_ps(coord, scale), _mm256_set1_ps(128.0f));
     const __m256 sane = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-LIMIT)), _mm256_set1_ps(LIMIT));
     const __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(sane));
-    const __m256i last = _mm256_set1_epi32(n - 1);
     w = _mm256_and_si256(i, _mm256_set1_epi32(255));
     i0 = _mm256_and_si256(_mm256_srai_epi32(i, 8), last);
     i1 = _mm256_and_si256(_mm256_add_epi32(i0, _mm256_set1_epi32(1)), last);
+}
+
+// What RepeatAxis8 and the texel offsets read of a repeated texture: per axis
+// size * 256 and the last texel, and log2 of the width.
+struct RepeatConsts {
+    __m256 scaleU, scaleV;
+    __m256i lastU, lastV;
+    __m128i shift;
+    const uint32_t* texels;
+};
+RASTER_INLINE RepeatConsts RepeatOf(const Sampler& s) {
+    return {_mm256_set1_ps(s.fw * 256.0f),   _mm256_set1_ps(s.fh * 256.0f), _mm256_set1_epi32(s.width - 1),
+            _mm256_set1_epi32(s.height - 1), _mm_cvtsi32_si128(s.shiftW),   s.texels};
 }
 #endif
 
@@ -841,6 +854,61 @@ struct CoordRamp {
     __m128 u, du, v, dv;
 };
 
+#if defined(RASTER_AVX2)
+// Bilinear samples of eight pixels of a repeated texture at (u, v): pixels 0
+// to 3 in `a` when `low`, 4 to 7 in `b` when `high`.
+RASTER_INLINE void RepeatEight(const Sampler& s, const RepeatConsts& k, __m256 u, __m256 v, bool low,
+                               bool high, Quad& a, Quad& b) {
+    const __m128i shift = k.shift;
+    __m256i x0, x1, wx, y0, y1, wy;
+    RepeatAxis8(u, k.scaleU, k.lastU, x0, x1, wx);
+    RepeatAxis8(v, k.scaleV, k.lastV, y0, y1, wy);
+    auto half = [](__m256i q, int h) RASTER_LAMBDA_INLINE {
+        return h == 0 ? _mm256_castsi256_si128(q) : _mm256_extracti128_si256(q, 1);
+    };
+    // Both columns side by side in all eight pixels (no column on the last
+    // texel): one check for both halves, the texel offsets of all eight at once.
+    if (_mm256_testz_si256(_mm256_cmpeq_epi32(x0, k.lastU), _mm256_set1_epi32(-1))) {
+        // Weights of pixels 0 to 3 (4 to 7) to the lanes of their Quad.
+        const __m256i spread0 = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
+        const __m256i spread1 = _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
+        const __m256i lanes = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0,
+                                               1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+        const __m256i top = _mm256_add_epi32(_mm256_sll_epi32(y0, shift), x0);
+        const __m256i bottom = _mm256_add_epi32(_mm256_sll_epi32(y1, shift), x0);
+        const __m256i fx = _mm256_slli_epi32(wx, 7), fy = _mm256_slli_epi32(wy, 7);
+        auto sample = [&](int h, __m256i spread) RASTER_LAMBDA_INLINE {
+            const Quad sx = {_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(fx, spread), lanes)};
+            const Quad sy = {_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(fy, spread), lanes)};
+            return PairsAt(k.texels, half(top, h), half(bottom, h), sx, sy);
+        };
+        if (low) a = sample(0, spread0);
+        if (high) b = sample(1, spread1);
+        return;
+    }
+    auto sample = [&](int h) RASTER_LAMBDA_INLINE {
+        return Fetch<true>(s, half(x0, h), half(x1, h), half(wx, h), half(y0, h), half(y1, h), half(wy, h));
+    };
+    if (low) a = sample(0);
+    if (high) b = sample(1);
+}
+
+// Texture coordinates of eight pixels from span index i8, divided by w under
+// perspective.
+template <unsigned F>
+RASTER_INLINE void Coords8(const CoordRamp& r, __m128 w0, __m128 dw, __m256 i8, __m256& u, __m256& v) {
+    u = _mm256_add_ps(_mm256_set_m128(r.u, r.u), _mm256_mul_ps(_mm256_set_m128(r.du, r.du), i8));
+    v = _mm256_add_ps(_mm256_set_m128(r.v, r.v), _mm256_mul_ps(_mm256_set_m128(r.dv, r.dv), i8));
+    if constexpr ((F & F_PERSP) != 0) {
+        const __m256 w = _mm256_add_ps(_mm256_set_m128(w0, w0), _mm256_mul_ps(_mm256_set_m128(dw, dw), i8));
+        const __m256 q = _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), w),
+                                       _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_GT_OQ));
+        u = _mm256_mul_ps(u, q);
+        v = _mm256_mul_ps(v, q);
+    }
+}
+#endif
+
 // SamplePass with the sampler's kind fixed.
 template <unsigned F, bool REPEAT>
 RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128 w0, __m128 dw, float index,
@@ -850,57 +918,18 @@ RASTER_INLINE void SampleLoop(const Sampler& sampler, const CoordRamp& r, __m128
 #if defined(RASTER_AVX2)
     if constexpr (REPEAT) {
         // Coordinates and texel positions eight pixels at a time.
-        const __m256 u0 = _mm256_set_m128(r.u, r.u), du = _mm256_set_m128(r.du, r.du);
-        const __m256 v0 = _mm256_set_m128(r.v, r.v), dv = _mm256_set_m128(r.dv, r.dv);
-        const __m256 w8 = _mm256_set_m128(w0, w0), dw8 = _mm256_set_m128(dw, dw);
-        const __m128i shift = _mm_cvtsi32_si128(s.shiftW);
-        // Weights of pixels 0 to 3 (4 to 7) to the lanes of their Quad.
-        const __m256i spread0 = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
-        const __m256i spread1 = _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
-        const __m256i lanes = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0,
-                                               1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+        const RepeatConsts k = RepeatOf(s);
         __m256 i8 = _mm256_add_ps(_mm256_set1_ps(index), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
         for (int g = 0; g < n; g += 8, i8 = _mm256_add_ps(i8, _mm256_set1_ps(8.0f))) {
             const unsigned bits = (mask >> g) & 255u;
             if (bits == 0) continue;
-            __m256 u = _mm256_add_ps(u0, _mm256_mul_ps(du, i8));
-            __m256 v = _mm256_add_ps(v0, _mm256_mul_ps(dv, i8));
-            if constexpr ((F & F_PERSP) != 0) {
-                const __m256 w = _mm256_add_ps(w8, _mm256_mul_ps(dw8, i8));
-                const __m256 q = _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), w),
-                                               _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_GT_OQ));
-                u = _mm256_mul_ps(u, q);
-                v = _mm256_mul_ps(v, q);
-            }
-            __m256i x0, x1, wx, y0, y1, wy;
-            RepeatAxis8(u, s.fw, s.width, x0, x1, wx);
-            RepeatAxis8(v, s.fh, s.height, y0, y1, wy);
-            auto half = [](__m256i a, int h) {
-                return h == 0 ? _mm256_castsi256_si128(a) : _mm256_extracti128_si256(a, 1);
-            };
+            __m256 u, v;
+            Coords8<F>(r, w0, dw, i8, u, v);
             const bool low = (bits & 15u) != 0, high = (bits >> 4) != 0 && g + 4 < n;
-            // Both columns side by side in all eight pixels (no column on the last
-            // texel): one check for both halves, the texel offsets of all eight at once.
-            if (_mm256_testz_si256(_mm256_cmpeq_epi32(x0, _mm256_set1_epi32(s.width - 1)),
-                                   _mm256_set1_epi32(-1))) {
-                const __m256i top = _mm256_add_epi32(_mm256_sll_epi32(y0, shift), x0);
-                const __m256i bottom = _mm256_add_epi32(_mm256_sll_epi32(y1, shift), x0);
-                const __m256i fx = _mm256_slli_epi32(wx, 7), fy = _mm256_slli_epi32(wy, 7);
-                auto sample = [&](int h, __m256i spread) RASTER_LAMBDA_INLINE {
-                    const Quad sx = {_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(fx, spread), lanes)};
-                    const Quad sy = {_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(fy, spread), lanes)};
-                    return PairsAt(s.texels, half(top, h), half(bottom, h), sx, sy);
-                };
-                if (low) StoreQuad(out + 4 * g, sample(0, spread0));
-                if (high) StoreQuad(out + 4 * g + 16, sample(1, spread1));
-                continue;
-            }
-            auto sample = [&](int h) RASTER_LAMBDA_INLINE {
-                return Fetch<true>(s, half(x0, h), half(x1, h), half(wx, h), half(y0, h), half(y1, h),
-                                   half(wy, h));
-            };
-            if (low) StoreQuad(out + 4 * g, sample(0));
-            if (high) StoreQuad(out + 4 * g + 16, sample(1));
+            Quad a = {_mm256_setzero_si256()}, b = a;
+            RepeatEight(s, k, u, v, low, high, a, b);
+            if (low) StoreQuad(out + 4 * g, a);
+            if (high) StoreQuad(out + 4 * g + 16, b);
         }
         return;
     }
@@ -1074,16 +1103,17 @@ RASTER_INLINE void SkipChunk(Ramps& r) {
 
 // Stages and fog of four pixels: their diffuse colour, their fog ramp and
 // their sampled texels from lane group g.
-template <unsigned F, int P>
-RASTER_INLINE Quad ShadeFour(const DrawContext& c, const StageKinds* kinds, const Quad& diffuse, __m128i fog,
-                             const uint16_t* tex0, const uint16_t* tex1, int g) {
+// Texels: texels(stage) gives a stage's four texels, read only where needed.
+template <unsigned F, int P, typename Texels>
+RASTER_INLINE Quad ShadeWith(const DrawContext& c, const StageKinds* kinds, const Quad& diffuse, __m128i fog,
+                             const Texels& texels) {
     const Quad white = Splat(255);
     Quad texel0 = white, texel1 = white;
     if constexpr ((F & F_TEX0) != 0)
-        if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE) texel0 = LoadQuad(tex0 + 4 * g);
+        if (P != P_DIFFUSE && P != P_DIFFUSE_OPAQUE) texel0 = texels(0);
     if constexpr ((F & F_TEX1) != 0)
         if (P == P_GENERAL || P == P_LIGHTMAP)
-            if (c.stageCount > 1) texel1 = LoadQuad(tex1 + 4 * g);
+            if (c.stageCount > 1) texel1 = texels(1);
     Quad colour = RunProgram<P>(c, kinds, diffuse, texel0, texel1);
     if constexpr ((F & F_FOG) != 0) {
         const Quad f = Spread(_mm_srli_epi32(fog, 16));
@@ -1105,8 +1135,70 @@ RASTER_INLINE Quad ShadeFour(const DrawContext& c, const StageKinds* kinds, cons
     return colour;
 }
 
+template <unsigned F, int P>
+RASTER_INLINE Quad ShadeFour(const DrawContext& c, const StageKinds* kinds, const Quad& diffuse, __m128i fog,
+                             const uint16_t* tex0, const uint16_t* tex1, int g) {
+    return ShadeWith<F, P>(c, kinds, diffuse, fog, [&](int stage) RASTER_LAMBDA_INLINE {
+        return LoadQuad((stage == 0 ? tex0 : tex1) + 4 * g);
+    });
+}
+
 // The template bits the colour pass reads.
 constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
+
+#if defined(RASTER_AVX2)
+// Colour of eight pixels from `at` without an alpha test: the pixels of `bits`
+// among the `left` in the span, `room` to the end of the target's row; p02,
+// p13 the Gouraud ramps of the first four, fog theirs; texels(stage, half)
+// gives a stage's texels of pixels 0 to 3 (half 0) or 4 to 7 (half 1).
+template <unsigned F, int P, typename Texels>
+RASTER_INLINE void ColourEight(const DrawContext& c, const StageKinds* kinds, const Pack8& pack, __m256i p02,
+                               __m256i p13, __m256i step2, __m128i fog, __m128i fogStep, const Texels& texels,
+                               uint16_t* at, unsigned bits, int room, int left) {
+    const ColourFormat format = c.format;
+    auto shade = [&](__m256i q02, __m256i q13, __m128i f4, int h) RASTER_LAMBDA_INLINE {
+        const Quad diffuse = {_mm256_packs_epi32(_mm256_srli_epi32(q02, 16), _mm256_srli_epi32(q13, 16))};
+        return ShadeWith<F, P>(c, kinds, diffuse, f4,
+                               [&](int stage) RASTER_LAMBDA_INLINE { return texels(stage, h); });
+    };
+    Quad first = shade(p02, p13, fog, 0);
+    Quad second =
+        shade(_mm256_add_epi32(p02, step2), _mm256_add_epi32(p13, step2), _mm_add_epi32(fog, fogStep), 1);
+    __m128i old = _mm_setzero_si128();
+    if constexpr ((F & F_BLEND) != 0) {
+        if (8 <= room) {
+            old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        } else {
+            alignas(16) uint16_t p[8] = {};
+            for (int k = 0; k < 8 && k < left; ++k)
+                p[k] = at[k];
+            old = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+        }
+        auto blend = [&](const Quad& colour, __m128i four) RASTER_LAMBDA_INLINE {
+            const Quad dst = UnpackTarget(four, format);
+            const Quad sa = AlphaOf(colour);
+            return AddSat(Weighted(c.srcBlend, colour, colour, sa, dst, 255),
+                          Weighted(c.dstBlend, dst, colour, sa, dst, 0));
+        };
+        first = blend(first, old);
+        second = blend(second, _mm_unpackhi_epi64(old, old));
+    }
+    const __m128i pixels = PackTarget8(first, second, pack);
+    if (bits == 255) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
+    } else if (8 <= room) {
+        if constexpr ((F & F_BLEND) == 0) old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m128i keep = _mm_cmpeq_epi16(_mm_and_si128(Set16(static_cast<int>(bits)), lanes), lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(old, pixels, keep));
+    } else {
+        alignas(16) uint16_t p[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), pixels);
+        for (int k = 0; k < 8; ++k)
+            if ((bits >> k) & 1) at[k] = p[k];
+    }
+}
+#endif
 
 // Colour of the pixels of `mask` among the n pixels from `row` (`room`
 // pixels to the end of the target's row): stages, fog, alpha test (clearing
@@ -1132,55 +1224,17 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
     if constexpr ((F & F_ATEST) == 0) {
         // No pixel is rejected: eight pixels a step, blended, packed and
         // stored together.
-        auto shade = [&](__m256i q02, __m256i q13, __m128i f4, int g) RASTER_LAMBDA_INLINE {
-            const Quad diffuse = {_mm256_packs_epi32(_mm256_srli_epi32(q02, 16), _mm256_srli_epi32(q13, 16))};
-            return ShadeFour<F, P>(c, kinds, diffuse, f4, tex0, tex1, g);
-        };
         const __m256i step4 = _mm256_add_epi32(step2, step2);
         const __m128i fogStep2 = _mm_add_epi32(fogStep, fogStep);
-        const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
         const Pack8 pack = Pack8Of(format);
         for (int g = 0; g < m; g += 8) {
             const unsigned bits = (mask >> g) & 255u;
             if (bits != 0) {
-                Quad first = shade(p02, p13, fog, g);
-                Quad second = shade(_mm256_add_epi32(p02, step2), _mm256_add_epi32(p13, step2),
-                                    _mm_add_epi32(fog, fogStep), g + 4);
-                uint16_t* at = row + g;
-                __m128i old = _mm_setzero_si128();
-                if constexpr ((F & F_BLEND) != 0) {
-                    if (g + 8 <= room) {
-                        old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                    } else {
-                        alignas(16) uint16_t p[8] = {};
-                        for (int k = 0; k < 8 && g + k < m; ++k)
-                            p[k] = at[k];
-                        old = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-                    }
-                    auto blend = [&](const Quad& colour, __m128i four) RASTER_LAMBDA_INLINE {
-                        const Quad dst = UnpackTarget(four, format);
-                        const Quad sa = AlphaOf(colour);
-                        return AddSat(Weighted(c.srcBlend, colour, colour, sa, dst, 255),
-                                      Weighted(c.dstBlend, dst, colour, sa, dst, 0));
-                    };
-                    first = blend(first, old);
-                    second = blend(second, _mm_unpackhi_epi64(old, old));
-                }
-                const __m128i pixels = PackTarget8(first, second, pack);
-                if (bits == 255) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
-                } else if (g + 8 <= room) {
-                    if constexpr ((F & F_BLEND) == 0)
-                        old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                    const __m128i keep =
-                        _mm_cmpeq_epi16(_mm_and_si128(Set16(static_cast<int>(bits)), lanes), lanes);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(old, pixels, keep));
-                } else {
-                    alignas(16) uint16_t p[8];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(p), pixels);
-                    for (int k = 0; k < 8; ++k)
-                        if ((bits >> k) & 1) at[k] = p[k];
-                }
+                auto texels = [&](int stage, int h) RASTER_LAMBDA_INLINE {
+                    return LoadQuad((stage == 0 ? tex0 : tex1) + 4 * (g + 4 * h));
+                };
+                ColourEight<F, P>(c, kinds, pack, p02, p13, step2, fog, fogStep, texels, row + g, bits,
+                                  room - g, m - g);
             }
             p02 = _mm256_add_epi32(p02, step4);
             p13 = _mm256_add_epi32(p13, step4);
@@ -1271,6 +1325,45 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
     drawn = mask;
 }
 
+#if defined(RASTER_AVX2)
+// Sampling and colour of a chunk for stage 0's texture times diffuse on a
+// repeated texture: a group of eight at a time, its texels kept in registers.
+// ONE: the chunk is the whole span and at most eight pixels.
+template <unsigned F, bool ONE>
+RASTER_INLINE void ModulateEights(const DrawContext& c, const StageKinds* kinds, const RepeatConsts& k,
+                                  const Pack8& pack, const CoordRamp& coords, __m128 w0, __m128 dw,
+                                  float index, Ramps& r, uint16_t* row, int m, int room, unsigned mask) {
+    __m256i p02 = _mm256_set_m128i(r.pixel[2], r.pixel[0]), p13 = _mm256_set_m128i(r.pixel[3], r.pixel[1]);
+    const __m256i step2 = _mm256_set_m128i(r.step, r.step), step4 = _mm256_add_epi32(step2, step2);
+    __m128i fog = r.fog;
+    const __m128i fogStep = r.fogStep, fogStep2 = _mm_add_epi32(fogStep, fogStep);
+    __m256 i8 = _mm256_add_ps(_mm256_set1_ps(index), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int g = 0; g < m; g += 8) {
+        const unsigned bits = (mask >> g) & 255u;
+        if (ONE || bits != 0) {
+            __m256 u, v;
+            Coords8<F>(coords, w0, dw, i8, u, v);
+            Quad a = {_mm256_setzero_si256()}, b = a;
+            RepeatEight(c.sampler[0], k, u, v, (bits & 15u) != 0, bits > 15u, a, b);
+            auto texels = [&](int, int h) RASTER_LAMBDA_INLINE { return h == 0 ? a : b; };
+            ColourEight<F & COLOUR_BITS, P_MODULATE>(c, kinds, pack, p02, p13, step2, fog, fogStep, texels,
+                                                     row + g, bits, room - g, m - g);
+        }
+        if constexpr (ONE) return;
+        p02 = _mm256_add_epi32(p02, step4);
+        p13 = _mm256_add_epi32(p13, step4);
+        if constexpr ((F & F_FOG) != 0) fog = _mm_add_epi32(fog, fogStep2);
+        i8 = _mm256_add_ps(i8, _mm256_set1_ps(8.0f));
+    }
+    // The ramps as the colour pass leaves them.
+    r.pixel[0] = _mm256_castsi256_si128(p02);
+    r.pixel[1] = _mm256_castsi256_si128(p13);
+    r.pixel[2] = _mm256_extracti128_si256(p02, 1);
+    r.pixel[3] = _mm256_extracti128_si256(p13, 1);
+    r.fog = fog;
+}
+#endif
+
 // ColourPass as a call; the kernels inline it for the common program only.
 template <unsigned F, int P>
 void ColourPass(const DrawContext& c, Ramps& r, const StageKinds* kinds, uint16_t* row, int m, int room,
@@ -1298,6 +1391,11 @@ struct RowShared {
     // at once; the depth of pixels 0 to 3 from a row's first.
     __m256 v01, dx01, dy01;
     __m256i dramp;
+    // Stage 0's texture x diffuse on a repeated texture: sampled and coloured
+    // a group of eight at a time.
+    bool modulateRepeat;
+    RepeatConsts repeat0;
+    Pack8 pack;
 #endif
 };
 
@@ -1327,6 +1425,11 @@ template <unsigned F> RASTER_INLINE RowShared ShareRows(const DrawContext& c, co
     const long long dd = static_cast<long long>(k.ddepth);
     k.dramp =
         _mm256_set_epi64x(static_cast<long long>(3 * k.ddepth), static_cast<long long>(2 * k.ddepth), dd, 0);
+    k.modulateRepeat = c.program == P_MODULATE && c.sampler[0].repeat;
+    if constexpr ((F & F_TEX0) != 0) {
+        k.repeat0 = RepeatOf(c.sampler[0]);
+        k.pack = Pack8Of(c.format);
+    }
 #endif
     return k;
 }
@@ -1437,10 +1540,21 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     // Without an alpha test every pixel that passes the depth test is drawn.
     constexpr bool EARLY_DEPTH_WRITE = (F & F_ATEST) == 0;
     // One chunk from `base`; a row of one chunk steps nothing it carries.
-    auto chunk = [&](int base) RASTER_LAMBDA_INLINE {
+    auto chunk = [&](int base, [[maybe_unused]] bool single) RASTER_LAMBDA_INLINE {
         const int m = x1 - base < CHUNK ? x1 - base : CHUNK;
         unsigned mask = m == 32 ? 0xFFFFFFFFu : (1u << m) - 1;
         bool depthWritten = false;
+        // The depth of the drawn pixels not yet stored.
+        auto depthLeft = [&]() RASTER_LAMBDA_INLINE {
+            if constexpr ((F & F_DEPTH) != 0) {
+                if (k.depthWrite && !depthWritten && mask != 0) {
+                    if (depth16 != nullptr)
+                        DepthWrite(depth16, base, m, width, vectorDepth, mask, z);
+                    else
+                        DepthWrite(depth32, base, m, width, vectorDepth, mask, z);
+                }
+            }
+        };
         if constexpr ((F & F_DEPTH) != 0) {
 #if defined(RASTER_AVX2)
             const bool lessEqual = k.depthFunc == CompareFunc::LessEqual;
@@ -1462,18 +1576,32 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
                                  d23, dstep4, dshift, depth, ddepth, z, EARLY_DEPTH_WRITE && k.depthWrite,
                                  depthWritten);
         }
-        const float index = static_cast<float>(base - x0);
-        if (mask != 0 && stages > 0) {
-            if constexpr ((F & F_TEX0) != 0)
-                SamplePass<F>(c.sampler[0], coords[0], w0, dw, index, m, mask, tex0);
-            if constexpr ((F & F_TEX1) != 0)
-                if (stages > 1) SamplePass<F>(c.sampler[1], coords[1], w0, dw, index, m, mask, tex1);
-        }
-
         if (mask == 0) {
             // Nothing drawn: the ramps skip the chunk, when one follows.
             if (base + CHUNK < x1) SkipChunk(ramps);
             return;
+        }
+        const float index = static_cast<float>(base - x0);
+#if defined(RASTER_AVX2)
+        if constexpr ((F & F_TEX0) != 0 && (F & (F_TEX1 | F_ATEST)) == 0) {
+            // Spans of one chunk only: longer ones sample a chunk ahead of its colour.
+            if (k.modulateRepeat && single) {
+                if (n <= 8)
+                    ModulateEights<F, true>(c, kinds, k.repeat0, k.pack, coords[0], w0, dw, index, ramps,
+                                            row + base, m, width - base, mask);
+                else
+                    ModulateEights<F, false>(c, kinds, k.repeat0, k.pack, coords[0], w0, dw, index, ramps,
+                                             row + base, m, width - base, mask);
+                depthLeft();
+                return;
+            }
+        }
+#endif
+        if (stages > 0) {
+            if constexpr ((F & F_TEX0) != 0)
+                SamplePass<F>(c.sampler[0], coords[0], w0, dw, index, m, mask, tex0);
+            if constexpr ((F & F_TEX1) != 0)
+                if (stages > 1) SamplePass<F>(c.sampler[1], coords[1], w0, dw, index, m, mask, tex1);
         }
         switch (program) {
         case P_DIFFUSE:
@@ -1514,21 +1642,14 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
             break;
         }
 
-        if constexpr ((F & F_DEPTH) != 0) {
-            if (k.depthWrite && !depthWritten && mask != 0) {
-                if (depth16 != nullptr)
-                    DepthWrite(depth16, base, m, width, vectorDepth, mask, z);
-                else
-                    DepthWrite(depth32, base, m, width, vectorDepth, mask, z);
-            }
-        }
+        depthLeft();
     };
     if (n <= CHUNK) {
-        chunk(x0);
+        chunk(x0, true);
         return;
     }
     for (int base = x0; base < x1; base += CHUNK)
-        chunk(base);
+        chunk(base, false);
 }
 
 // Rows of a triangle ahead of the one drawn whose target memory is asked for.

@@ -399,6 +399,81 @@ TEST(RasterPaths, RepeatedTexturesMatchAtEdgesAndHoles) {
     }
 }
 
+// Texture x diffuse on a repeated texture in spans of 1 to 17 pixels, each
+// placed inside the row and flush with the target's right edge, over nearer
+// slivers that leave holes in the depth test; with and without blending, fog,
+// perspective and depth writes, on both target and depth formats.
+TEST(RasterPaths, ShortModulatedSpansMatchEveryPath) {
+    constexpr int TW = 45, TH = 24;
+    std::vector<SpanPath> paths;
+    for (SpanPath p : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2})
+        if (SpanPathAvailable(p)) paths.push_back(p);
+    struct Case {
+        ColourFormat format;
+        DepthFormat depth;
+        bool perspective, blend, fog, depthWrite;
+    };
+    const Case cases[] = {
+        {ColourFormat::X1R5G5B5, DepthFormat::D32, false, false, false, true},
+        {ColourFormat::R5G6B5, DepthFormat::D16, true, false, false, true},
+        {ColourFormat::R5G6B5, DepthFormat::D32, false, true, false, false},
+        {ColourFormat::X1R5G5B5, DepthFormat::D16, true, false, true, false},
+        {ColourFormat::R5G6B5, DepthFormat::D16, false, true, true, true},
+    };
+    const int widths[] = {1, 4, 5, 7, 8, 9, 16, 17};
+    const RasterTexture texture = MakeTexture(8, 4, 21);
+    for (const Case& k : cases) {
+        auto render = [&](SpanPath path) {
+            raster_test::Canvas canvas(TW, TH, k.format, k.depth);
+            Rasterizer& r = canvas.r;
+            EXPECT_TRUE(r.SetSpanPath(path));
+            r.SetThreadCount(1);
+            std::vector<RasterVertex> slivers;
+            for (int i = 0; i < 20; ++i) {
+                const float x = static_cast<float>(i * 11 % TW), y = static_cast<float>(i * 5 % TH);
+                AppendFan(slivers,
+                          {V(x, y, 0xFF808080u, 0, 0, 0.25f), V(x + 1.5f, y, 0xFF808080u, 0, 0, 0.25f),
+                           V(x + 1.5f, y + 2.5f, 0xFF808080u, 0, 0, 0.25f)});
+            }
+            canvas.Draw(slivers);
+            r.SetTexture(0, &texture);
+            Linear(r, 0);
+            Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+            r.SetRenderState(RenderStateId::ZWriteEnable, k.depthWrite ? 1 : 0);
+            if (k.blend) Blend(r, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+            if (k.fog) {
+                r.SetRenderState(RenderStateId::FogEnable, 1);
+                r.SetRenderState(RenderStateId::FogColor, 0xFF5090C0u);
+            }
+            const float far = k.perspective ? 0.3f : 1.0f;
+            std::vector<RasterVertex> spans;
+            for (int i = 0; i < 8; ++i) {
+                const float w = static_cast<float>(widths[i]), y = static_cast<float>(3 * i);
+                for (float x : {3.0f + i, TW - w}) {
+                    const uint32_t fog = 0x20FFFFFFu + (static_cast<uint32_t>(i) << 29);
+                    AppendFan(
+                        spans,
+                        {V(x, y, 0xFFFF8040u, x * 0.37f, y * 0.3f, 0.5f, 1.0f, fog),
+                         V(x + w, y, 0x80C040FFu, x * 0.37f + w * 0.41f, y * 0.3f, 0.5f, far, fog),
+                         V(x + w, y + 2, 0xC080C0FFu, x * 0.37f + w * 0.41f, y * 0.3f + 0.7f, 0.5f, far,
+                           ~fog | 0xFFFFFF),
+                         V(x, y + 2, 0x40FFFFFFu, x * 0.37f, y * 0.3f + 0.7f, 0.5f, 1.0f, ~fog | 0xFFFFFF)});
+                }
+            }
+            canvas.Draw(spans);
+            std::vector<uint32_t> depth = canvas.depth32;
+            depth.insert(depth.end(), canvas.depth16.begin(), canvas.depth16.end());
+            return std::make_pair(canvas.colour, depth);
+        };
+        const auto expected = render(SpanPath::Portable);
+        for (SpanPath path : paths)
+            EXPECT_TRUE(render(path) == expected)
+                << "format " << static_cast<int>(k.format) << ", depth " << static_cast<int>(k.depth)
+                << (k.blend ? ", blend" : "") << (k.fog ? ", fog" : "") << ", path "
+                << static_cast<int>(path);
+    }
+}
+
 TEST(RasterPaths, ThreadCountAndPathSettings) {
     // The default is one worker a core unless BRASK_RASTER_THREADS says otherwise
     // (the test runner sets it).
