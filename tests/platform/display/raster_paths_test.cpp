@@ -96,6 +96,26 @@ void Blend(Rasterizer& r, uint32_t src, uint32_t dst) {
 
 constexpr uint32_t T = StageArg::Texture, D = StageArg::Diffuse, C = StageArg::Current;
 
+// Grey triangles of w x h nearer than what follows, stepped over a target of
+// tw x th: holes in its depth test.
+void DrawSlivers(raster_test::Canvas& canvas, int count, int stepX, int stepY, int tw, int th, float w,
+                 float h) {
+    std::vector<RasterVertex> slivers;
+    for (int i = 0; i < count; ++i) {
+        const float x = static_cast<float>(i * stepX % tw), y = static_cast<float>(i * stepY % th);
+        AppendFan(slivers, {V(x, y, 0xFF808080u, 0, 0, 0.25f), V(x + w, y, 0xFF808080u, 0, 0, 0.25f),
+                            V(x + w, y + h, 0xFF808080u, 0, 0, 0.25f)});
+    }
+    canvas.Draw(slivers);
+}
+
+// Stage 0 as bilinear texture x diffuse.
+void ModulateTexture(Rasterizer& r, const RasterTexture& texture) {
+    r.SetTexture(0, &texture);
+    Linear(r, 0);
+    Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+}
+
 std::vector<Config> Configs() {
     using R = Rasterizer;
     using Tex = const RasterTexture*;
@@ -368,17 +388,8 @@ TEST(RasterPaths, RepeatedTexturesMatchAtEdgesAndHoles) {
             Rasterizer& r = canvas.r;
             EXPECT_TRUE(r.SetSpanPath(path));
             r.SetThreadCount(threads);
-            std::vector<RasterVertex> slivers;
-            for (int i = 0; i < 12; ++i) {
-                const float x = static_cast<float>(i * 7 % TW), y = static_cast<float>(i % TH);
-                AppendFan(slivers,
-                          {V(x, y, 0xFF808080u, 0, 0, 0.25f), V(x + 2.5f, y, 0xFF808080u, 0, 0, 0.25f),
-                           V(x + 2.5f, y + 1.5f, 0xFF808080u, 0, 0, 0.25f)});
-            }
-            canvas.Draw(slivers);
-            r.SetTexture(0, &texture);
-            Linear(r, 0);
-            Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+            DrawSlivers(canvas, 12, 7, 1, TW, TH, 2.5f, 1.5f);
+            ModulateTexture(r, texture);
             const float far = k.perspective ? 0.3f : 1.0f;
             std::vector<RasterVertex> quad;
             AppendFan(quad, {V(-2, -1, 0xFFFF8040u, -0.7f, -0.3f, 0.5f, 1.0f),
@@ -428,17 +439,8 @@ TEST(RasterPaths, ShortModulatedSpansMatchEveryPath) {
             Rasterizer& r = canvas.r;
             EXPECT_TRUE(r.SetSpanPath(path));
             r.SetThreadCount(1);
-            std::vector<RasterVertex> slivers;
-            for (int i = 0; i < 20; ++i) {
-                const float x = static_cast<float>(i * 11 % TW), y = static_cast<float>(i * 5 % TH);
-                AppendFan(slivers,
-                          {V(x, y, 0xFF808080u, 0, 0, 0.25f), V(x + 1.5f, y, 0xFF808080u, 0, 0, 0.25f),
-                           V(x + 1.5f, y + 2.5f, 0xFF808080u, 0, 0, 0.25f)});
-            }
-            canvas.Draw(slivers);
-            r.SetTexture(0, &texture);
-            Linear(r, 0);
-            Stage(r, 0, T, StageOp::Modulate, D, T, StageOp::Modulate, D);
+            DrawSlivers(canvas, 20, 11, 5, TW, TH, 1.5f, 2.5f);
+            ModulateTexture(r, texture);
             r.SetRenderState(RenderStateId::ZWriteEnable, k.depthWrite ? 1 : 0);
             if (k.blend) Blend(r, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
             if (k.fog) {
