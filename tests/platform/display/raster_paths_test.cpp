@@ -109,6 +109,14 @@ void DrawSlivers(raster_test::Canvas& canvas, int count, int stepX, int stepY, i
     canvas.Draw(slivers);
 }
 
+// The span paths this machine runs.
+std::vector<SpanPath> AvailablePaths() {
+    std::vector<SpanPath> paths;
+    for (SpanPath p : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2})
+        if (SpanPathAvailable(p)) paths.push_back(p);
+    return paths;
+}
+
 // Stage 0 as bilinear texture x diffuse.
 void ModulateTexture(Rasterizer& r, const RasterTexture& texture) {
     r.SetTexture(0, &texture);
@@ -301,9 +309,7 @@ Picture Render(const Config& config, SpanPath path, int threads, const RasterTex
 
 TEST(RasterPaths, EveryPathAndThreadCountDrawsTheSamePixels) {
     const RasterTexture square = MakeTexture(16, 16, 3), odd = MakeTexture(13, 7, 5);
-    std::vector<SpanPath> paths;
-    for (SpanPath p : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2})
-        if (SpanPathAvailable(p)) paths.push_back(p);
+    const std::vector<SpanPath> paths = AvailablePaths();
     ASSERT_TRUE(SpanPathAvailable(SpanPath::Portable));
     const SpanPath first = paths.size() > 1 ? SpanPath::Sse2 : SpanPath::Portable;
     const int threadCounts[] = {1, 2, 3, 7, 0};
@@ -366,9 +372,7 @@ TEST(RasterPaths, TrianglesAtBandEdgesAreDrawnByEveryThreadCount) {
 // slivers drawn first leave holes in the depth test.
 TEST(RasterPaths, RepeatedTexturesMatchAtEdgesAndHoles) {
     constexpr int TW = 77, TH = 9; // two chunks and 13 pixels a row
-    std::vector<SpanPath> paths;
-    for (SpanPath p : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2})
-        if (SpanPathAvailable(p)) paths.push_back(p);
+    const std::vector<SpanPath> paths = AvailablePaths();
     struct Case {
         ColourFormat format;
         DepthFormat depth;
@@ -416,9 +420,7 @@ TEST(RasterPaths, RepeatedTexturesMatchAtEdgesAndHoles) {
 // perspective and depth writes, on both target and depth formats.
 TEST(RasterPaths, ShortModulatedSpansMatchEveryPath) {
     constexpr int TW = 45, TH = 24;
-    std::vector<SpanPath> paths;
-    for (SpanPath p : {SpanPath::Portable, SpanPath::Sse2, SpanPath::Avx2})
-        if (SpanPathAvailable(p)) paths.push_back(p);
+    const std::vector<SpanPath> paths = AvailablePaths();
     struct Case {
         ColourFormat format;
         DepthFormat depth;
