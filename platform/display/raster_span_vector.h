@@ -1376,7 +1376,6 @@ struct RowShared {
     int width; // groups that end inside the row may load four pixels
     int stages;
     int program;
-    StageKinds kinds[2];
     __m128 dw;
     __m128 du[2], dv[2];
     __m128i dstep4, dshift;
@@ -1388,9 +1387,10 @@ struct RowShared {
     bool vectorFunc;
 #if defined(RASTER_AVX2)
     // The colour and second plane groups side by side, for both row starts
-    // at once; the depth of pixels 0 to 3 from a row's first.
+    // at once; the depth of pixels 0 to 3 from a row's first, and its step
+    // by four pixels in both halves.
     __m256 v01, dx01, dy01;
-    __m256i dramp;
+    __m256i dramp, dstep4y;
     // Stage 0's texture x diffuse on a repeated texture: sampled and coloured
     // a group of eight at a time.
     bool modulateRepeat;
@@ -1404,8 +1404,6 @@ template <unsigned F> RASTER_INLINE RowShared ShareRows(const DrawContext& c, co
     k.width = c.target.width;
     k.stages = c.stageCount;
     k.program = c.program;
-    k.kinds[0] = {c.stageKind[0][0], c.stageKind[0][1], c.stageKind[0][2] != 0};
-    k.kinds[1] = {c.stageKind[1][0], c.stageKind[1][1], c.stageKind[1][2] != 0};
     k.dw = (F & F_PERSP) != 0 ? _mm_set1_ps(t.rowDx[PLANE_W]) : _mm_setzero_ps();
     for (int s = 0; s < 2; ++s) {
         k.du[s] = _mm_set1_ps(t.rowDx[PLANE_U0 + 2 * s]);
@@ -1425,6 +1423,7 @@ template <unsigned F> RASTER_INLINE RowShared ShareRows(const DrawContext& c, co
     const long long dd = static_cast<long long>(k.ddepth);
     k.dramp =
         _mm256_set_epi64x(static_cast<long long>(3 * k.ddepth), static_cast<long long>(2 * k.ddepth), dd, 0);
+    k.dstep4y = _mm256_set_m128i(k.dstep4, k.dstep4);
     k.modulateRepeat = c.program == P_MODULATE && c.sampler[0].repeat;
     if constexpr ((F & F_TEX0) != 0) {
         k.repeat0 = RepeatOf(c.sampler[0]);
@@ -1435,8 +1434,8 @@ template <unsigned F> RASTER_INLINE RowShared ShareRows(const DrawContext& c, co
 }
 
 template <unsigned F>
-RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, const RowShared& k, int y,
-                               int x0, int x1) {
+RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, const RowShared& k,
+                               const StageKinds* kinds, int y, int x0, int x1) {
     const __m128 sx = _mm_set1_ps(static_cast<float>(x0) - t.ox);
     const __m128 sy = _mm_set1_ps(static_cast<float>(y) - t.oy);
     const int n = x1 - x0;
@@ -1487,7 +1486,7 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     __m128i d01 = _mm_setzero_si128(), d23 = d01;
     const __m128i dstep4 = k.dstep4, dshift = k.dshift;
 #if defined(RASTER_AVX2)
-    const __m256i dstep4y = _mm256_set_m128i(dstep4, dstep4);
+    const __m256i dstep4y = k.dstep4y;
 #endif
     uint16_t* depth16 = nullptr;
     uint32_t* depth32 = nullptr;
@@ -1530,7 +1529,6 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
     uint16_t* row = ColourRow(c.target, y);
     const int width = k.width;
     const int stages = k.stages;
-    const StageKinds* kinds = k.kinds;
     const int program = k.program;
 
     alignas(16) uint32_t z[CHUNK];
@@ -1676,9 +1674,12 @@ template <unsigned F> RASTER_INLINE void PrefetchRow(const DrawContext& c, const
 template <unsigned F>
 void DrawRowsSse(const DrawContext& c, const TriangleSetup& t, const SpanRow* rows, int count) {
     const RowShared shared = ShareRows<F>(c, t);
+    // Apart from the shared values: the colour pass calls take their address.
+    const StageKinds kinds[2] = {{c.stageKind[0][0], c.stageKind[0][1], c.stageKind[0][2] != 0},
+                                 {c.stageKind[1][0], c.stageKind[1][1], c.stageKind[1][2] != 0}};
     for (int k = 0; k < count; ++k) {
         if (k + PREFETCH_ROWS < count) PrefetchRow<F>(c, rows[k + PREFETCH_ROWS]);
-        DrawSpanSse<F>(c, t, shared, rows[k].y, rows[k].x0, rows[k].x1);
+        DrawSpanSse<F>(c, t, shared, kinds, rows[k].y, rows[k].x0, rows[k].x1);
     }
 }
 
