@@ -722,6 +722,21 @@ RASTER_INLINE unsigned DepthPassEight(T* row, int x, int n, bool lessEqual, __m2
     if (lessEqual) mask = ~mask;
     return mask & ((1u << n) - 1);
 }
+
+// DepthPassEight of a span of 9 to 32 pixels whose groups of eight from x
+// all lie inside the row.
+template <typename T>
+RASTER_INLINE unsigned DepthPassEights(T* row, int x, int n, bool lessEqual, __m256i d, __m256i s4,
+                                       __m128i shift, uint32_t* z, bool write, bool& wrote) {
+    const bool fused = write && lessEqual;
+    wrote = write;
+    const __m256i s8 = _mm256_add_epi64(s4, s4);
+    unsigned mask = 0;
+    for (int g = 0; g < n; g += 8, d = _mm256_add_epi64(d, s8))
+        mask |= DepthGroup8(row + x + g, n - g, lessEqual, fused, d, s4, shift, z + g) << g;
+    if (lessEqual) mask = ~mask;
+    return mask & (0xFFFFFFFFu >> (32 - n));
+}
 #endif
 
 // The depth test of the pixels [x, x + n) of a chunk: the passing pixels as
@@ -1562,7 +1577,15 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
             else if (eight)
                 mask =
                     DepthPassEight(depth32, x0, n, lessEqual, d0123, dstep4y, dshift, z, write, depthWritten);
-            else
+            else if (single && vectorDepth && k.vectorFunc && x0 + ((n + 7) & ~7) <= width) {
+                // One chunk of whole groups of eight.
+                if (depth16 != nullptr)
+                    mask = DepthPassEights(depth16, x0, n, lessEqual, d0123, dstep4y, dshift, z, write,
+                                           depthWritten);
+                else
+                    mask = DepthPassEights(depth32, x0, n, lessEqual, d0123, dstep4y, dshift, z, write,
+                                           depthWritten);
+            } else
 #endif
                 if (depth16 != nullptr)
                 mask = DepthPass(depth16, base, m, width, k.depthFunc, DepthFormat::D16, vectorDepth, d01,
