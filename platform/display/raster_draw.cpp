@@ -206,9 +206,15 @@ RASTER_INLINE void SortPair(KeyedVertex& p, KeyedVertex& q) {
     bool swap = q.key < p.key;
     if (q.key == p.key) [[unlikely]]
         swap = std::memcmp(q.v, p.v, sizeof(RasterVertex)) < 0;
-    const KeyedVertex first = swap ? q : p;
-    q = swap ? p : q;
-    p = first;
+    // Swapped by masks: the order is random, a branch would miss half the time.
+    const uint64_t all = 0 - static_cast<uint64_t>(swap);
+    const uint64_t keys = (static_cast<uint64_t>(p.key) ^ static_cast<uint64_t>(q.key)) & all;
+    const uintptr_t pv = reinterpret_cast<uintptr_t>(p.v), qv = reinterpret_cast<uintptr_t>(q.v);
+    const uintptr_t vs = (pv ^ qv) & static_cast<uintptr_t>(all);
+    p.key = static_cast<int64_t>(static_cast<uint64_t>(p.key) ^ keys);
+    q.key = static_cast<int64_t>(static_cast<uint64_t>(q.key) ^ keys);
+    p.v = reinterpret_cast<const RasterVertex*>(pv ^ vs);
+    q.v = reinterpret_cast<const RasterVertex*>(qv ^ vs);
 }
 
 #else

@@ -702,8 +702,8 @@ RASTER_INLINE unsigned DepthGroup8(T* at, int left, bool lessEqual, bool fused, 
                              : _mm256_cmpeq_epi32(v, stored);
     if (fused) {
         // pass holds the failing pixels here; pixels from `left` on keep theirs too.
-        __m256i keep = pass;
-        if (left < 8) keep = _mm256_or_si256(keep, _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(left - 1)));
+        // Without a branch: from eight on, no lane lies past the span.
+        const __m256i keep = _mm256_or_si256(pass, _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(left - 1)));
         StoreDepth8(at, _mm256_blendv_epi8(v, stored, keep));
     } else {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(z), v);
@@ -721,6 +721,21 @@ RASTER_INLINE unsigned DepthPassEight(T* row, int x, int n, bool lessEqual, __m2
     unsigned mask = DepthGroup8(row + x, n, lessEqual, fused, d, s4, shift, z);
     if (lessEqual) mask = ~mask;
     return mask & ((1u << n) - 1);
+}
+
+// DepthPassEight of a span of 9 to 32 pixels whose groups of eight from x
+// all lie inside the row.
+template <typename T>
+RASTER_INLINE unsigned DepthPassEights(T* row, int x, int n, bool lessEqual, __m256i d, __m256i s4,
+                                       __m128i shift, uint32_t* z, bool write, bool& wrote) {
+    const bool fused = write && lessEqual;
+    wrote = write;
+    const __m256i s8 = _mm256_add_epi64(s4, s4);
+    unsigned mask = 0;
+    for (int g = 0; g < n; g += 8, d = _mm256_add_epi64(d, s8))
+        mask |= DepthGroup8(row + x + g, n - g, lessEqual, fused, d, s4, shift, z + g) << g;
+    if (lessEqual) mask = ~mask;
+    return mask & (0xFFFFFFFFu >> (32 - n));
 }
 #endif
 
@@ -980,10 +995,11 @@ RASTER_INLINE void SpanRamps(const TriangleSetup& t, __m128 first, int n, __m128
     const __m128 a = _mm_min_ps(_mm_max_ps(first, _mm_setzero_ps()), top);
     const __m128 b = _mm_min_ps(_mm_max_ps(last, _mm_setzero_ps()), top);
     const __m128i v = _mm_cvttps_epi32(_mm_mul_ps(a, one));
-    __m128i d = _mm_setzero_si128();
-    if (n > 1)
-        d = _mm_cvttps_epi32(
-            _mm_div_ps(_mm_mul_ps(_mm_sub_ps(b, a), one), _mm_set1_ps(static_cast<float>(n - 1))));
+    // One pixel steps by nothing: divided by one and masked, without a branch.
+    const __m128i d =
+        _mm_and_si128(_mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(_mm_sub_ps(b, a), one),
+                                                  _mm_set1_ps(static_cast<float>(n > 1 ? n - 1 : 1)))),
+                      _mm_set1_epi32(n > 1 ? -1 : 0));
     const __m128i d2 = _mm_add_epi32(d, d);
     pixel[0] = v;
     pixel[1] = _mm_add_epi32(v, d);
@@ -1151,7 +1167,9 @@ constexpr unsigned COLOUR_BITS = F_TEX0 | F_TEX1 | F_FOG | F_ATEST | F_BLEND;
 // among the `left` in the span, `room` to the end of the target's row; p02,
 // p13 the Gouraud ramps of the first four, fog theirs; texels(stage, half)
 // gives a stage's texels of pixels 0 to 3 (half 0) or 4 to 7 (half 1).
-template <unsigned F, int P, typename Texels>
+// MERGE: whole groups are merged with the target too, where the branch
+// between whole and partial groups is hard to predict.
+template <unsigned F, int P, bool MERGE, typename Texels>
 RASTER_INLINE void ColourEight(const DrawContext& c, const StageKinds* kinds, const Pack8& pack, __m256i p02,
                                __m256i p13, __m256i step2, __m128i fog, __m128i fogStep, const Texels& texels,
                                uint16_t* at, unsigned bits, int room, int left) {
@@ -1184,7 +1202,7 @@ RASTER_INLINE void ColourEight(const DrawContext& c, const StageKinds* kinds, co
         second = blend(second, _mm_unpackhi_epi64(old, old));
     }
     const __m128i pixels = PackTarget8(first, second, pack);
-    if (bits == 255) {
+    if (!MERGE && bits == 255) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
     } else if (8 <= room) {
         if constexpr ((F & F_BLEND) == 0) old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -1233,8 +1251,8 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
                 auto texels = [&](int stage, int h) RASTER_LAMBDA_INLINE {
                     return LoadQuad((stage == 0 ? tex0 : tex1) + 4 * (g + 4 * h));
                 };
-                ColourEight<F, P>(c, kinds, pack, p02, p13, step2, fog, fogStep, texels, row + g, bits,
-                                  room - g, m - g);
+                ColourEight<F, P, false>(c, kinds, pack, p02, p13, step2, fog, fogStep, texels, row + g, bits,
+                                         room - g, m - g);
             }
             p02 = _mm256_add_epi32(p02, step4);
             p13 = _mm256_add_epi32(p13, step4);
@@ -1328,11 +1346,13 @@ RASTER_INLINE void ColourPassInline(const DrawContext& c, Ramps& r, const StageK
 #if defined(RASTER_AVX2)
 // Sampling and colour of a chunk for stage 0's texture times diffuse on a
 // repeated texture: a group of eight at a time, its texels kept in registers.
-// ONE: the chunk is the whole span and at most eight pixels.
+// ONE: the chunk is the whole span and at most eight pixels. Only spans of
+// one chunk take it, so the ramps are left as they were.
 template <unsigned F, bool ONE>
 RASTER_INLINE void ModulateEights(const DrawContext& c, const StageKinds* kinds, const RepeatConsts& k,
                                   const Pack8& pack, const CoordRamp& coords, __m128 w0, __m128 dw,
-                                  float index, Ramps& r, uint16_t* row, int m, int room, unsigned mask) {
+                                  float index, const Ramps& r, uint16_t* row, int m, int room,
+                                  unsigned mask) {
     __m256i p02 = _mm256_set_m128i(r.pixel[2], r.pixel[0]), p13 = _mm256_set_m128i(r.pixel[3], r.pixel[1]);
     const __m256i step2 = _mm256_set_m128i(r.step, r.step), step4 = _mm256_add_epi32(step2, step2);
     __m128i fog = r.fog;
@@ -1346,8 +1366,8 @@ RASTER_INLINE void ModulateEights(const DrawContext& c, const StageKinds* kinds,
             Quad a = {_mm256_setzero_si256()}, b = a;
             RepeatEight(c.sampler[0], k, u, v, (bits & 15u) != 0, bits > 15u, a, b);
             auto texels = [&](int, int h) RASTER_LAMBDA_INLINE { return h == 0 ? a : b; };
-            ColourEight<F & COLOUR_BITS, P_MODULATE>(c, kinds, pack, p02, p13, step2, fog, fogStep, texels,
-                                                     row + g, bits, room - g, m - g);
+            ColourEight<F & COLOUR_BITS, P_MODULATE, true>(c, kinds, pack, p02, p13, step2, fog, fogStep,
+                                                           texels, row + g, bits, room - g, m - g);
         }
         if constexpr (ONE) return;
         p02 = _mm256_add_epi32(p02, step4);
@@ -1355,12 +1375,6 @@ RASTER_INLINE void ModulateEights(const DrawContext& c, const StageKinds* kinds,
         if constexpr ((F & F_FOG) != 0) fog = _mm_add_epi32(fog, fogStep2);
         i8 = _mm256_add_ps(i8, _mm256_set1_ps(8.0f));
     }
-    // The ramps as the colour pass leaves them.
-    r.pixel[0] = _mm256_castsi256_si128(p02);
-    r.pixel[1] = _mm256_castsi256_si128(p13);
-    r.pixel[2] = _mm256_extracti128_si256(p02, 1);
-    r.pixel[3] = _mm256_extracti128_si256(p13, 1);
-    r.fog = fog;
 }
 #endif
 
@@ -1563,7 +1577,15 @@ RASTER_INLINE void DrawSpanSse(const DrawContext& c, const TriangleSetup& t, con
             else if (eight)
                 mask =
                     DepthPassEight(depth32, x0, n, lessEqual, d0123, dstep4y, dshift, z, write, depthWritten);
-            else
+            else if (single && vectorDepth && k.vectorFunc && x0 + ((n + 7) & ~7) <= width) {
+                // One chunk of whole groups of eight.
+                if (depth16 != nullptr)
+                    mask = DepthPassEights(depth16, x0, n, lessEqual, d0123, dstep4y, dshift, z, write,
+                                           depthWritten);
+                else
+                    mask = DepthPassEights(depth32, x0, n, lessEqual, d0123, dstep4y, dshift, z, write,
+                                           depthWritten);
+            } else
 #endif
                 if (depth16 != nullptr)
                 mask = DepthPass(depth16, base, m, width, k.depthFunc, DepthFormat::D16, vectorDepth, d01,
