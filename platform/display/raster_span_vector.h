@@ -1364,7 +1364,11 @@ RASTER_INLINE void ModulateEights(const DrawContext& c, const StageKinds* kinds,
             __m256 u, v;
             Coords8<F>(coords, w0, dw, i8, u, v);
             Quad a = {_mm256_setzero_si256()}, b = a;
-            RepeatEight(c.sampler[0], k, u, v, (bits & 15u) != 0, bits > 15u, a, b);
+            // Longer spans sample both halves that lie in the span, whatever
+            // the depth test left: a branch on its result misses too often.
+            const bool low = ONE ? (bits & 15u) != 0 : true;
+            const bool high = ONE ? bits > 15u : g + 4 < m;
+            RepeatEight(c.sampler[0], k, u, v, low, high, a, b);
             auto texels = [&](int, int h) RASTER_LAMBDA_INLINE { return h == 0 ? a : b; };
             ColourEight<F & COLOUR_BITS, P_MODULATE, true>(c, kinds, pack, p02, p13, step2, fog, fogStep,
                                                            texels, row + g, bits, room - g, m - g);
